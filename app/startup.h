@@ -1,0 +1,32 @@
+// Start-up, the command-line options and the choice of mode.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace app {
+
+enum class Mode : uint8_t { setup, upload, download };
+
+struct Options {
+    bool mono_requested = false;  // /B anywhere in the tail
+    Mode mode = Mode::setup;      // from the letter after the tail's first /
+};
+
+// Set when the command tail holds /B.
+extern uint8_t mono_requested;
+
+// Exit code when DOS refuses to give back the memory beyond the stack.
+constexpr uint8_t exit_no_memory = 3;
+
+// Reads the options from the command tail of the PSP at `psp`.
+Options read_options(uint16_t psp);
+
+// The whole program: prepare the process, run one mode, end through DOS.
+void start();
+
+}  // namespace app
+
+// Called by the DOS start-up code once the stack is set up.
+extern "C" void app_start();

@@ -1,0 +1,39 @@
+// The protocol table and BRINDEXT.DAT, its only persistent copy.
+//
+// The file is a 319-byte header (a text, CR LF, 1Ah, 256 zero bytes) and the
+// 15 records, 4,159 bytes. It is found in the current directory or along
+// PATH and saved back where it was found, or in the current directory when
+// none was found or the one found was rejected.
+#pragma once
+
+#include <stdint.h>
+
+#include "config/protocol_record.h"
+
+namespace config {
+
+constexpr uint16_t header_size = 319;
+constexpr uint16_t table_size = slot_count * sizeof(ProtocolRecord);
+constexpr uint16_t file_size = header_size + table_size;
+static_assert(file_size == 4159);
+
+// The header's text part; the rest of the header is zero bytes.
+constexpr char header_text[] = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
+constexpr uint16_t header_text_size = sizeof(header_text) - 1;
+static_assert(header_text_size == 63);
+
+constexpr char config_file_name[] = "BRINDEXT.DAT";
+static_assert(sizeof(config_file_name) - 1 == 12);  // the transfer run cuts it off by length
+
+extern ProtocolRecord protocol_table[slot_count];
+extern ProtocolRecord current_protocol;  // the working copy of one slot
+// Where save_config writes: config_file_name, or the path find_on_path found.
+extern const char* config_path;
+
+// Fills the table from the file, or with defaults. Shows nothing.
+void load_config();
+// Writes header and table to config_path without ever leaving a damaged
+// file behind: a failure keeps the old file as it was. Shows nothing.
+void save_config();
+
+}  // namespace config

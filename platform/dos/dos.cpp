@@ -1,0 +1,376 @@
+// The real back end: every service of platform.h as one DOS or BIOS call,
+// or a few instructions for memory, ports and interrupts.
+//
+// gcc's 16-bit code assumes DS = ES = SS, so ES and DS change only inside
+// the assembly routines, between a push and a pop; far memory goes through
+// FS, which gcc never uses. Offsets are put in 32-bit registers with their
+// high half 0, as .code16gcc addresses through them.
+#include "platform/dos/registers.h"
+#include "platform/platform.h"
+
+// Set by the linker script: paragraphs from the PSP to the top of the stack.
+extern "C" char __resident_paragraphs[];
+
+namespace platform {
+
+namespace {
+
+using dos::Registers;
+
+uint16_t near_offset(const void* p)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+Registers registers_for(uint16_t ax)
+{
+    Registers r;
+    r.ax = ax;
+    r.ds = data_segment();
+    r.es = r.ds;
+    return r;
+}
+
+DosResult call_dos(Registers& r)
+{
+    dos_interrupt(&r);
+    if (r.carry()) {
+        return DosResult{0, r.ax};
+    }
+    return DosResult{r.ax, 0};
+}
+
+DosResult call_with_path(uint16_t ax, const char* path, uint16_t cx)
+{
+    Registers r = registers_for(ax);
+    r.dx = near_offset(path);
+    r.cx = cx;
+    return call_dos(r);
+}
+
+}  // namespace
+
+uint16_t data_segment()
+{
+    uint16_t segment = 0;
+    asm volatile("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+FarPtr far_of_bytes(const void* p, uint16_t)
+{
+    return FarPtr{near_offset(p), data_segment()};
+}
+
+uint8_t far_read8(FarPtr p)
+{
+    uint8_t value = 0;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+                 : "=q"(value)
+                 : "r"(p.segment), "r"(uint32_t{p.offset})
+                 : "memory");
+    return value;
+}
+
+uint16_t far_read16(FarPtr p)
+{
+    return static_cast<uint16_t>(far_read8(p) | far_read8(p.plus(1)) << 8);
+}
+
+void far_write8(FarPtr p, uint8_t value)
+{
+    asm volatile("movw %w0, %%fs\n\tmovb %b1, %%fs:(%k2)"
+                 :
+                 : "r"(p.segment), "q"(value), "r"(uint32_t{p.offset})
+                 : "memory");
+}
+
+void far_write16(FarPtr p, uint16_t value)
+{
+    far_write8(p, static_cast<uint8_t>(value & 0xFF));
+    far_write8(p.plus(1), static_cast<uint8_t>(value >> 8));
+}
+
+void far_copy(FarPtr destination, FarPtr source, uint16_t count)
+{
+    uint32_t si = source.offset;
+    uint32_t di = destination.offset;
+    uint32_t cx = count;
+    asm volatile(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "movw %w3, %%ds\n\t"
+        "movw %w4, %%es\n\t"
+        "cld\n\t"
+        "rep movsb\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : "r"(source.segment), "r"(destination.segment)
+        : "memory");
+}
+
+void far_fill(FarPtr destination, uint8_t value, uint16_t count)
+{
+    uint32_t di = destination.offset;
+    uint32_t cx = count;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w2, %%es\n\t"
+        "cld\n\t"
+        "rep stosb\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "r"(destination.segment), "a"(value)
+        : "memory");
+}
+
+uint16_t entry_psp_segment()
+{
+    return data_segment();  // a .COM runs in its PSP's segment
+}
+
+uint16_t program_paragraphs()
+{
+    return near_offset(__resident_paragraphs);
+}
+
+void dos_terminate(uint8_t exit_code)
+{
+    Registers r = registers_for(static_cast<uint16_t>(0x4C00 | exit_code));
+    dos_interrupt(&r);
+}
+
+DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
+{
+    Registers r = registers_for(0x4A00);
+    r.es = segment;
+    r.bx = paragraphs;
+    DosResult result = call_dos(r);
+    if (!result.ok()) {
+        result.value = r.bx;
+    }
+    return result;
+}
+
+DosResult dos_allocate(uint16_t paragraphs)
+{
+    Registers r = registers_for(0x4800);
+    r.bx = paragraphs;
+    DosResult result = call_dos(r);
+    if (!result.ok()) {
+        result.value = r.bx;
+    }
+    return result;
+}
+
+DosResult dos_free(uint16_t segment)
+{
+    Registers r = registers_for(0x4900);
+    r.es = segment;
+    return call_dos(r);
+}
+
+DosResult dos_create(const char* path, uint16_t attributes)
+{
+    return call_with_path(0x3C00, path, attributes);
+}
+
+DosResult dos_open(const char* path, uint8_t access_mode)
+{
+    return call_with_path(static_cast<uint16_t>(0x3D00 | access_mode), path, 0);
+}
+
+DosResult dos_close(uint16_t handle)
+{
+    Registers r = registers_for(0x3E00);
+    r.bx = handle;
+    return call_dos(r);
+}
+
+DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
+{
+    Registers r = registers_for(0x3F00);
+    r.bx = handle;
+    r.cx = count;
+    r.dx = near_offset(buffer);
+    return call_dos(r);
+}
+
+DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
+{
+    Registers r = registers_for(0x4000);
+    r.bx = handle;
+    r.cx = count;
+    r.dx = near_offset(buffer);
+    return call_dos(r);
+}
+
+DosResult dos_delete(const char* path)
+{
+    return call_with_path(0x4100, path, 0);
+}
+
+DosResult dos_get_attributes(const char* path)
+{
+    Registers r = registers_for(0x4300);
+    r.dx = near_offset(path);
+    DosResult result = call_dos(r);
+    if (result.ok()) {
+        result.value = r.cx;
+    }
+    return result;
+}
+
+DosResult dos_set_attributes(const char* path, uint16_t attributes)
+{
+    return call_with_path(0x4301, path, attributes);
+}
+
+DosResult dos_rename(const char* from, const char* to)
+{
+    Registers r = registers_for(0x5600);
+    r.dx = near_offset(from);
+    r.di = near_offset(to);
+    return call_dos(r);
+}
+
+DosResult dos_create_unique(char* directory, uint16_t attributes)
+{
+    return call_with_path(0x5A00, directory, attributes);
+}
+
+FarPtr dos_get_dta()
+{
+    Registers r = registers_for(0x2F00);
+    dos_interrupt(&r);
+    return FarPtr{r.bx, r.es};
+}
+
+void dos_set_dta(FarPtr area)
+{
+    Registers r = registers_for(0x1A00);
+    r.ds = area.segment;
+    r.dx = area.offset;
+    dos_interrupt(&r);
+}
+
+DosResult dos_find_first(const char* pattern, uint16_t attributes)
+{
+    return call_with_path(0x4E00, pattern, attributes);
+}
+
+DosResult dos_find_next()
+{
+    Registers r = registers_for(0x4F00);
+    return call_dos(r);
+}
+
+uint8_t dos_current_drive()
+{
+    Registers r = registers_for(0x1900);
+    dos_interrupt(&r);
+    return static_cast<uint8_t>(r.ax & 0xFF);
+}
+
+DosResult dos_current_directory(uint8_t drive, char* buffer)
+{
+    Registers r = registers_for(0x4700);
+    r.dx = drive;
+    r.si = near_offset(buffer);
+    return call_dos(r);
+}
+
+ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
+{
+    Registers r = registers_for(static_cast<uint16_t>(0x2900 | control));
+    r.si = near_offset(text);
+    r.di = near_offset(fcb);
+    dos_interrupt(&r);
+    return ParseResult{static_cast<uint8_t>(r.ax & 0xFF), static_cast<uint16_t>(r.si - near_offset(text))};
+}
+
+FarPtr dos_get_vector(uint8_t vector)
+{
+    Registers r = registers_for(static_cast<uint16_t>(0x3500 | vector));
+    dos_interrupt(&r);
+    return FarPtr{r.bx, r.es};
+}
+
+void dos_set_vector(uint8_t vector, FarPtr handler)
+{
+    Registers r = registers_for(static_cast<uint16_t>(0x2500 | vector));
+    r.ds = handler.segment;
+    r.dx = handler.offset;
+    dos_interrupt(&r);
+}
+
+DosResult dos_exec(const char* program, const ExecParameterBlock& block)
+{
+    const uint32_t result = exec_program(program, &block);
+    const auto ax = static_cast<uint16_t>(result & 0xFFFF);
+    if ((result >> 16) != 0) {
+        return DosResult{0, ax};
+    }
+    return DosResult{ax, 0};
+}
+
+namespace {
+
+void call_bios(void (*interrupt)(Registers*), BiosRegisters& registers)
+{
+    Registers r = registers_for(registers.ax);
+    r.bx = registers.bx;
+    r.cx = registers.cx;
+    r.dx = registers.dx;
+    r.es = registers.es;
+    interrupt(&r);
+    registers.ax = r.ax;
+    registers.bx = r.bx;
+    registers.cx = r.cx;
+    registers.dx = r.dx;
+    registers.es = r.es;
+    registers.zero_flag = r.zero();
+}
+
+}  // namespace
+
+void bios_video(BiosRegisters& registers)
+{
+    call_bios(video_interrupt, registers);
+}
+
+void bios_keyboard(BiosRegisters& registers)
+{
+    call_bios(keyboard_interrupt, registers);
+}
+
+uint8_t port_in(uint16_t port)
+{
+    uint8_t value = 0;
+    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out(uint16_t port, uint8_t value)
+{
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+}
+
+void interrupts_off()
+{
+    asm volatile("cli" ::: "memory");
+}
+
+void interrupts_on()
+{
+    asm volatile("sti" ::: "memory");
+}
+
+FarCallResult far_call(FarPtr entry)
+{
+    const uint32_t result = call_far_entry(uint32_t{entry.offset} | uint32_t{entry.segment} << 16);
+    return FarCallResult{static_cast<uint16_t>(result & 0xFFFF), (result >> 16) != 0};
+}
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+# The three ways the program leaves its own code: a software interrupt with
+# a full register set, DOS load-and-execute, and a far call into another
+# program. All are called from C++ with the stack convention of gcc's -m16
+# code (32-bit return address, arguments on the stack).
+    .code16gcc
+
+# Registers layout, as in registers.h.
+    .set R_AX, 0
+    .set R_BX, 2
+    .set R_CX, 4
+    .set R_DX, 6
+    .set R_SI, 8
+    .set R_DI, 10
+    .set R_DS, 12
+    .set R_ES, 14
+    .set R_FLAGS, 16
+
+# void name(Registers* r): loads every register from *r, raises the
+# interrupt and stores back what it left, flags included. DS and ES are
+# ours again on return; BP is kept even where a BIOS would not keep it.
+.macro INTERRUPT_CALL name, vector
+    .section .text.\name,"ax",@progbits
+    .globl \name
+    .type \name, @function
+\name:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movl 24(%esp), %ebp
+    movw R_ES(%ebp), %es
+    movw R_BX(%ebp), %bx
+    movw R_CX(%ebp), %cx
+    movw R_DX(%ebp), %dx
+    movw R_SI(%ebp), %si
+    movw R_DI(%ebp), %di
+    movw R_AX(%ebp), %ax
+    movw R_DS(%ebp), %ds
+    pushl %ebp
+    int $\vector
+    popl %ebp
+    movw %ax, R_AX(%ebp)
+    movw %bx, R_BX(%ebp)
+    movw %cx, R_CX(%ebp)
+    movw %dx, R_DX(%ebp)
+    movw %si, R_SI(%ebp)
+    movw %di, R_DI(%ebp)
+    movw %ds, R_DS(%ebp)
+    movw %es, R_ES(%ebp)
+    pushfw
+    popw R_FLAGS(%ebp)
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+.endm
+
+    INTERRUPT_CALL dos_interrupt, 0x21
+    INTERRUPT_CALL video_interrupt, 0x10
+    INTERRUPT_CALL keyboard_interrupt, 0x16
+
+# uint32_t exec_program(const char* program, const void* parameter_block)
+# DOS 4B00h. DOS may return with every register changed, SS:SP included, so
+# the stack is saved where the code segment reaches it (CS is ours in a .COM).
+# Result: AX in the low word, 1 in the high word when DOS set the carry.
+    .section .text.exec_program,"ax",@progbits
+    .globl exec_program
+    .type exec_program, @function
+exec_program:
+    pushal
+    pushw %ds
+    pushw %es
+    movl 40(%esp), %edx
+    movl 44(%esp), %ebx
+    movw %ss, %cs:exec_saved_ss
+    movl %esp, %cs:exec_saved_esp
+    movw $0x4B00, %ax
+    int $0x21
+    .globl exec_returned
+exec_returned:
+    cli
+    movw %cs:exec_saved_ss, %ss
+    movl %cs:exec_saved_esp, %esp
+    sti
+    setc %cs:exec_carry
+    movw %ax, %cs:exec_ax
+    popw %es
+    popw %ds
+    popal
+    movzbl %cs:exec_carry, %eax
+    shll $16, %eax
+    movw %cs:exec_ax, %ax
+    retl
+
+exec_saved_ss:  .word 0
+exec_saved_esp: .long 0
+exec_ax:        .word 0
+exec_carry:     .byte 0
+
+# uint32_t call_far_entry(uint32_t entry): a far call to offset:segment,
+# keeping BX, CX, DX, SI, DI, BP, DS and ES. Result: AX in the low word,
+# 1 in the high word when the entry returned with the zero flag set.
+    .section .text.call_far_entry,"ax",@progbits
+    .globl call_far_entry
+    .type call_far_entry, @function
+call_far_entry:
+    pushl %ebp
+    pushl %ebx
+    pushl %ecx
+    pushl %edx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    lcallw *32(%esp)
+    setz %bl
+    popw %es
+    popw %ds
+    movzwl %ax, %eax
+    movzbl %bl, %ebx
+    shll $16, %ebx
+    orl %ebx, %eax
+    popl %edi
+    popl %esi
+    popl %edx
+    popl %ecx
+    popl %ebx
+    popl %ebp
+    retl
+
+    .section .note.GNU-stack,"",@progbits

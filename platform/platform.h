@@ -1,0 +1,176 @@
+// The one interface between the program and the PC: DOS, the BIOS, memory
+// outside the program, I/O ports and interrupts. Nothing above this layer
+// touches a register, a segment or a port.
+//
+// Two back ends implement it, chosen by which sources are linked:
+//   platform/dos  the real machine, in inline assembly (BRINDEXT.COM)
+//   platform/sim  a simulated PC for the host tests (see platform/sim/sim.h)
+//
+// Program data and far references. The program's own objects (texts,
+// tables, buffers) are reached through ordinary C++ references. Where a
+// routine must accept either the program's data or memory outside it (the
+// environment block, a DOS block, the resident host, the screen), it takes a
+// FarPtr, and far_of() turns one of the program's objects into a FarPtr: on
+// DOS that is the object's offset in the program's one segment (DS); the sim
+// gives the program's data a segment of its own and maps each object into it
+// when it is first named, so that 16-bit offsets between objects work the
+// same in both builds and a read past an object's end is caught.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace platform {
+
+// A real-mode segment:offset address, laid out as DOS and the vector table
+// store it: the offset word, then the segment word.
+struct FarPtr {
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+
+    constexpr bool is_null() const { return offset == 0 && segment == 0; }
+    // Offset arithmetic wraps within the segment, as on the 8086.
+    constexpr FarPtr plus(uint16_t bytes) const
+    {
+        return FarPtr{static_cast<uint16_t>(offset + bytes), segment};
+    }
+    constexpr bool operator==(const FarPtr& other) const
+    {
+        return offset == other.offset && segment == other.segment;
+    }
+};
+static_assert(sizeof(FarPtr) == 4 && offsetof(FarPtr, segment) == 2);
+
+// ---- The program's own data -------------------------------------------
+// The segment that holds the program's data.
+uint16_t data_segment();
+// A FarPtr to `size` bytes of the program's static data starting at `p`.
+// Only for objects that live as long as the program (statics).
+FarPtr far_of_bytes(const void* p, uint16_t size);
+template <class T> FarPtr far_of(const T& object)
+{
+    return far_of_bytes(&object, static_cast<uint16_t>(sizeof(T)));
+}
+
+// ---- Memory anywhere ----------------------------------------------------
+uint8_t far_read8(FarPtr p);
+uint16_t far_read16(FarPtr p);
+void far_write8(FarPtr p, uint8_t value);
+void far_write16(FarPtr p, uint16_t value);
+void far_copy(FarPtr destination, FarPtr source, uint16_t count);
+void far_fill(FarPtr destination, uint8_t value, uint16_t count);
+
+// ---- DOS (INT 21h) --------------------------------------------------------
+// The result of a DOS call: `error` is DOS's error code, 0 on success;
+// `value` is what DOS returned in AX on success.
+struct DosResult {
+    uint16_t value = 0;
+    uint16_t error = 0;
+    constexpr bool ok() const { return error == 0; }
+};
+
+// Error codes that the program reacts to by number.
+namespace dos_error {
+constexpr uint16_t file_not_found = 0x02;
+constexpr uint16_t path_not_found = 0x03;
+constexpr uint16_t too_many_open_files = 0x04;
+constexpr uint16_t access_denied = 0x05;
+constexpr uint16_t insufficient_memory = 0x08;
+constexpr uint16_t no_more_files = 0x12;
+constexpr uint16_t stop = 0xC8;  // never from DOS itself: an order to stop searching
+}  // namespace dos_error
+
+namespace file_attribute {
+constexpr uint16_t read_only = 0x01;
+constexpr uint16_t hidden = 0x02;
+constexpr uint16_t system = 0x04;
+constexpr uint16_t volume = 0x08;
+constexpr uint16_t directory = 0x10;
+constexpr uint16_t archive = 0x20;
+}  // namespace file_attribute
+
+// The program's PSP, as DOS handed it over at entry.
+uint16_t entry_psp_segment();
+// Paragraphs from the PSP to the top of the program's stack.
+uint16_t program_paragraphs();
+
+// 4Ch. On DOS it does not return; the sim records the code and returns, so
+// callers return straight after it.
+void dos_terminate(uint8_t exit_code);
+// 4Ah: on failure `value` is the largest size DOS could give.
+DosResult dos_resize(uint16_t segment, uint16_t paragraphs);
+// 48h: `value` is the new block's segment, or on failure the largest block.
+DosResult dos_allocate(uint16_t paragraphs);
+DosResult dos_free(uint16_t segment);  // 49h
+
+DosResult dos_create(const char* path, uint16_t attributes);        // 3Ch
+DosResult dos_open(const char* path, uint8_t access_mode);          // 3Dh
+DosResult dos_close(uint16_t handle);                               // 3Eh
+DosResult dos_read(uint16_t handle, void* buffer, uint16_t count);  // 3Fh
+DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 40h
+DosResult dos_delete(const char* path);                                    // 41h
+DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
+DosResult dos_set_attributes(const char* path, uint16_t attributes);  // 4301h
+DosResult dos_rename(const char* from, const char* to);             // 56h
+// 5Ah: `directory` ends in a backslash (or is "X:" / empty for the current
+// directory); DOS appends the new file's name, so the buffer needs 13 bytes
+// beyond the text. `value` is the open handle.
+DosResult dos_create_unique(char* directory, uint16_t attributes);
+
+FarPtr dos_get_dta();                 // 2Fh
+void dos_set_dta(FarPtr area);        // 1Ah
+DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
+DosResult dos_find_next();                                           // 4Fh
+
+uint8_t dos_current_drive();  // 19h: 0 = A
+// 47h: `drive` 0 = default, 1 = A; writes at most 64 bytes, NUL included.
+DosResult dos_current_directory(uint8_t drive, char* buffer);
+// 29h: parses the start of `text` into `fcb` (37 bytes).
+struct ParseResult {
+    uint8_t status = 0;     // AL: 0 no wildcards, 1 wildcards, FFh bad drive
+    uint16_t consumed = 0;  // bytes of `text` that DOS stepped over
+};
+ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb);
+
+FarPtr dos_get_vector(uint8_t vector);              // 35h
+void dos_set_vector(uint8_t vector, FarPtr handler);  // 25h
+
+// 4B00h. The parameter block's far references name the program's data.
+struct ExecParameterBlock {
+    uint16_t environment_segment = 0;
+    FarPtr command_tail;
+    FarPtr fcb1;
+    FarPtr fcb2;
+};
+static_assert(sizeof(ExecParameterBlock) == 14);
+DosResult dos_exec(const char* program, const ExecParameterBlock& block);
+
+// ---- BIOS video (INT 10h) and keyboard (INT 16h) ---------------------------
+// The registers of one BIOS call; the call writes back what the BIOS left.
+struct BiosRegisters {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+    uint16_t es = 0;
+    bool zero_flag = false;
+};
+void bios_video(BiosRegisters& registers);
+void bios_keyboard(BiosRegisters& registers);
+
+// ---- Hardware -----------------------------------------------------------------
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+void interrupts_off();
+void interrupts_on();
+
+// ---- Far call into another program's entry -----------------------------------
+// Calls `entry` with a far call, keeping BX, CX, DX, SI, DI, BP, DS and ES
+// across it; gives back AX and the zero flag as the entry left them.
+struct FarCallResult {
+    uint16_t ax = 0;
+    bool zero_flag = false;
+};
+FarCallResult far_call(FarPtr entry);
+
+}  // namespace platform

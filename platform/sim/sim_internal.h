@@ -1,0 +1,26 @@
+// Shared between the parts of the simulated PC; not for tests or program code.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace sim::detail {
+
+// Host address of `count` bytes at `p`. Stops the test run when they leave
+// the simulated memory or a mapped program object.
+uint8_t* resolve(platform::FarPtr p, size_t count);
+
+// Counts the call of DOS function `function` and tells whether fail_call()
+// asked it to fail this time; `error` then holds the code.
+bool injected_failure(uint8_t function, uint16_t& error);
+
+// Stops the test run with a message: the program did something that a real
+// PC would not survive (or that the sim does not model).
+[[noreturn]] void fault(const char* what);
+
+// Called by sim::reset().
+void reset_files();
+
+}  // namespace sim::detail

@@ -1,0 +1,272 @@
+"""Run DOS commands in a headless DOSBox 0.74 and read back their exit codes.
+
+    import dosbox_run
+    r = dosbox_run.run(["BRINDEXT.COM /U"], files={"BRINDEXT.COM": path})
+    r.exit_codes   # [0]: one DOS exit code per command, None if not read
+    r.timed_out    # True if DOSBox was killed after timeout_s
+    r.completed    # True if the batch ran to its end
+    r.problem()    # None, or why the run did not finish (timeout, crash)
+    r.folder       # host folder that was C: (kept for inspection)
+    r.workdir      # temp dir of the run: conf, Y:, dosbox.log (and C:
+                   # unless folder= was given); r.cleanup() removes it
+    r.changes()    # [(path, "added"|"removed"|"changed")] in C: since start
+    r.log          # DOSBox's own console output, for diagnosis
+    r.duration_s   # wall-clock time of the DOSBox process
+
+How a run works: run() writes a DOSBox conf and a batch file RUN.BAT that
+sets the environment (SET lines), then runs each command on its own line
+followed by CALL Y:\\EL.BAT i, a descending IF ERRORLEVEL/GOTO chain that
+writes the code to Y:\\EL<i>.TXT. DOSBox's own exit status is always 0, so
+this is the only way to see the code.
+
+The runner's files live on Y:, a folder of their own, so C: holds only what
+the test put there plus what the program wrote (C: may be a full disk).
+Y: and Z: (DOSBox's) are therefore not available as extra mounts.
+
+run() arguments:
+    commands      DOS command lines, run from C:\\ in order. A batch file
+                  must be started with CALL or the rest of RUN.BAT is lost.
+    files         {"NAME.EXT" or "DIR/NAME.EXT": host path or bytes} copied
+                  into C: before the run. Names must be 8.3; DOS sees them
+                  in upper case whatever their case on the host.
+    folder        host folder to mount as C: (default: a fresh temp dir).
+    mounts        {"D": host folder} extra drives.
+    autoexec      raw autoexec lines, run after the mounts, before RUN.BAT.
+    env           {"NAME": "value"} set with SET before the commands;
+                  PATH replaces DOSBox's Z:\\. Values are not escaped.
+    machine       DOSBox machine type, e.g. "svga_s3", "hercules".
+    settings      {"section": {"key": "value"}} merged over the defaults.
+    timeout_s     wall-clock limit; DOSBox's process group is then killed.
+
+A DOS command that cannot be found leaves ERRORLEVEL as it was, which
+would read as the previous command's code. So when a command's program is
+named with a .COM/.EXE/.BAT extension, RUN.BAT first checks that it exists
+(as given, or in a directory of env PATH) and its exit code is None if not.
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+MACHINES = ("hercules", "cga", "tandy", "pcjr", "ega", "vgaonly", "svga_s3",
+            "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
+            "vesa_oldvbe")
+
+DEFAULT_SETTINGS = {
+    "sdl": {"fullscreen": "false", "output": "surface"},
+    "dosbox": {"machine": "svga_s3", "memsize": "16"},
+    "render": {"frameskip": "0"},
+    "cpu": {"core": "auto", "cputype": "auto", "cycles": "max"},
+    "mixer": {"nosound": "true"},
+    "midi": {"mpu401": "none", "mididevice": "none"},
+    "sblaster": {"sbtype": "none"},
+    "gus": {"gus": "false"},
+    "speaker": {"pcspeaker": "false", "tandy": "off", "disney": "false"},
+    "joystick": {"joysticktype": "none"},
+    "serial": {"serial1": "disabled", "serial2": "disabled",
+               "serial3": "disabled", "serial4": "disabled"},
+    "dos": {"xms": "true", "ems": "true", "umb": "true"},
+    "ipx": {"ipx": "false"},
+}
+
+RUNNER_DRIVE = "Y"
+_CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
+_NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
+
+
+def _errorlevel_batch():
+    # IF ERRORLEVEL n is true for codes >= n, so test from 255 down and jump
+    # to the first match; only that label's ECHO runs, so only one value is
+    # ever written (a ">F" on a false IF would still create F).
+    lines = ["@ECHO OFF"]
+    lines += ["IF ERRORLEVEL %d GOTO L%d" % (n, n) for n in range(255, 0, -1)]
+    lines += ["ECHO 0>%s:\\EL%%1.TXT" % RUNNER_DRIVE, "GOTO END"]
+    for n in range(255, 0, -1):
+        lines += [":L%d" % n, "ECHO %d>%s:\\EL%%1.TXT" % (n, RUNNER_DRIVE),
+                  "GOTO END"]
+    lines.append(":END")
+    return lines
+
+
+def _dos_text(lines):
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def snapshot(folder):
+    """{relative path: sha256 hex, or "<dir>"} of everything under folder."""
+    folder = Path(folder)
+    snap = {}
+    for p in sorted(folder.rglob("*")):
+        rel = p.relative_to(folder).as_posix()
+        if p.is_dir():
+            snap[rel] = "<dir>"
+        else:
+            snap[rel] = hashlib.sha256(p.read_bytes()).hexdigest()
+    return snap
+
+
+class Result:
+    def __init__(self, folder, workdir, before, exit_codes, completed,
+                 timed_out, log, duration_s):
+        self.folder = folder
+        self.workdir = workdir
+        self.before = before
+        self.exit_codes = exit_codes
+        self.completed = completed
+        self.timed_out = timed_out
+        self.log = log
+        self.duration_s = duration_s
+
+    def changes(self):
+        """Files and directories in C: added, removed or changed by the run."""
+        after = snapshot(self.folder)
+        out = []
+        for path in sorted(set(self.before) | set(after)):
+            if path not in after:
+                out.append((path, "removed"))
+            elif path not in self.before:
+                out.append((path, "added"))
+            elif after[path] != self.before[path]:
+                out.append((path, "changed"))
+        return out
+
+    def problem(self):
+        """None if the run finished normally, else a one-line reason."""
+        if self.timed_out:
+            return "timed out after %.1f s" % self.duration_s
+        if not self.completed:
+            last = self.log.strip().splitlines()[-1:] or ["(no output)"]
+            return "DOSBox ended before the batch did; last log line: %s" % last[0]
+        return None
+
+    def cleanup(self):
+        """Remove the temp dir this run made (never a caller's folder)."""
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def _check_name(name):
+    parts = re.split(r"[\\/]", name)
+    for part in parts:
+        if not _NAME_83.match(part):
+            raise ValueError("not an 8.3 DOS name: %r in %r" % (part, name))
+    return parts
+
+
+def _program_checks(command, index, env):
+    """Batch lines that flag command `index` as not found, or []."""
+    words = command.split()
+    if not words:
+        return []
+    prog = words[0]
+    if not re.search(r"\.(COM|EXE|BAT)$", prog, re.IGNORECASE):
+        return []
+    candidates = [prog]
+    if "\\" not in prog and ":" not in prog:
+        for d in env.get("PATH", env.get("path", "")).split(";"):
+            if d:
+                candidates.append(d.rstrip("\\") + "\\" + prog)
+    label = "F%d" % index
+    lines = ["IF EXIST %s GOTO %s" % (c, label) for c in candidates]
+    lines += ["ECHO.>%s:\\NF%d.TXT" % (RUNNER_DRIVE, index), ":" + label]
+    return lines
+
+
+def _quote(path):
+    path = str(Path(path).resolve())
+    return '"%s"' % path if " " in path else path
+
+
+def run(commands, files=None, folder=None, mounts=None, autoexec=None,
+        env=None, machine="svga_s3", settings=None, timeout_s=30):
+    files = files or {}
+    mounts = {k.upper().rstrip(":"): v for k, v in (mounts or {}).items()}
+    env = env or {}
+    if machine not in MACHINES:
+        raise ValueError("unknown DOSBox machine %r" % machine)
+    for letter in mounts:
+        if len(letter) != 1 or not letter.isalpha() or letter in ("C", RUNNER_DRIVE, "Z"):
+            raise ValueError("cannot mount drive %r" % letter)
+    for c in commands:
+        if "\n" in c or "\r" in c:
+            raise ValueError("one line per command: %r" % c)
+
+    targets = {name: _check_name(name) for name in files}
+
+    workdir = Path(tempfile.mkdtemp(prefix="brindext-dosbox-"))
+    cdir = workdir / "c" if folder is None else Path(folder)
+    cdir.mkdir(parents=True, exist_ok=True)
+    ydir = workdir / "y"
+    ydir.mkdir()
+
+    for name, content in files.items():
+        target = cdir.joinpath(*targets[name])
+        target.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(content, (bytes, bytearray)):
+            target.write_bytes(bytes(content))
+        else:
+            shutil.copyfile(content, target)
+
+    bat = ["@ECHO OFF"]
+    bat += ["SET %s=%s" % (k, v) for k, v in env.items()]
+    for i, c in enumerate(commands):
+        bat += _program_checks(c, i, env)
+        bat += [c, "CALL %s:\\EL.BAT %d" % (RUNNER_DRIVE, i)]
+    bat.append("ECHO.>%s:\\DONE.TXT" % RUNNER_DRIVE)
+    (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
+    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
+
+    conf = {s: dict(kv) for s, kv in DEFAULT_SETTINGS.items()}
+    conf["dosbox"]["machine"] = machine
+    for section, kv in (settings or {}).items():
+        conf.setdefault(section, {}).update(kv)
+    text = []
+    for section, kv in conf.items():
+        text.append("[%s]" % section)
+        text += ["%s=%s" % item for item in kv.items()]
+        text.append("")
+    text.append("[autoexec]")
+    text.append("mount c %s" % _quote(cdir))
+    text.append("mount %s %s" % (RUNNER_DRIVE.lower(), _quote(ydir)))
+    for letter, host in sorted(mounts.items()):
+        text.append("mount %s %s" % (letter.lower(), _quote(host)))
+    text += list(autoexec or [])
+    text += ["c:", "call %s:\\run.bat" % RUNNER_DRIVE.lower(), "exit", ""]
+    conf_path = workdir / "dosbox.conf"
+    conf_path.write_text("\n".join(text))
+
+    before = snapshot(cdir)
+    proc_env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    start = time.monotonic()
+    proc = subprocess.Popen(["dosbox", "-conf", str(conf_path), "-noconsole"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env=proc_env,
+                            start_new_session=True)
+    timed_out = False
+    try:
+        out, _ = proc.communicate(timeout=timeout_s)
+    except subprocess.TimeoutExpired:
+        timed_out = True
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, _ = proc.communicate()
+    duration = time.monotonic() - start
+    log = out.decode("utf-8", "replace")
+    (workdir / "dosbox.log").write_text(log)
+
+    codes = []
+    for i in range(len(commands)):
+        code = None
+        el = ydir / ("EL%d.TXT" % i)
+        if el.exists() and not (ydir / ("NF%d.TXT" % i)).exists():
+            try:
+                code = int(el.read_bytes().decode("ascii").strip())
+            except ValueError:
+                pass
+        codes.append(code)
+    return Result(cdir, workdir, before, codes,
+                  (ydir / "DONE.TXT").exists(), timed_out, log, duration)

@@ -1,0 +1,93 @@
+#include "tests/host/sim_pc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "app/process.h"
+#include "config/config_file.h"
+#include "platform/sim/sim.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+void SimPc::SetUp()
+{
+    sim::reset();
+    char pattern[] = "/tmp/brindext-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    mount('C');
+    sim::set_current_drive('C');
+    // What the loaded program holds before start-up runs.
+    app::psp_segment = sim::psp_segment;
+    app::environment_segment = sim::environment_segment;
+    config::current_protocol = config::default_record;
+    config::config_path = config::config_file_name;
+}
+
+void SimPc::TearDown()
+{
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+fs::path SimPc::mount(char drive)
+{
+    const fs::path folder = root_ / std::string(1, drive);
+    fs::create_directories(folder);
+    sim::mount(drive, folder.string());
+    return folder;
+}
+
+fs::path SimPc::host(const std::string& dos_path) const
+{
+    fs::path p = root_ / std::string(1, dos_path.at(0));
+    std::string rest = dos_path.substr(3);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return rest.empty() ? p : p / rest;
+}
+
+void SimPc::write_file(const std::string& dos_path, const std::string& bytes) const
+{
+    const fs::path p = host(dos_path);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string SimPc::read_file(const std::string& dos_path) const
+{
+    std::ifstream in(host(dos_path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool SimPc::exists(const std::string& dos_path) const
+{
+    return fs::exists(host(dos_path));
+}
+
+std::string SimPc::listing(const std::string& dos_directory) const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(host(dos_directory))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::ostringstream out;
+    for (const std::string& name : names) {
+        out << (out.tellp() > 0 ? " " : "") << name;
+    }
+    return out.str();
+}
+
+void SimPc::make_directory(const std::string& dos_path) const
+{
+    fs::create_directories(host(dos_path));
+}
+
+}  // namespace testing_support
