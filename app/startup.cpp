@@ -107,8 +107,3 @@ void start()
 }
 
 }  // namespace app
-
-extern "C" void app_start()
-{
-    app::start();
-}

@@ -27,6 +27,3 @@ Options read_options(uint16_t psp);
 void start();
 
 }  // namespace app
-
-// Called by the DOS start-up code once the stack is set up.
-extern "C" void app_start();

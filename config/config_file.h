@@ -18,11 +18,11 @@ constexpr uint16_t file_size = header_size + table_size;
 static_assert(file_size == 4159);
 
 // The header's text part; the rest of the header is zero bytes.
-constexpr char header_text[] = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
+inline constexpr char header_text[] = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
 constexpr uint16_t header_text_size = sizeof(header_text) - 1;
 static_assert(header_text_size == 63);
 
-constexpr char config_file_name[] = "BRINDEXT.DAT";
+inline constexpr char config_file_name[] = "BRINDEXT.DAT";
 static_assert(sizeof(config_file_name) - 1 == 12);  // the transfer run cuts it off by length
 
 extern ProtocolRecord protocol_table[slot_count];

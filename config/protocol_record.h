@@ -37,7 +37,7 @@ constexpr char yes = 'Y';
 constexpr char no = 'N';
 
 // What every slot holds until the file supplies it.
-constexpr ProtocolRecord default_record = {
+inline constexpr ProtocolRecord default_record = {
     "       (Not defined)", no, {}, yes, no, {}, yes, no,
 };
 

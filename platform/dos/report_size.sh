@@ -7,5 +7,5 @@ com=$2
 bytes=$(wc -c < "$com")
 paragraphs=$(nm "$elf" | awk '$3 == "__resident_paragraphs" { print $1 }')
 paragraphs=$((0x$paragraphs))
-printf 'BRINDEXT.COM: %d bytes; resident %d paragraphs (%d bytes)\n' \
-    "$bytes" "$paragraphs" $((paragraphs * 16))
+printf '%s: %d bytes; resident %d paragraphs (%d bytes)\n' \
+    "$(basename "$com")" "$bytes" "$paragraphs" $((paragraphs * 16))

@@ -270,3 +270,55 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         codes.append(code)
     return Result(cdir, workdir, before, codes,
                   (ydir / "DONE.TXT").exists(), timed_out, log, duration)
+
+
+def program_dir(argv, names):
+    """The build folder named on a scenario script's command line, checked to
+    hold every program in `names`; exits with a usage line otherwise."""
+    import sys
+    if len(argv) != 2:
+        print("usage: %s BUILD_DIR" % Path(argv[0]).name, file=sys.stderr)
+        sys.exit(2)
+    folder = Path(argv[1])
+    for name in names:
+        if not (folder / name).is_file():
+            print("FAIL: no %s in %s" % (name, folder))
+            sys.exit(1)
+    return folder
+
+
+class Skip(Exception):
+    """Raised by a case that cannot run on this machine; reported, not failed."""
+
+
+def run_cases(cases):
+    """Runs (name, check) pairs in parallel threads. A check returns None on
+    success, or a reason; it may return (reason, result) to have the run's
+    folder kept and named. Prints one line per case and the closing count;
+    returns the process exit code."""
+    import concurrent.futures
+    workers = max(1, min(len(cases), os.cpu_count() or 2))
+    failed = skipped = 0
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        futures = [(name, pool.submit(check)) for name, check in cases]
+        for name, future in futures:
+            try:
+                outcome = future.result()
+            except Skip as why:
+                skipped += 1
+                print("skipped: %s: %s" % (name, why))
+                continue
+            result = None
+            if isinstance(outcome, tuple):
+                outcome, result = outcome
+            if outcome:
+                failed += 1
+                kept = " (kept %s)" % result.workdir if result else ""
+                print("FAIL: %s: %s%s" % (name, outcome, kept))
+            else:
+                print("ok: %s" % name)
+                if result:
+                    result.cleanup()
+    passed = len(cases) - failed - skipped
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0

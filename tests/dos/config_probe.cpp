@@ -1,0 +1,28 @@
+// CFGPROBE.COM, a test program for DOSBox: the configuration file on the
+// real DOS, without the screens. It starts like BRINDEXT.COM, loads the
+// table, renames slot C to "Edited" when the tail holds E, saves, and
+// exits with 0, or 1 when the table had been loaded from a file.
+#include "app/process.h"
+#include "config/config_file.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+extern "C" void app_start()
+{
+    app::psp_segment = platform::entry_psp_segment();
+    app::environment_segment = platform::far_read16({0x2C, app::psp_segment});
+    if (!platform::dos_resize(app::psp_segment, platform::program_paragraphs()).ok()) {
+        platform::dos_terminate(3);
+        return;
+    }
+    config::load_config();
+    const bool loaded = config::config_path != config::config_file_name;
+    const uint8_t count = platform::far_read8({0x80, app::psp_segment});
+    for (uint8_t i = 0; i < count; ++i) {
+        if (platform::far_read8({static_cast<uint16_t>(0x81 + i), app::psp_segment}) == 'E') {
+            memcpy(config::protocol_table[2].name, "Edited", 7);
+        }
+    }
+    config::save_config();
+    platform::dos_terminate(loaded ? 1 : 0);
+}

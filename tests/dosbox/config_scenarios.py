@@ -1,0 +1,116 @@
+"""BRINDEXT.DAT on the real DOS, through CFGPROBE.COM (the program's loader
+and saver without the screens): where the file is found, what is written,
+and that a full disk leaves the old file as it was.
+
+    python3 tests/dosbox/config_scenarios.py BUILD_DIR
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import dosbox_run  # noqa: E402
+import config_images as images  # noqa: E402
+
+SLOT_C = 2
+
+
+def expect(r, code, files):
+    """None if the run exited with `code` and C: holds exactly `files`
+    ({relative path: bytes}) besides the program, else the first mismatch."""
+    why = r.problem()
+    if why:
+        return why
+    if r.exit_codes != [code]:
+        return "exit code %s, want %d" % (r.exit_codes[0], code)
+    found = {p.relative_to(r.folder).as_posix().upper(): p
+             for p in Path(r.folder).rglob("*") if p.is_file()}
+    found.pop("CFGPROBE.COM", None)
+    if sorted(found) != sorted(files):
+        return "C: holds %s, want %s" % (sorted(found), sorted(files))
+    for name, want in files.items():
+        got = found[name].read_bytes()
+        if got != want:
+            at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
+                      min(len(got), len(want)))
+            return "%s: %d bytes, want %d; first difference at byte %d" % (
+                name, len(got), len(want), at)
+    return None
+
+
+def case_no_file(probe):
+    r = dosbox_run.run(["CFGPROBE.COM E"], files={"CFGPROBE.COM": probe})
+    want = images.with_name(images.defaults(), SLOT_C, b"Edited")
+    return expect(r, 0, {"BRINDEXT.DAT": want}), r
+
+
+def case_file_in_current_directory(probe):
+    r = dosbox_run.run(["CFGPROBE.COM E"],
+                       files={"CFGPROBE.COM": probe, "BRINDEXT.DAT": images.lettered()})
+    want = images.with_name(images.lettered(), SLOT_C, b"Edited")
+    return expect(r, 1, {"BRINDEXT.DAT": want}), r
+
+
+def case_longer_file_is_cut(probe):
+    r = dosbox_run.run(["CFGPROBE.COM"],
+                       files={"CFGPROBE.COM": probe,
+                              "BRINDEXT.DAT": images.lettered() + b"x" * 900})
+    return expect(r, 1, {"BRINDEXT.DAT": images.lettered()}), r
+
+
+def case_file_along_path(probe):
+    r = dosbox_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
+                       files={"CFGPROBE.COM": probe,
+                              "TOOLS/BRINDEXT.DAT": images.lettered()})
+    want = images.with_name(images.lettered(), SLOT_C, b"Edited")
+    return expect(r, 1, {"TOOLS/BRINDEXT.DAT": want}), r
+
+
+def case_other_version_along_path(probe):
+    other = bytearray(images.lettered())
+    other[58] = ord("2")
+    r = dosbox_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
+                       files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": bytes(other)})
+    want = images.with_name(images.defaults(), SLOT_C, b"Edited")
+    return expect(r, 0, {"TOOLS/BRINDEXT.DAT": bytes(other), "BRINDEXT.DAT": want}), r
+
+
+def case_full_disk(probe):
+    """A 16 KiB tmpfs as C: with the good file and a filler that leave less
+    room than a second copy needs: the save fails and the file stays."""
+    folder = Path(tempfile.mkdtemp(prefix="brindext-full-"))
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(folder)],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if mounted.returncode != 0:
+        folder.rmdir()
+        raise dosbox_run.Skip("cannot mount a small tmpfs here (%s); the simulated PC covers "
+                              "the full disk" % mounted.stderr.decode().strip())
+    try:
+        (folder / "BRINDEXT.DAT").write_bytes(images.lettered())
+        (folder / "FILLER.BIN").write_bytes(b"f" * 8192)
+        free = os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize
+        if free >= 4159:
+            return "the tmpfs still has %d bytes free" % free
+        tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
+        (tools / "CFGPROBE.COM").write_bytes(Path(probe).read_bytes())
+        r = dosbox_run.run(["D:\\CFGPROBE.COM E"], folder=folder, mounts={"D": tools})
+        why = expect(r, 1, {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192})
+        r.cleanup()
+        return why
+    finally:
+        subprocess.run(["umount", str(folder)])
+        folder.rmdir()
+
+
+CASES = [case_no_file, case_file_in_current_directory, case_longer_file_is_cut,
+         case_file_along_path, case_other_version_along_path, case_full_disk]
+
+if __name__ == "__main__":
+    build = dosbox_run.program_dir(sys.argv, ["CFGPROBE.COM"])
+    probe = build / "CFGPROBE.COM"
+    sys.exit(dosbox_run.run_cases(
+        [(case.__name__[len("case_"):].replace("_", " "), (lambda case=case: case(probe)))
+         for case in CASES]))

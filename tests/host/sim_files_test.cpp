@@ -1,0 +1,608 @@
+// The simulated PC's drives and files, seen through the DOS calls the
+// program makes, checked against the bytes and names on the host.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+#include "tests/host/sim_pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosResult;
+using platform::FarPtr;
+
+constexpr uint16_t invalid_handle = 0x06;
+constexpr uint16_t invalid_access_code = 0x0C;
+constexpr uint16_t invalid_drive = 0x0F;
+constexpr uint16_t not_same_device = 0x11;
+
+// Value and error of a DOS call, comparable and printable.
+using Outcome = std::pair<uint16_t, uint16_t>;
+Outcome outcome(const DosResult& result)
+{
+    return Outcome{result.value, result.error};
+}
+
+class SimFiles : public testing_support::SimPc {
+protected:
+    void make_read_only(const std::string& dos_path) const
+    {
+        fs::permissions(host(dos_path),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+
+    // What the program reads through a handle, up to its end.
+    static std::string read_all(uint16_t handle)
+    {
+        std::string text;
+        char chunk[4] = {};
+        for (;;) {
+            const DosResult got = platform::dos_read(handle, chunk, sizeof chunk);
+            EXPECT_EQ(got.error, 0);
+            if (got.value == 0 || got.error != 0) {
+                return text;
+            }
+            text.append(chunk, got.value);
+        }
+    }
+
+    static DosResult write_text(uint16_t handle, const std::string& text)
+    {
+        return platform::dos_write(handle, text.data(), static_cast<uint16_t>(text.size()));
+    }
+
+    // The names 4Eh/4Fh find, in order; empty when 4Eh finds nothing, in
+    // which case it must say "no more files".
+    static std::vector<std::string> found_names(const char* pattern, uint16_t attributes)
+    {
+        std::vector<std::string> names;
+        const uint8_t* area = sim::memory() + platform::dos_get_dta().segment * 16 +
+                              platform::dos_get_dta().offset;
+        DosResult result = platform::dos_find_first(pattern, attributes);
+        while (result.ok()) {
+            names.emplace_back(reinterpret_cast<const char*>(area + 30));
+            result = platform::dos_find_next();
+        }
+        EXPECT_EQ(result.error, platform::dos_error::no_more_files) << pattern;
+        return names;
+    }
+};
+
+struct PathCase {
+    const char* path;
+    uint16_t error;
+    uint16_t attributes;
+};
+
+TEST_F(SimFiles, PathsResolveAsDosResolvesThem)
+{
+    write_file("C:\\COMM\\DATA.TXT", "x");
+    write_file("C:\\COMM\\LONGNAME.TEX", "x");
+    write_file("C:\\README", "x");
+    write_file("C:\\COMM\\lower.txt", "x");
+    write_file("C:\\COMM\\longfilename.txt", "x");
+    sim::set_current_directory('C', "COMM");
+    mount('D');
+
+    const PathCase cases[] = {
+        {"C:\\COMM\\DATA.TXT", 0, 0x20},
+        {"c:\\comm\\data.txt", 0, 0x20},
+        {"DATA.TXT", 0, 0x20},  // the drive's current directory
+        {"C:DATA.TXT", 0, 0x20},
+        {"\\COMM\\DATA.TXT", 0, 0x20},
+        {"..\\README", 0, 0x20},
+        {".\\..\\COMM\\.\\DATA.TXT", 0, 0x20},
+        {"C:\\COMM", 0, 0x10},
+        {"C:\\COMM\\.", 0, 0x10},
+        {"C:\\COMM\\LONGNAMES.TEXT", 0, 0x20},  // cut to 8.3
+        {"C:\\COMM\\LOWER.TXT", 0, 0x20},
+        {"C:\\COMM\\LONGFILENAME.TXT", 2, 0},  // no 8.3 name on the host
+        {"C:\\COMM\\NOPE.TXT", 2, 0},
+        {"C:\\COMM\\DATA?.TXT", 2, 0},
+        {"C:\\NOPE\\DATA.TXT", 3, 0},
+        {"C:\\README\\DATA.TXT", 3, 0},
+        {"C:\\..\\README", 3, 0},
+        {"C:/COMM/DATA.TXT", 3, 0},
+        {"C:\\COMM\\\\DATA.TXT", 3, 0},
+        {"C:\\COMM\\", 3, 0},
+        {"C:\\", 3, 0},
+        {"C:\\CO*\\DATA.TXT", 3, 0},
+        {"D:\\COMM\\DATA.TXT", 3, 0},  // another drive, another folder
+        {"E:\\README", 3, 0},          // not mounted
+    };
+    for (const PathCase& c : cases) {
+        const DosResult result = platform::dos_get_attributes(c.path);
+        EXPECT_EQ(result.error, c.error) << c.path;
+        if (c.error == 0) {
+            EXPECT_EQ(result.value, c.attributes) << c.path;
+        }
+    }
+}
+
+TEST_F(SimFiles, CreateWritesUpperCaseNamesAndTruncates)
+{
+    write_file("C:\\OLD.TXT", "old contents");
+    make_directory("C:\\COMM");
+
+    const DosResult created = platform::dos_create("c:\\comm\\new.dat", 0);
+    ASSERT_TRUE(created.ok());
+    EXPECT_EQ(created.value, 5);
+    EXPECT_EQ(write_text(created.value, "hello").value, 5);
+    EXPECT_EQ(read_file("C:\\COMM\\NEW.DAT"), "hello");  // on the host before the close
+    EXPECT_TRUE(platform::dos_close(created.value).ok());
+    EXPECT_EQ(listing("C:\\COMM"), "NEW.DAT");
+
+    const DosResult again = platform::dos_create("C:\\OLD.TXT", 0);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(read_file("C:\\OLD.TXT"), "");
+    EXPECT_EQ(write_text(again.value, "new").value, 3);
+    platform::dos_close(again.value);
+    EXPECT_EQ(read_file("C:\\OLD.TXT"), "new");
+
+    const DosResult opened = platform::dos_open("C:\\COMM\\NEW.DAT", 0);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(read_all(opened.value), "hello");
+    platform::dos_close(opened.value);
+    EXPECT_EQ(sim::open_handles(), 0);
+}
+
+TEST_F(SimFiles, FifteenHandlesFromFiveToNineteen)
+{
+    write_file("C:\\A.TXT", "a");
+    for (uint16_t expected = 5; expected <= 19; ++expected) {
+        EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).value, expected);
+    }
+    EXPECT_EQ(sim::open_handles(), 15);
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).error, platform::dos_error::too_many_open_files);
+    EXPECT_EQ(platform::dos_create("C:\\B.TXT", 0).error, platform::dos_error::too_many_open_files);
+    EXPECT_FALSE(exists("C:\\B.TXT"));
+
+    EXPECT_TRUE(platform::dos_close(12).ok());
+    EXPECT_EQ(platform::dos_close(12).error, invalid_handle);
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).value, 12);  // the lowest free one
+
+    char byte = 0;
+    EXPECT_EQ(platform::dos_close(20).error, invalid_handle);
+    EXPECT_EQ(platform::dos_read(20, &byte, 1).error, invalid_handle);
+    EXPECT_EQ(platform::dos_write(20, &byte, 1).error, invalid_handle);
+}
+
+TEST_F(SimFiles, AccessModesGuardReadsAndWrites)
+{
+    write_file("C:\\A.TXT", "abc");
+    char byte = 'x';
+
+    const uint16_t reading = platform::dos_open("C:\\A.TXT", 0).value;
+    EXPECT_EQ(platform::dos_write(reading, &byte, 1).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_write(reading, &byte, 0).error, platform::dos_error::access_denied);
+
+    const uint16_t writing = platform::dos_open("C:\\A.TXT", 1).value;
+    EXPECT_EQ(platform::dos_read(writing, &byte, 1).error, platform::dos_error::access_denied);
+    EXPECT_EQ(write_text(writing, "X").value, 1);
+
+    const uint16_t both = platform::dos_open("C:\\A.TXT", 2).value;
+    EXPECT_EQ(platform::dos_read(both, &byte, 1).value, 1);
+    EXPECT_EQ(byte, 'X');
+    EXPECT_EQ(write_text(both, "Y").value, 1);
+    EXPECT_EQ(read_file("C:\\A.TXT"), "XYc");
+
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 3).error, invalid_access_code);
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0x42).error, 0);  // sharing bits ignored
+}
+
+TEST_F(SimFiles, ReadOnlyFilesRefuseChangesButMayBeRenamed)
+{
+    write_file("C:\\RO.TXT", "keep");
+    make_read_only("C:\\RO.TXT");
+
+    EXPECT_EQ(platform::dos_get_attributes("C:\\RO.TXT").value, 0x21);
+    EXPECT_EQ(platform::dos_create("C:\\RO.TXT", 0).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 1).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 2).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_delete("C:\\RO.TXT").error, platform::dos_error::access_denied);
+    EXPECT_EQ(read_file("C:\\RO.TXT"), "keep");
+
+    const DosResult reading = platform::dos_open("C:\\RO.TXT", 0);
+    ASSERT_TRUE(reading.ok());
+    platform::dos_close(reading.value);
+
+    EXPECT_TRUE(platform::dos_rename("C:\\RO.TXT", "C:\\MOVED.TXT").ok());
+    EXPECT_EQ(platform::dos_get_attributes("C:\\MOVED.TXT").value, 0x21);
+}
+
+TEST_F(SimFiles, DirectoriesAreNoFiles)
+{
+    make_directory("C:\\SUB");
+    EXPECT_EQ(platform::dos_open("C:\\SUB", 0).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_create("C:\\SUB", 0).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_delete("C:\\SUB").error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_rename("C:\\SUB", "C:\\OTHER").error, platform::dos_error::access_denied);
+    EXPECT_TRUE(fs::is_directory(host("C:\\SUB")));
+}
+
+TEST_F(SimFiles, AttributesAreSetAndShown)
+{
+    write_file("C:\\A.TXT", "a");
+
+    EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x01).ok());
+    EXPECT_EQ(fs::status(host("C:\\A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 1).error, platform::dos_error::access_denied);
+
+    EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x06).ok());
+    EXPECT_EQ(platform::dos_get_attributes("C:\\A.TXT").value, 0x26);
+    EXPECT_NE(fs::status(host("C:\\A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x08).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x10).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_set_attributes("C:\\NONE.TXT", 0).error, platform::dos_error::file_not_found);
+
+    // 3Ch: the handle writes even when the new file is read-only.
+    const DosResult created = platform::dos_create("C:\\NEW.TXT", 0x03);
+    ASSERT_TRUE(created.ok());
+    EXPECT_EQ(write_text(created.value, "data").value, 4);
+    platform::dos_close(created.value);
+    EXPECT_EQ(read_file("C:\\NEW.TXT"), "data");
+    EXPECT_EQ(platform::dos_get_attributes("C:\\NEW.TXT").value, 0x23);
+    EXPECT_EQ(platform::dos_create("C:\\X.TXT", 0x10).error, platform::dos_error::access_denied);
+}
+
+TEST_F(SimFiles, WriteOfNothingCutsTheFileAtThePosition)
+{
+    write_file("C:\\A.TXT", "0123456789");
+    const uint16_t handle = platform::dos_open("C:\\A.TXT", 2).value;
+    char head[4] = {};
+    EXPECT_EQ(platform::dos_read(handle, head, 4).value, 4);
+    EXPECT_EQ(platform::dos_write(handle, head, 0).value, 0);
+    EXPECT_EQ(read_file("C:\\A.TXT"), "0123");
+    EXPECT_EQ(write_text(handle, "ab").value, 2);
+    EXPECT_EQ(read_file("C:\\A.TXT"), "0123ab");
+}
+
+TEST_F(SimFiles, FullDiskWritesWhatFits)
+{
+    write_file("C:\\OLD.TXT", "12345678");
+    sim::set_free_bytes('C', 0);
+
+    // Overwriting in place needs no space; growing does.
+    const uint16_t old = platform::dos_open("C:\\OLD.TXT", 2).value;
+    EXPECT_EQ(outcome(write_text(old, "abcdefgh")), (Outcome{8, 0}));
+    EXPECT_EQ(outcome(write_text(old, "i")), (Outcome{0, 0}));
+    platform::dos_close(old);
+
+    const DosResult empty = platform::dos_create("C:\\EMPTY.TXT", 0);
+    ASSERT_TRUE(empty.ok());
+    platform::dos_close(empty.value);
+
+    sim::set_free_bytes('C', 10);
+    const uint16_t handle = platform::dos_create("C:\\NEW.TXT", 0).value;
+    EXPECT_EQ(outcome(write_text(handle, "0123456789ABCDEF")), (Outcome{10, 0}));
+    EXPECT_EQ(outcome(write_text(handle, "x")), (Outcome{0, 0}));
+    EXPECT_EQ(read_file("C:\\NEW.TXT"), "0123456789");
+
+    // Space comes back as files shrink or go.
+    EXPECT_TRUE(platform::dos_delete("C:\\OLD.TXT").ok());
+    EXPECT_EQ(outcome(write_text(handle, "0123456789")), (Outcome{8, 0}));
+    platform::dos_close(handle);
+    const uint16_t again = platform::dos_create("C:\\NEW.TXT", 0).value;
+    EXPECT_EQ(outcome(write_text(again, "0123456789ABCDEFGHIJ")), (Outcome{18, 0}));
+    platform::dos_close(again);
+}
+
+TEST_F(SimFiles, FreeSpaceBelongsToOneDrive)
+{
+    mount('D');
+    sim::set_free_bytes('D', 0);
+    const uint16_t handle = platform::dos_create("C:\\A.TXT", 0).value;
+    EXPECT_EQ(outcome(write_text(handle, "unlimited")), (Outcome{9, 0}));
+}
+
+TEST_F(SimFiles, RenameRenamesAndMovesWithinOneDrive)
+{
+    write_file("C:\\A.TXT", "a");
+    write_file("C:\\B.TXT", "b");
+    make_directory("C:\\SUB");
+    mount('D');
+    EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x02).ok());
+
+    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\B.TXT").error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_rename("C:\\NOPE.TXT", "C:\\X.TXT").error, platform::dos_error::file_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\NOPE\\A.TXT", "C:\\X.TXT").error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\NOPE\\X.TXT").error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "D:\\A.TXT").error, not_same_device);
+    EXPECT_EQ(listing("C:\\"), "A.TXT B.TXT SUB");
+
+    EXPECT_TRUE(platform::dos_rename("a.txt", "sub\\moved.txt").ok());
+    EXPECT_EQ(listing("C:\\"), "B.TXT SUB");
+    EXPECT_EQ(read_file("C:\\SUB\\MOVED.TXT"), "a");
+    EXPECT_EQ(platform::dos_get_attributes("C:\\SUB\\MOVED.TXT").value, 0x22);
+}
+
+TEST_F(SimFiles, OpenHandleFollowsItsFileThroughARename)
+{
+    write_file("C:\\A.TXT", "0123456789");
+    const uint16_t handle = platform::dos_open("C:\\A.TXT", 2).value;
+    ASSERT_TRUE(platform::dos_rename("C:\\A.TXT", "C:\\B.TXT").ok());
+    char head[2] = {};
+    platform::dos_read(handle, head, 2);
+    platform::dos_write(handle, head, 0);
+    EXPECT_EQ(read_file("C:\\B.TXT"), "01");
+}
+
+struct UniqueCase {
+    const char* directory;
+    const char* prefix;  // what the buffer holds before the name
+    const char* host_folder;
+};
+
+TEST_F(SimFiles, CreateUniqueAppendsANewNameToTheDirectory)
+{
+    make_directory("C:\\COMM");
+    mount('D');
+    make_directory("D:\\WORK");
+    sim::set_current_directory('C', "COMM");
+    sim::set_current_directory('D', "WORK");
+
+    const UniqueCase cases[] = {
+        {"", "", "C:\\COMM"},
+        {"C:", "C:", "C:\\COMM"},
+        {"D:", "D:", "D:\\WORK"},
+        {"C:\\", "C:\\", "C:\\"},
+        {"C:\\COMM\\", "C:\\COMM\\", "C:\\COMM"},
+        {"\\COMM", "\\COMM\\", "C:\\COMM"},
+    };
+    for (const UniqueCase& c : cases) {
+        char buffer[80] = {};
+        strcpy(buffer, c.directory);
+        const DosResult created = platform::dos_create_unique(buffer, 0);
+        ASSERT_TRUE(created.ok()) << c.directory;
+        const std::string text(buffer);
+        ASSERT_EQ(text.size(), strlen(c.prefix) + 8) << c.directory;
+        EXPECT_EQ(text.substr(0, strlen(c.prefix)), c.prefix);
+        const std::string name = text.substr(strlen(c.prefix));
+        EXPECT_EQ(name.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos)
+            << name;
+        EXPECT_TRUE(exists(std::string(c.host_folder) + (c.host_folder[3] ? "\\" : "") + name))
+            << c.directory << " made " << name;
+        EXPECT_EQ(write_text(created.value, "w").value, 1);
+        platform::dos_close(created.value);
+    }
+    EXPECT_EQ(listing("C:\\COMM").size(), 4 * 8 + 3u);  // four different names
+
+    char missing[80] = "C:\\NOPE\\";
+    EXPECT_EQ(platform::dos_create_unique(missing, 0).error, platform::dos_error::path_not_found);
+}
+
+TEST_F(SimFiles, FailingOpensMatchThePathAsTyped)
+{
+    write_file("C:\\COMM\\DATA.TXT", "x");
+    sim::fail_opens_of("C:\\COMM\\DATA.TXT", 0xC8);
+    EXPECT_EQ(platform::dos_open("c:\\comm\\data.txt", 0).error, 0xC8);
+    EXPECT_EQ(platform::dos_open("C:\\COMM\\DATA.TXT", 2).error, 0xC8);
+    EXPECT_TRUE(platform::dos_open("\\COMM\\DATA.TXT", 0).ok());
+    EXPECT_TRUE(platform::dos_get_attributes("C:\\COMM\\DATA.TXT").ok());
+}
+
+struct FindCase {
+    const char* pattern;
+    uint16_t attributes;
+    std::vector<std::string> names;
+};
+
+TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
+{
+    for (const char* name : {"A.TXT", "AB.TXT", "B.TXT", "NOEXT", "H.TXT", "R.TXT", "lower.txt",
+                             "longfilename.txt", "ABCDEFGH.TXT"}) {
+        write_file(std::string("C:\\D\\") + name, "x");
+    }
+    make_directory("C:\\D\\SUB");
+    make_read_only("C:\\D\\R.TXT");
+    ASSERT_TRUE(platform::dos_set_attributes("C:\\D\\H.TXT", 0x02).ok());
+
+    const FindCase cases[] = {
+        {"C:\\D\\*.*", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
+        {"C:\\D\\*", 0x20, {"NOEXT"}},
+        {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
+        {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
+        {"C:\\D\\ABCDEFGHIJ.TXT", 0x20, {"ABCDEFGH.TXT"}},
+        {"c:\\d\\a.txt", 0x00, {"A.TXT"}},
+        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LOWER.TXT",
+                              "NOEXT", "R.TXT"}},
+        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT",
+                              "NOEXT", "R.TXT", "SUB"}},
+        {"C:\\D\\S*", 0x10, {"SUB"}},
+        {"C:\\D\\*.*", 0x08, {}},
+        {"C:\\D\\Z*.*", 0x20, {}},
+        {"C:\\*.*", 0x10, {"D"}},  // the root has no "." or ".."
+        {"C:\\D\\SUB\\*.*", 0x10, {".", ".."}},
+        {"C:\\D\\SUB\\*.*", 0x20, {}},
+    };
+    for (const FindCase& c : cases) {
+        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names) << c.pattern << " " << c.attributes;
+    }
+    EXPECT_EQ(platform::dos_find_first("C:\\NOPE\\*.*", 0x20).error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_find_first("E:\\*.*", 0x20).error, platform::dos_error::path_not_found);
+}
+
+TEST_F(SimFiles, FindAreaHoldsTheEntryAndEachAreaItsOwnSearch)
+{
+    write_file("C:\\A.TXT", "abc");
+    write_file("C:\\B.TXT", "");
+    tm stamp{};
+    stamp.tm_year = 2001 - 1900;
+    stamp.tm_mon = 1;
+    stamp.tm_mday = 3;
+    stamp.tm_hour = 4;
+    stamp.tm_min = 5;
+    stamp.tm_sec = 7;
+    stamp.tm_isdst = -1;
+    const auto written = std::chrono::system_clock::from_time_t(mktime(&stamp));
+    fs::last_write_time(host("C:\\A.TXT"), std::chrono::file_clock::from_sys(written));
+
+    const FarPtr first{0x0000, 0x3000};
+    const FarPtr second{0x0100, 0x3000};
+    const uint8_t* area = sim::memory() + 0x30000;
+    memset(sim::memory() + 0x30000, 0xAA, 0x200);
+    platform::dos_set_dta(first);
+    EXPECT_EQ(platform::dos_get_dta(), first);
+    ASSERT_TRUE(platform::dos_find_first("C:\\*.TXT", 0x20).ok());
+
+    EXPECT_EQ(area[21], 0x20);
+    EXPECT_EQ(area[22] | area[23] << 8, 4 << 11 | 5 << 5 | 3);
+    EXPECT_EQ(area[24] | area[25] << 8, 21 << 9 | 2 << 5 | 3);
+    EXPECT_EQ(area[26] | area[27] << 8 | area[28] << 16 | area[29] << 24, 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(area + 30), "A.TXT");
+
+    platform::dos_set_dta(second);
+    ASSERT_TRUE(platform::dos_find_first("C:\\*.*", 0x20).ok());
+    EXPECT_STREQ(reinterpret_cast<const char*>(area + 0x100 + 30), "A.TXT");
+
+    platform::dos_set_dta(first);
+    ASSERT_TRUE(platform::dos_find_next().ok());
+    EXPECT_STREQ(reinterpret_cast<const char*>(area + 30), "B.TXT");
+    EXPECT_EQ(area[26], 0);
+    EXPECT_EQ(platform::dos_find_next().error, platform::dos_error::no_more_files);
+    EXPECT_EQ(platform::dos_find_next().error, platform::dos_error::no_more_files);
+
+    platform::dos_set_dta(second);
+    ASSERT_TRUE(platform::dos_find_next().ok());
+    EXPECT_STREQ(reinterpret_cast<const char*>(area + 0x100 + 30), "B.TXT");
+}
+
+TEST_F(SimFiles, CurrentDriveAndDirectory)
+{
+    write_file("C:\\COMM\\SUB\\IN.TXT", "x");
+    char buffer[64] = "garbage";
+    EXPECT_EQ(platform::dos_current_drive(), 2);
+    EXPECT_TRUE(platform::dos_current_directory(0, buffer).ok());
+    EXPECT_STREQ(buffer, "");
+
+    sim::set_current_directory('C', "comm\\sub");
+    EXPECT_TRUE(platform::dos_current_directory(3, buffer).ok());
+    EXPECT_STREQ(buffer, "COMM\\SUB");
+    EXPECT_EQ(platform::dos_current_directory(4, buffer).error, invalid_drive);
+    EXPECT_EQ(platform::dos_current_directory(27, buffer).error, invalid_drive);
+
+    mount('D');
+    sim::set_current_drive('D');
+    EXPECT_EQ(platform::dos_current_drive(), 3);
+    EXPECT_TRUE(platform::dos_current_directory(0, buffer).ok());
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(platform::dos_get_attributes("C:IN.TXT").ok());  // C: keeps its own
+    EXPECT_EQ(platform::dos_get_attributes("IN.TXT").error, platform::dos_error::file_not_found);
+}
+
+struct ParseCase {
+    const char* text;
+    uint8_t control;
+    uint8_t drive;
+    const char* name;  // 8 + 3
+    uint8_t status;
+    uint16_t consumed;
+};
+
+TEST_F(SimFiles, ParseNameFillsTheFcbAsDosDoes)
+{
+    const ParseCase cases[] = {
+        {"FOO.TXT", 0x01, 0, "FOO     TXT", 0, 7},
+        {"  foo.txt rest", 0x01, 0, "FOO     TXT", 0, 9},
+        {" ,FOO", 0x01, 0, "FOO        ", 0, 5},
+        {",FOO", 0x00, 0, "           ", 0, 0},
+        {"c:*.*", 0x01, 3, "???????????", 1, 5},
+        {"X:FOO", 0x01, 24, "FOO        ", 0xFF, 5},
+        {"LONGFILENAME.EXTRA", 0x01, 0, "LONGFILEEXT", 0, 18},
+        {"A?B", 0x01, 0, "A?B        ", 1, 3},
+        {"FO*X.T*Y", 0x01, 0, "FO??????T??", 1, 8},
+        {"FOO/BAR", 0x01, 0, "FOO        ", 0, 3},
+        {"FOO.", 0x01, 0, "FOO        ", 0, 4},
+        {"C:\\DIR", 0x01, 3, "           ", 0, 2},
+        {"", 0x01, 0, "           ", 0, 0},
+    };
+    for (const ParseCase& c : cases) {
+        uint8_t fcb[37] = {};
+        memset(fcb, 0x55, sizeof fcb);
+        const platform::ParseResult result = platform::dos_parse_name(c.text, c.control, fcb);
+        EXPECT_EQ(fcb[0], c.drive) << c.text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), c.name) << c.text;
+        EXPECT_EQ(fcb[12], 0x55) << c.text;
+        EXPECT_EQ(result.status, c.status) << c.text;
+        EXPECT_EQ(result.consumed, c.consumed) << c.text;
+    }
+}
+
+TEST_F(SimFiles, ParseNameKeepsFieldsTheTextLeavesOut)
+{
+    uint8_t fcb[37] = {};
+    fcb[0] = 4;
+    memcpy(fcb + 1, "OLDNAME OLD", 11);
+    platform::dos_parse_name(".NEW", 0x0E, fcb);
+    EXPECT_EQ(fcb[0], 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), "OLDNAME NEW");
+    platform::dos_parse_name("NAME", 0x0E, fcb);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), "NAME    NEW");
+}
+
+struct InjectedCase {
+    uint8_t function;
+    DosResult (*call)();
+};
+
+TEST_F(SimFiles, EveryCallHonoursAnInjectedFailure)
+{
+    write_file("C:\\A.TXT", "abc");
+    ASSERT_EQ(platform::dos_open("C:\\A.TXT", 2).value, 5);
+    static char buffer[80] = {};
+    const InjectedCase cases[] = {
+        {0x3C, [] { return platform::dos_create("C:\\A.TXT", 0); }},
+        {0x3D, [] { return platform::dos_open("C:\\A.TXT", 0); }},
+        {0x3E, [] { return platform::dos_close(5); }},
+        {0x3F, [] { return platform::dos_read(5, buffer, 1); }},
+        {0x40, [] { return platform::dos_write(5, buffer, 0); }},
+        {0x41, [] { return platform::dos_delete("C:\\A.TXT"); }},
+        {0x43, [] { return platform::dos_get_attributes("C:\\A.TXT"); }},
+        {0x43, [] { return platform::dos_set_attributes("C:\\A.TXT", 1); }},
+        {0x56, [] { return platform::dos_rename("C:\\A.TXT", "C:\\B.TXT"); }},
+        {0x5A, [] { return platform::dos_create_unique(buffer, 0); }},
+        {0x4E, [] { return platform::dos_find_first("C:\\*.*", 0x20); }},
+        {0x4F, [] { return platform::dos_find_next(); }},
+        {0x47, [] { return platform::dos_current_directory(0, buffer); }},
+    };
+    for (const InjectedCase& c : cases) {
+        sim::fail_call(c.function, 0x1F);
+        const unsigned before = sim::call_count(c.function);
+        EXPECT_EQ(c.call().error, 0x1F) << int{c.function};
+        EXPECT_EQ(sim::call_count(c.function), before + 1) << int{c.function};
+    }
+    EXPECT_EQ(read_file("C:\\A.TXT"), "abc");
+    EXPECT_EQ(listing("C:\\"), "A.TXT");
+    EXPECT_EQ(sim::open_handles(), 1);
+}
+
+TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)
+{
+    write_file("C:\\A.TXT", "a");
+    platform::dos_open("C:\\A.TXT", 0);
+    sim::set_free_bytes('C', 0);
+    platform::dos_set_dta(FarPtr{0, 0x3000});
+    sim::reset();
+    EXPECT_EQ(sim::open_handles(), 0);
+    EXPECT_EQ(platform::dos_get_dta(), (FarPtr{0x80, sim::psp_segment}));
+    EXPECT_EQ(platform::dos_current_drive(), 2);
+    EXPECT_EQ(platform::dos_get_attributes("C:\\A.TXT").error, platform::dos_error::path_not_found);
+
+    mount('C');
+    const uint16_t handle = platform::dos_create("C:\\B.TXT", 0).value;
+    EXPECT_EQ(handle, 5);
+    EXPECT_EQ(outcome(write_text(handle, "no limit")), (Outcome{8, 0}));
+}
+
+}  // namespace
