@@ -317,19 +317,17 @@ DosPath parse_path(std::string_view text, bool pattern)
         last = end == std::string_view::npos;
         component = rest.substr(0, end);
         rest = last ? std::string_view() : rest.substr(end + 1);
-        if (component.empty()) {
-            if (!last) {
-                result.error = dos_error::path_not_found;
-                return result;
-            }
-        } else if (component == ".") {
-        } else if (component == "..") {
-            if (result.directories.empty()) {
-                result.error = dos_error::path_not_found;
-                return result;
-            }
+        // An empty last component (a trailing backslash) leaves the path at
+        // a directory; "." stays where it is.
+        const bool empty_inside = component.empty() && !last;
+        const bool above_root = component == ".." && result.directories.empty();
+        if (empty_inside || above_root) {
+            result.error = dos_error::path_not_found;
+            return result;
+        }
+        if (component == "..") {
             result.directories.pop_back();
-        } else {
+        } else if (!component.empty() && component != ".") {
             std::string name;
             result.error = short_name(component, last, pattern, name);
             if (result.error != 0) {
@@ -487,6 +485,8 @@ void release_space(int drive, uint64_t bytes)
 
 OpenFile* open_file(uint16_t handle)
 {
+    // The program has no business with the console handles; a call on one
+    // is a fault rather than a silent success.
     if (handle < first_file_handle) {
         sim::detail::fault("the standard handles 0..4 are not modelled");
     }
@@ -535,7 +535,8 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes)
     if (where.exists) {
         release_space(where.drive, host_size(where.path));
     }
-    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, "w+b");
+    const DosResult result =
+        open_handle(handle, where.path, where.drive, Access::read_write, "w+b");
     if (!result.ok()) {
         return result;
     }
@@ -602,12 +603,14 @@ std::vector<FolderEntry> list_folder(const SearchedFolder& searched)
 
 bool attributes_match(uint16_t entry, uint8_t wanted)
 {
+    // Asked for exactly the volume label, DOS returns only that, and sim
+    // drives have none.
     if (wanted == file_attribute::volume) {
-        return false;  // only the volume label, which sim drives have none of
+        return false;
     }
     const uint16_t only_when_asked =
         file_attribute::hidden | file_attribute::system | file_attribute::directory;
-    return (entry & ~uint16_t{wanted}) == 0 || true;
+    return (entry & only_when_asked & ~uint16_t{wanted}) == 0;
 }
 
 // Steps the search kept in the find area on to its next match.
@@ -636,7 +639,8 @@ bool find_match(uint8_t* area)
         memcpy(area + found_name_at, entry.name.data(), entry.name.size());
         return true;
     }
-    put16(area + search_next_entry_at, static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
+    put16(area + search_next_entry_at,
+          static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
     return false;
 }
 
@@ -834,7 +838,8 @@ DosResult dos_open(const char* path, uint8_t access_mode)
     if (failing != files().failing_opens.end()) {
         return DosResult{0, failing->second};
     }
-    const uint8_t mode = access_mode & 0x07;  // the sharing and inheritance bits do not matter here
+    // The sharing and inheritance bits do not matter without SHARE.
+    const uint8_t mode = access_mode & 0x07;
     if (mode > 2) {
         return DosResult{0, invalid_access_code};
     }
@@ -1187,7 +1192,8 @@ ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
             ++at;
         }
     }
-    at = skip_blanks(text, at);  // DOS skips blanks whatever bit 0 says
+    // DOS skips blanks whatever bit 0 says.
+    at = skip_blanks(text, at);
 
     bool bad_drive = false;
     if (text[at] != '\0' && text[at + 1] == ':') {

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DosResult;
 using platform::FarPtr;
+namespace dos_error = platform::dos_error;
 
 constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
@@ -39,6 +40,12 @@ protected:
         fs::permissions(host(dos_path),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
+    }
+
+    bool host_writable(const std::string& dos_path) const
+    {
+        const fs::perms perms = fs::status(host(dos_path)).permissions();
+        return (perms & fs::perms::owner_write) != fs::perms::none;
     }
 
     // What the program reads through a handle, up to its end.
@@ -73,7 +80,7 @@ protected:
             names.emplace_back(reinterpret_cast<const char*>(area + 30));
             result = platform::dos_find_next();
         }
-        EXPECT_EQ(result.error, platform::dos_error::no_more_files) << pattern;
+        EXPECT_EQ(result.error, dos_error::no_more_files) << pattern;
         return names;
     }
 };
@@ -138,7 +145,8 @@ TEST_F(SimFiles, CreateWritesUpperCaseNamesAndTruncates)
     ASSERT_TRUE(created.ok());
     EXPECT_EQ(created.value, 5);
     EXPECT_EQ(write_text(created.value, "hello").value, 5);
-    EXPECT_EQ(read_file("C:\\COMM\\NEW.DAT"), "hello");  // on the host before the close
+    // On the host already, before the close.
+    EXPECT_EQ(read_file("C:\\COMM\\NEW.DAT"), "hello");
     EXPECT_TRUE(platform::dos_close(created.value).ok());
     EXPECT_EQ(listing("C:\\COMM"), "NEW.DAT");
 
@@ -163,13 +171,14 @@ TEST_F(SimFiles, FifteenHandlesFromFiveToNineteen)
         EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).value, expected);
     }
     EXPECT_EQ(sim::open_handles(), 15);
-    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).error, platform::dos_error::too_many_open_files);
-    EXPECT_EQ(platform::dos_create("C:\\B.TXT", 0).error, platform::dos_error::too_many_open_files);
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).error, dos_error::too_many_open_files);
+    EXPECT_EQ(platform::dos_create("C:\\B.TXT", 0).error, dos_error::too_many_open_files);
     EXPECT_FALSE(exists("C:\\B.TXT"));
 
     EXPECT_TRUE(platform::dos_close(12).ok());
     EXPECT_EQ(platform::dos_close(12).error, invalid_handle);
-    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).value, 12);  // the lowest free one
+    // The lowest free handle comes first.
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0).value, 12);
 
     char byte = 0;
     EXPECT_EQ(platform::dos_close(20).error, invalid_handle);
@@ -183,11 +192,11 @@ TEST_F(SimFiles, AccessModesGuardReadsAndWrites)
     char byte = 'x';
 
     const uint16_t reading = platform::dos_open("C:\\A.TXT", 0).value;
-    EXPECT_EQ(platform::dos_write(reading, &byte, 1).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_write(reading, &byte, 0).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_write(reading, &byte, 1).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_write(reading, &byte, 0).error, dos_error::access_denied);
 
     const uint16_t writing = platform::dos_open("C:\\A.TXT", 1).value;
-    EXPECT_EQ(platform::dos_read(writing, &byte, 1).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_read(writing, &byte, 1).error, dos_error::access_denied);
     EXPECT_EQ(write_text(writing, "X").value, 1);
 
     const uint16_t both = platform::dos_open("C:\\A.TXT", 2).value;
@@ -197,7 +206,8 @@ TEST_F(SimFiles, AccessModesGuardReadsAndWrites)
     EXPECT_EQ(read_file("C:\\A.TXT"), "XYc");
 
     EXPECT_EQ(platform::dos_open("C:\\A.TXT", 3).error, invalid_access_code);
-    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0x42).error, 0);  // sharing bits ignored
+    // Sharing bits above the access code.
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 0x42).error, 0);
 }
 
 TEST_F(SimFiles, ReadOnlyFilesRefuseChangesButMayBeRenamed)
@@ -206,10 +216,10 @@ TEST_F(SimFiles, ReadOnlyFilesRefuseChangesButMayBeRenamed)
     make_read_only("C:\\RO.TXT");
 
     EXPECT_EQ(platform::dos_get_attributes("C:\\RO.TXT").value, 0x21);
-    EXPECT_EQ(platform::dos_create("C:\\RO.TXT", 0).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 1).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 2).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_delete("C:\\RO.TXT").error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_create("C:\\RO.TXT", 0).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 1).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_open("C:\\RO.TXT", 2).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_delete("C:\\RO.TXT").error, dos_error::access_denied);
     EXPECT_EQ(read_file("C:\\RO.TXT"), "keep");
 
     const DosResult reading = platform::dos_open("C:\\RO.TXT", 0);
@@ -223,10 +233,10 @@ TEST_F(SimFiles, ReadOnlyFilesRefuseChangesButMayBeRenamed)
 TEST_F(SimFiles, DirectoriesAreNoFiles)
 {
     make_directory("C:\\SUB");
-    EXPECT_EQ(platform::dos_open("C:\\SUB", 0).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_create("C:\\SUB", 0).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_delete("C:\\SUB").error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_rename("C:\\SUB", "C:\\OTHER").error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_open("C:\\SUB", 0).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_create("C:\\SUB", 0).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_delete("C:\\SUB").error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_rename("C:\\SUB", "C:\\OTHER").error, dos_error::access_denied);
     EXPECT_TRUE(fs::is_directory(host("C:\\SUB")));
 }
 
@@ -235,16 +245,16 @@ TEST_F(SimFiles, AttributesAreSetAndShown)
     write_file("C:\\A.TXT", "a");
 
     EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x01).ok());
-    EXPECT_EQ(fs::status(host("C:\\A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 1).error, platform::dos_error::access_denied);
+    EXPECT_FALSE(host_writable("C:\\A.TXT"));
+    EXPECT_EQ(platform::dos_open("C:\\A.TXT", 1).error, dos_error::access_denied);
 
     EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x06).ok());
     EXPECT_EQ(platform::dos_get_attributes("C:\\A.TXT").value, 0x26);
-    EXPECT_NE(fs::status(host("C:\\A.TXT")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(host_writable("C:\\A.TXT"));
 
-    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x08).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x10).error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_set_attributes("C:\\NONE.TXT", 0).error, platform::dos_error::file_not_found);
+    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x08).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_set_attributes("C:\\A.TXT", 0x10).error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_set_attributes("C:\\NONE.TXT", 0).error, dos_error::file_not_found);
 
     // 3Ch: the handle writes even when the new file is read-only.
     const DosResult created = platform::dos_create("C:\\NEW.TXT", 0x03);
@@ -253,7 +263,7 @@ TEST_F(SimFiles, AttributesAreSetAndShown)
     platform::dos_close(created.value);
     EXPECT_EQ(read_file("C:\\NEW.TXT"), "data");
     EXPECT_EQ(platform::dos_get_attributes("C:\\NEW.TXT").value, 0x23);
-    EXPECT_EQ(platform::dos_create("C:\\X.TXT", 0x10).error, platform::dos_error::access_denied);
+    EXPECT_EQ(platform::dos_create("C:\\X.TXT", 0x10).error, dos_error::access_denied);
 }
 
 TEST_F(SimFiles, WriteOfNothingCutsTheFileAtThePosition)
@@ -314,10 +324,10 @@ TEST_F(SimFiles, RenameRenamesAndMovesWithinOneDrive)
     mount('D');
     EXPECT_TRUE(platform::dos_set_attributes("C:\\A.TXT", 0x02).ok());
 
-    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\B.TXT").error, platform::dos_error::access_denied);
-    EXPECT_EQ(platform::dos_rename("C:\\NOPE.TXT", "C:\\X.TXT").error, platform::dos_error::file_not_found);
-    EXPECT_EQ(platform::dos_rename("C:\\NOPE\\A.TXT", "C:\\X.TXT").error, platform::dos_error::path_not_found);
-    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\NOPE\\X.TXT").error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\B.TXT").error, dos_error::access_denied);
+    EXPECT_EQ(platform::dos_rename("C:\\NOPE.TXT", "C:\\X.TXT").error, dos_error::file_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\NOPE\\A.TXT", "C:\\X.TXT").error, dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "C:\\NOPE\\X.TXT").error, dos_error::path_not_found);
     EXPECT_EQ(platform::dos_rename("C:\\A.TXT", "D:\\A.TXT").error, not_same_device);
     EXPECT_EQ(listing("C:\\"), "A.TXT B.TXT SUB");
 
@@ -376,10 +386,11 @@ TEST_F(SimFiles, CreateUniqueAppendsANewNameToTheDirectory)
         EXPECT_EQ(write_text(created.value, "w").value, 1);
         platform::dos_close(created.value);
     }
-    EXPECT_EQ(listing("C:\\COMM").size(), 4 * 8 + 3u);  // four different names
+    // Four different names.
+    EXPECT_EQ(listing("C:\\COMM").size(), 4 * 8 + 3u);
 
     char missing[80] = "C:\\NOPE\\";
-    EXPECT_EQ(platform::dos_create_unique(missing, 0).error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_create_unique(missing, 0).error, dos_error::path_not_found);
 }
 
 TEST_F(SimFiles, FailingOpensMatchThePathAsTyped)
@@ -409,7 +420,8 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
     ASSERT_TRUE(platform::dos_set_attributes("C:\\D\\H.TXT", 0x02).ok());
 
     const FindCase cases[] = {
-        {"C:\\D\\*.*", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
+        {"C:\\D\\*.*", 0x20,
+         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
         {"C:\\D\\*", 0x20, {"NOEXT"}},
         {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
         {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
@@ -427,10 +439,11 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
         {"C:\\D\\SUB\\*.*", 0x20, {}},
     };
     for (const FindCase& c : cases) {
-        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names) << c.pattern << " " << c.attributes;
+        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names)
+            << c.pattern << " " << c.attributes;
     }
-    EXPECT_EQ(platform::dos_find_first("C:\\NOPE\\*.*", 0x20).error, platform::dos_error::path_not_found);
-    EXPECT_EQ(platform::dos_find_first("E:\\*.*", 0x20).error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_find_first("C:\\NOPE\\*.*", 0x20).error, dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_find_first("E:\\*.*", 0x20).error, dos_error::path_not_found);
 }
 
 TEST_F(SimFiles, FindAreaHoldsTheEntryAndEachAreaItsOwnSearch)
@@ -470,8 +483,8 @@ TEST_F(SimFiles, FindAreaHoldsTheEntryAndEachAreaItsOwnSearch)
     ASSERT_TRUE(platform::dos_find_next().ok());
     EXPECT_STREQ(reinterpret_cast<const char*>(area + 30), "B.TXT");
     EXPECT_EQ(area[26], 0);
-    EXPECT_EQ(platform::dos_find_next().error, platform::dos_error::no_more_files);
-    EXPECT_EQ(platform::dos_find_next().error, platform::dos_error::no_more_files);
+    EXPECT_EQ(platform::dos_find_next().error, dos_error::no_more_files);
+    EXPECT_EQ(platform::dos_find_next().error, dos_error::no_more_files);
 
     platform::dos_set_dta(second);
     ASSERT_TRUE(platform::dos_find_next().ok());
@@ -497,8 +510,9 @@ TEST_F(SimFiles, CurrentDriveAndDirectory)
     EXPECT_EQ(platform::dos_current_drive(), 3);
     EXPECT_TRUE(platform::dos_current_directory(0, buffer).ok());
     EXPECT_STREQ(buffer, "");
-    EXPECT_TRUE(platform::dos_get_attributes("C:IN.TXT").ok());  // C: keeps its own
-    EXPECT_EQ(platform::dos_get_attributes("IN.TXT").error, platform::dos_error::file_not_found);
+    // C: keeps its own current directory.
+    EXPECT_TRUE(platform::dos_get_attributes("C:IN.TXT").ok());
+    EXPECT_EQ(platform::dos_get_attributes("IN.TXT").error, dos_error::file_not_found);
 }
 
 struct ParseCase {
@@ -597,7 +611,7 @@ TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)
     EXPECT_EQ(sim::open_handles(), 0);
     EXPECT_EQ(platform::dos_get_dta(), (FarPtr{0x80, sim::psp_segment}));
     EXPECT_EQ(platform::dos_current_drive(), 2);
-    EXPECT_EQ(platform::dos_get_attributes("C:\\A.TXT").error, platform::dos_error::path_not_found);
+    EXPECT_EQ(platform::dos_get_attributes("C:\\A.TXT").error, dos_error::path_not_found);
 
     mount('C');
     const uint16_t handle = platform::dos_create("C:\\B.TXT", 0).value;
