@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,5 +75,46 @@ void fail_call(uint8_t function, uint16_t error, unsigned skip = 0);
 unsigned call_count(uint8_t function);
 // Open handles not yet closed.
 int open_handles();
+
+// ---- Video (INT 10h, video memory, the BIOS data area) ----------------------
+// The two displays the DOSBox scenarios use: DOSBox's svga_s3 machine (a VGA,
+// mode 3 at start) and its hercules machine (monochrome, mode 7, no EGA BIOS).
+enum class Display : uint8_t { vga, hercules };
+// Power-on state of the display: mode 3 (VGA) or 7 (Hercules) unless `mode`
+// says otherwise, `rows` text rows (25, 43 or 50 on a VGA). reset() sets vga.
+void set_display(Display display, uint8_t mode = 0, uint8_t rows = 25);
+// INT 10h AH=FEh answers with this segment; 0 (the default) means that no
+// multitasker is present and ES comes back unchanged.
+void set_multitasker_buffer(uint16_t segment);
+// The hardware cursor: row in the high byte, column in the low byte.
+uint16_t cursor_position();
+uint16_t cursor_shape();
+uint8_t video_mode();
+// How often INT 10h function `function` (AH) was called since reset.
+unsigned video_calls(uint8_t function);
+// The segment of the text screen the BIOS shows: B000h in mode 7, else B800h.
+uint16_t text_segment();
+
+// ---- Keyboard (INT 16h) -----------------------------------------------------------
+// Keys for the BIOS queue, scan code in the high byte.
+void push_keys(const std::vector<uint16_t>& keys);
+// How often INT 16h function `function` (AH) was called since reset.
+unsigned keyboard_calls(uint8_t function);
+// A word of a key script that stands for no key: when the program asks for
+// a key and this is next, the screen is written out, as the DOSBox keystroke
+// feeder does.
+constexpr uint16_t snapshot_marker = 0xFFFF;
+// From now on keys come from `script`; each snapshot_marker writes the 4,000
+// bytes of the text screen and the cursor word of 0040:0050 (column, row) to
+// `dump_prefix` + a four-digit number from 0001 + ".BIN". When the script is
+// used up, asking for a key throws OutOfKeys, which ends a scenario run.
+void start_key_script(const std::vector<uint16_t>& script, const std::string& dump_prefix);
+struct OutOfKeys {};
+
+// ---- Far-call entries ------------------------------------------------------------
+// What happens when the program far-calls `entry`: `behaviour` returns AX
+// and the zero flag, as the resident host's keyboard entries do.
+void place_entry(platform::FarPtr entry, std::function<platform::FarCallResult()> behaviour);
+unsigned entry_calls(platform::FarPtr entry);
 
 }  // namespace sim
