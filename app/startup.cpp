@@ -3,6 +3,8 @@
 #include "app/process.h"
 #include "config/config_file.h"
 #include "protocols/setup_mode.h"
+#include "screen/text_block.h"
+#include "screen/window.h"
 #include "transfer/transfer_run.h"
 
 namespace app {
@@ -68,11 +70,23 @@ Mode scan_mode(const TailReader& tail)
     return Mode::setup;
 }
 
+// Monochrome sets for /B and for the monochrome text buffer; a multitasker's
+// own buffer leaves only /B to decide.
+void choose_colour_sets()
+{
+    if (mono_requested != 0 || screen::screen_segment == 0xB000) {
+        screen::palette_a = screen::mono_palette_a;
+        screen::palette_b = screen::mono_palette_b;
+    }
+}
+
 void main_routine()
 {
     const Options options = read_options(psp_segment);
     mono_requested = options.mono_requested ? 1 : 0;
     config::load_config();
+    screen::init_video();
+    choose_colour_sets();
     switch (options.mode) {
     case Mode::setup:
         protocols::run_setup();

@@ -172,6 +172,8 @@ void reset()
     build_psp();
     set_environment({});
     detail::reset_files();
+    detail::reset_video();
+    detail::reset_keyboard();
 }
 
 void set_command_tail(std::string_view tail)
@@ -436,13 +438,6 @@ DosResult dos_exec(const char*, const ExecParameterBlock&)
     return DosResult{0, dos_error::file_not_found};
 }
 
-void bios_video(BiosRegisters&) {}
-
-void bios_keyboard(BiosRegisters& registers)
-{
-    registers.zero_flag = true;  // no key waiting
-}
-
 uint8_t port_in(uint16_t port)
 {
     return machine().ports[port];
@@ -461,11 +456,6 @@ void interrupts_off()
 void interrupts_on()
 {
     machine().interrupts_enabled = true;
-}
-
-FarCallResult far_call(FarPtr)
-{
-    sim::detail::fault("far call into an entry the sim does not know");
 }
 
 }  // namespace platform

@@ -20,7 +20,11 @@ bool injected_failure(uint8_t function, uint16_t& error);
 // PC would not survive (or that the sim does not model).
 [[noreturn]] void fault(const char* what);
 
-// Called by sim::reset().
+// Called by sim::reset(), after memory is cleared. The video comes back as
+// set_display(Display::vga) leaves it; the keyboard with no keys, no script
+// and no far-call entries.
 void reset_files();
+void reset_video();
+void reset_keyboard();
 
 }  // namespace sim::detail

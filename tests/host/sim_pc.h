@@ -24,6 +24,8 @@ protected:
     // The names in a directory of a mounted drive, sorted.
     std::string listing(const std::string& dos_directory) const;
     void make_directory(const std::string& dos_path) const;
+    // Where the sim writes the screen snapshots of a key script.
+    std::string dump_prefix() const { return (root_ / "SNAP").string(); }
 
 private:
     std::filesystem::path root_;

@@ -1,0 +1,58 @@
+#include "dialogs/field_editors.h"
+
+#include "dialogs/keyboard.h"
+#include "dialogs/line_editor.h"
+#include "screen/teletype.h"
+#include "screen/text_block.h"
+#include "screen/window.h"
+
+namespace dialogs {
+
+namespace {
+
+using screen::window_state;
+
+void put_cursor(uint8_t row, uint8_t col)
+{
+    window_state.cursor_row = row;
+    window_state.cursor_col = col;
+    screen::set_cursor_pos(row, col);
+}
+
+}  // namespace
+
+void edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
+{
+    right_leaves_field = 1;
+    if (peek_key().key.is(scan::right)) {
+        return;
+    }
+    const KeyCode key = read_key();
+    if (key.extended()) {
+        return;
+    }
+    const uint8_t c = to_upper(key.character());
+    if (c != 'Y' && c != 'N') {
+        screen::bell_hook();
+        return;
+    }
+    field.data[0] = static_cast<char>(c);
+    put_cursor(row, col);
+    screen::tty_putc(c);
+}
+
+void show_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
+{
+    put_cursor(row, col);
+    screen::print_literal(platform::far_of_bytes(field.data, field.width), field.width);
+    put_cursor(row, col);
+}
+
+void show_char_field(uint8_t row, uint8_t col, const FieldSpec& field)
+{
+    put_cursor(row, col);
+    screen::print_literal(platform::far_of_bytes(field.data, 1), 1);
+    put_cursor(row, col);
+}
+
+}  // namespace dialogs

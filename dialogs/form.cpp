@@ -1,0 +1,118 @@
+#include "dialogs/form.h"
+
+#include "dialogs/keyboard.h"
+#include "dialogs/line_editor.h"
+#include "dialogs/menu.h"
+#include "screen/window.h"
+
+namespace dialogs {
+
+namespace {
+
+using screen::window_state;
+
+struct FieldCell {
+    uint8_t row = 0;
+    uint8_t col = 0;
+};
+
+FieldCell cell_of(const FormSpec& form, const FieldSpec& field)
+{
+    const screen::WindowSpec& spec = *form.text_block->spec;
+    return FieldCell{static_cast<uint8_t>(spec.top + field.row), static_cast<uint8_t>(spec.left + field.column)};
+}
+
+// Calls a field routine with the margins of the field's band, if it has one.
+void call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routine)
+{
+    const FieldCell cell = cell_of(form, field);
+    const uint8_t left = window_state.left;
+    const uint8_t right = window_state.right;
+    if (field.wrap_width != 0) {
+        window_state.left = cell.col;
+        window_state.right = static_cast<uint8_t>(cell.col + field.wrap_width - 1);
+    }
+    routine(cell.row, cell.col, field);
+    window_state.left = left;
+    window_state.right = right;
+}
+
+void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute)
+{
+    const FieldCell cell = cell_of(form, field);
+    paint_entry(cell.row, cell.col, field.width, field.wrap_width, attribute);
+}
+
+enum class Action : uint8_t { end, navigate, edit };
+
+Action action_for(KeyCode key)
+{
+    if (key.is_escape() || key.value == 0x4400) {
+        return Action::end;
+    }
+    if (!key.extended()) {
+        return key.is_enter() ? Action::navigate : Action::edit;
+    }
+    switch (key.scan()) {
+    case scan::f1:
+    case scan::f2:
+    case scan::ins:
+    case scan::del:
+        return Action::edit;
+    case scan::right:
+        return right_leaves_field == 0 ? Action::edit : Action::navigate;
+    default:
+        return Action::navigate;
+    }
+}
+
+}  // namespace
+
+uint8_t run_form(const FormSpec& form, uint8_t start)
+{
+    const uint8_t saved_flag = right_leaves_field;
+    const screen::Palette& palette = form.text_block->spec->palette;
+    const uint8_t normal = palette.entry[1];
+    const uint8_t highlight = palette.entry[3];
+    const screen::WindowMark mark = screen::window_mark();
+    screen::show_text_block(*form.text_block, true);
+    window_state.attribute = normal;
+    for (uint8_t i = 0; i < form.field_count; ++i) {
+        call_field(form, form.fields[i], form.fields[i].show);
+    }
+    Highlight field{start, start};
+    window_state.attribute = highlight;
+    right_leaves_field = 0;
+    for (;;) {
+        paint_field(form, form.fields[field.previous], normal);
+        paint_field(form, form.fields[field.current], highlight);
+        field.previous = field.current;
+        const FieldCell cell = cell_of(form, form.fields[field.current]);
+        window_state.cursor_row = cell.row;
+        window_state.cursor_col = cell.col;
+        screen::set_cursor_pos(cell.row, cell.col);
+        screen::set_cursor_shape(insert_cursor_shape());
+
+        PeekedKey waiting;
+        do {
+            waiting = peek_key();
+        } while (!waiting.waiting);
+        const Action action = action_for(waiting.key);
+        if (action == Action::end) {
+            break;
+        }
+        if (action == Action::navigate) {
+            const KeyCode key = read_key();
+            field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);
+        } else {
+            call_field(form, form.fields[field.current], form.fields[field.current].edit);
+        }
+    }
+    read_key();
+    screen::close_windows_to(mark);
+    screen::set_cursor_shape(screen::normal_cursor_shape);
+    right_leaves_field = saved_flag;
+    return field.current;
+}
+
+}  // namespace dialogs

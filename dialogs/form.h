@@ -1,0 +1,15 @@
+// The form editor: a window of labels and fields, a highlight moved by the
+// neighbours, each field edited by its own routine, until F10 or Esc.
+#pragma once
+
+#include <stdint.h>
+
+#include "dialogs/specs.h"
+
+namespace dialogs {
+
+// Returns the field that was current when F10 or Esc ended the form,
+// counted from 0. Every edit stays in the fields' data.
+uint8_t run_form(const FormSpec& form, uint8_t start);
+
+}  // namespace dialogs

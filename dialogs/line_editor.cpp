@@ -1,0 +1,319 @@
+#include "dialogs/line_editor.h"
+
+#include "dialogs/keyboard.h"
+#include "platform/text.h"
+#include "screen/teletype.h"
+#include "screen/text_block.h"
+#include "screen/window.h"
+
+namespace dialogs {
+
+LineEditOptions line_edit_options;
+CountedLine counted_line;
+uint8_t right_leaves_field = 0;
+
+namespace {
+
+using screen::window_state;
+
+constexpr uint8_t carriage_return = 13;
+
+// The state of the one edit that runs.
+struct Edit {
+    char* work = nullptr;
+    char* source = nullptr;
+    uint16_t maximum = 0;
+    uint16_t length = 0;
+    uint16_t cursor = 0;
+    uint8_t start_row = 0;
+    uint8_t start_col = 0;
+    bool insert_mode = true;
+};
+Edit edit;
+
+// Text position p lies in the band's row (p + start offset) / width.
+void place_cursor(uint16_t p)
+{
+    const uint16_t band = static_cast<uint16_t>(window_state.right - window_state.left + 1);
+    const uint16_t n = static_cast<uint16_t>(p + (edit.start_col - window_state.left));
+    window_state.cursor_row = static_cast<uint8_t>(edit.start_row + n / band);
+    window_state.cursor_col = static_cast<uint8_t>(window_state.left + n % band);
+    screen::set_cursor_pos(window_state.cursor_row, window_state.cursor_col);
+}
+
+// The text from p to its end, then one blank that erases a character freed
+// by a deletion. The text is data: drawn literally, never as escapes.
+void redraw_from(uint16_t p)
+{
+    place_cursor(p);
+    screen::print_literal(platform::far_of(counted_line.text).plus(p),
+                          static_cast<uint16_t>(edit.length - p));
+    if (edit.length < edit.maximum) {
+        screen::print_blanks(1);
+    }
+    place_cursor(p);
+}
+
+void blank_field()
+{
+    place_cursor(0);
+    screen::print_blanks(edit.maximum);
+    place_cursor(0);
+}
+
+void show_mode_cursor()
+{
+    screen::set_cursor_shape(edit.insert_mode ? insert_cursor_shape() : screen::normal_cursor_shape);
+}
+
+void load()
+{
+    uint16_t n = 0;
+    while (n < edit.maximum && edit.source[n] != 0) {
+        edit.work[n] = edit.source[n];
+        ++n;
+    }
+    edit.work[n] = 0;
+    edit.length = n;
+    edit.cursor = line_edit_options.cursor_at_end != 0 ? n : 0;
+    redraw_from(0);
+    place_cursor(edit.cursor);
+}
+
+void delete_at_cursor()
+{
+    if (edit.cursor == edit.length) {
+        screen::bell_hook();
+        return;
+    }
+    --edit.length;
+    for (uint16_t i = edit.cursor; i < edit.maximum; ++i) {
+        edit.work[i] = edit.work[i + 1];
+    }
+    redraw_from(edit.cursor);
+}
+
+void advance()
+{
+    ++edit.cursor;
+    place_cursor(edit.cursor);
+}
+
+void insert_character(uint8_t c)
+{
+    if (c == 8) {
+        if (edit.cursor == 0) {
+            screen::bell_hook();
+            return;
+        }
+        --edit.cursor;
+        delete_at_cursor();
+        return;
+    }
+    if (edit.length == edit.maximum) {
+        screen::bell_hook();
+        return;
+    }
+    ++edit.length;
+    for (uint16_t i = edit.maximum; i > edit.cursor; --i) {
+        edit.work[i] = edit.work[i - 1];
+    }
+    edit.work[edit.cursor] = static_cast<char>(c);
+    redraw_from(edit.cursor);
+    advance();
+}
+
+void overwrite_character(uint8_t c)
+{
+    if (edit.cursor < edit.length) {
+        if (c == 8) {
+            if (edit.cursor == 0) {
+                screen::bell_hook();
+                return;
+            }
+            --edit.cursor;
+            edit.work[edit.cursor] = ' ';
+            redraw_from(edit.cursor);
+            return;
+        }
+        edit.work[edit.cursor] = static_cast<char>(c);
+        redraw_from(edit.cursor);
+        advance();
+        return;
+    }
+    if (c == 8) {
+        if (edit.length == 0) {
+            screen::bell_hook();
+            return;
+        }
+        --edit.length;
+        --edit.cursor;
+        redraw_from(edit.cursor);
+        return;
+    }
+    if (edit.length == edit.maximum) {
+        screen::bell_hook();
+        return;
+    }
+    ++edit.length;
+    edit.work[edit.cursor] = static_cast<char>(c);
+    redraw_from(edit.cursor);
+    advance();
+}
+
+// Acts on an extended key still waiting; false when it ends the edit.
+bool extended_key(KeyCode key)
+{
+    const bool field_mode = line_edit_options.stop_on_navigation != 0;
+    switch (key.scan()) {
+    case scan::up:
+    case scan::down:
+    case scan::ctrl_left:
+    case scan::ctrl_right:
+    case scan::f10:
+        if (field_mode) {
+            return false;
+        }
+        read_key();
+        return true;
+    case scan::left:
+        if (edit.cursor == 0) {
+            if (field_mode) {
+                return false;
+            }
+            read_key();
+            return true;
+        }
+        read_key();
+        --edit.cursor;
+        place_cursor(edit.cursor);
+        return true;
+    case scan::right:
+        right_leaves_field = 1;
+        if (edit.cursor == edit.length) {
+            if (field_mode) {
+                return false;
+            }
+            read_key();
+            return true;
+        }
+        right_leaves_field = 0;
+        read_key();
+        advance();
+        return true;
+    default:
+        break;
+    }
+    read_key();
+    switch (key.scan()) {
+    case scan::f1:
+        edit.length = 0;
+        edit.cursor = 0;
+        blank_field();
+        edit.work[0] = 0;
+        redraw_from(0);
+        place_cursor(0);
+        break;
+    case scan::f2:
+        blank_field();
+        load();
+        break;
+    case scan::ins:
+        edit.insert_mode = !edit.insert_mode;
+        show_mode_cursor();
+        break;
+    case scan::del:
+        delete_at_cursor();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void finish()
+{
+    if (line_edit_options.stop_on_navigation != 0) {
+        edit.work[edit.length] = 0;
+        if (line_edit_options.keep_in_buffer == 0) {
+            memcpy(edit.source, edit.work, edit.length + 1u);
+        }
+        return;
+    }
+    edit.work[edit.length] = static_cast<char>(carriage_return);
+    edit.work[edit.length + 1] = 0;
+    if (line_edit_options.keep_in_buffer == 0) {
+        memcpy(edit.source, edit.work, edit.length + 2u);
+    }
+    read_key();
+}
+
+}  // namespace
+
+uint16_t insert_cursor_shape()
+{
+    const uint16_t start = static_cast<uint16_t>((screen::normal_cursor_shape >> 8) / 2);
+    return static_cast<uint16_t>(start << 8 | (screen::normal_cursor_shape & 0xFF));
+}
+
+uint16_t edit_line(char* source, uint16_t maximum, uint8_t row, uint8_t col)
+{
+    if (maximum > counted_text_size - 2) {
+        maximum = counted_text_size - 2;
+    }
+    edit = Edit{counted_line.text, source, maximum, 0, 0, row, col, true};
+    show_mode_cursor();
+    load();
+    for (;;) {
+        PeekedKey waiting;
+        do {
+            waiting = peek_key();
+        } while (!waiting.waiting);
+        const KeyCode key = waiting.key;
+        if (key.is_escape() || key.is_enter()) {
+            break;
+        }
+        if (!key.extended()) {
+            read_key();
+            if (edit.insert_mode) {
+                insert_character(key.character());
+            } else {
+                overwrite_character(key.character());
+            }
+            continue;
+        }
+        if (!extended_key(key)) {
+            break;
+        }
+    }
+    finish();
+    screen::set_cursor_shape(screen::normal_cursor_shape);
+    return edit.length;
+}
+
+void edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
+{
+    line_edit_options = LineEditOptions{1, 0, 0};
+    edit_line(field.data, field.width, row, col);
+    window_state.cursor_row = row;
+    window_state.cursor_col = col;
+}
+
+CountedLine& prompt_line(uint8_t maximum, const char* start)
+{
+    line_edit_options = LineEditOptions{0, 1, 1};
+    counted_line.maximum = maximum;
+    // keep_in_buffer is set, so the starting text is only read.
+    const uint16_t length = edit_line(const_cast<char*>(start), maximum, window_state.cursor_row, window_state.cursor_col);
+    counted_line.count = static_cast<uint8_t>(length);
+    return counted_line;
+}
+
+void edit_string(char* text, uint8_t maximum)
+{
+    line_edit_options = LineEditOptions{0, 0, 0};
+    const uint16_t length = edit_line(text, maximum, window_state.cursor_row, window_state.cursor_col);
+    text[length] = 0;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,56 @@
+// The line editor: one line of text edited in place in the current window,
+// laid out over the rows of a column band (the window's margins).
+//
+// As a form field's editor it ends on every key that moves between fields
+// and leaves that key waiting for the form; as a prompt it ends only on
+// Enter or Esc, takes that key, and ends its text with CR and NUL.
+#pragma once
+
+#include <stdint.h>
+
+#include "dialogs/specs.h"
+
+namespace dialogs {
+
+struct LineEditOptions {
+    uint8_t stop_on_navigation = 0;  // field mode
+    uint8_t cursor_at_end = 0;
+    uint8_t keep_in_buffer = 0;      // leave the result in the work buffer only
+};
+extern LineEditOptions line_edit_options;
+
+// The counted line every edit works in: the most characters allowed, how
+// many were entered, then the text, CR and NUL.
+constexpr uint16_t counted_text_size = 130;
+struct CountedLine {
+    uint8_t maximum = 0;
+    uint8_t count = 0;
+    char text[counted_text_size] = {};
+};
+extern CountedLine counted_line;
+
+// Set by Right after a text's last character (and by a yes/no field);
+// cleared when Right moves inside the text. The form reads it.
+extern uint8_t right_leaves_field;
+
+// Edits `source` in counted_line's text (the work buffer) from the screen
+// cell (row, col), with the options already set. A source longer than
+// `maximum` (at most 128) is taken as its first `maximum` characters.
+// Unless keep_in_buffer is set, the result is copied back over `source`.
+// Returns the final length.
+uint16_t edit_line(char* source, uint16_t maximum, uint8_t row, uint8_t col);
+
+// A form's text field: the editor in field mode, limit the field's width;
+// the text goes back into the field's data, NUL-terminated.
+void edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field);
+// A prompt at the window's cursor: the shared CountedLine, count set, its
+// text followed by CR and NUL. `start` is shown first, cursor after it.
+CountedLine& prompt_line(uint8_t maximum, const char* start);
+// Edits `text` in place at the window's cursor; it needs room for
+// `maximum` characters, CR and NUL, and ends NUL-terminated.
+void edit_string(char* text, uint8_t maximum);
+
+// The insert-mode cursor: the normal cursor with its start line halved.
+uint16_t insert_cursor_shape();
+
+}  // namespace dialogs

@@ -1,0 +1,14 @@
+// The DOS error box: DOS's message for an error code in a small framed box
+// in the middle of the screen, until a key is pressed.
+#pragma once
+
+#include <stdint.h>
+
+namespace screen {
+
+// Codes 1 to 18 show their text and wait for a key; other codes show the
+// empty box and remove it at once. The screen and the caller's window come
+// back as they were. When the box's own window cannot be had, it is skipped.
+void show_dos_error(uint8_t code);
+
+}  // namespace screen

@@ -1,0 +1,100 @@
+// Escape-coded texts drawn straight into the screen buffer, the window specs
+// they belong to, and the palettes that colour them.
+//
+// A text is a NUL-terminated byte string; every byte draws one code page 437
+// character in the current attribute, except:
+//   00              end of the text, or of an inserted text
+//   0A, 0D          line feed (same column), carriage return (window's left)
+//   FF C0..FF C7    attribute := palette entry 0..7
+//   FF C8           attribute := the window's attribute when drawing began
+//   FF C9 lo hi     continue at that offset, in the segment of the current text
+//   FF CA lo hi sl sh  continue at that far address
+//   FF CB lo hi     insert the text at that offset, then go on after the escape
+//   FF CC lo hi sl sh  insert the text at that far address
+//   FF n c          n copies of c, cut at the window's right edge
+// Text wraps by character at the right edge and never scrolls: past the
+// bottom row it overwrites the bottom row.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace screen {
+
+// Eight attributes with fixed roles: 0 text, 1 fields (and, in palette_a,
+// the error box and the picker's bar), 2 menu bar and key names, 3 current
+// form field, 6 warning titles, 7 frame and rules.
+struct Palette {
+    uint8_t entry[8] = {};
+};
+
+// A window's outer bounds and its palette, which start-up fills.
+struct WindowSpec {
+    uint8_t top = 0;
+    uint8_t left = 0;
+    uint8_t bottom = 0;
+    uint8_t right = 0;
+    Palette palette;
+};
+
+// A text and the window spec whose bounds and palette it uses.
+struct TextBlock {
+    WindowSpec* spec = nullptr;
+    const char* text = nullptr;
+    uint16_t size = 0;  // bytes of `text`, its NUL included
+};
+
+namespace escape {
+constexpr char lead = '\xFF';
+constexpr char palette_0 = '\xC0';  // C0 to C7
+constexpr char window_attribute = '\xC8';
+constexpr char continue_near = '\xC9';
+constexpr char continue_far = '\xCA';
+constexpr char insert_near = '\xCB';
+constexpr char insert_far = '\xCC';
+}  // namespace escape
+
+extern Palette palette_a;  // protocol menu, help texts, error box
+extern Palette palette_b;  // setup form, file picker, warnings
+inline constexpr Palette colour_palette_a = {{0x1E, 0x19, 0x4E, 0x07, 0x07, 0x07, 0x07, 0x1B}};
+inline constexpr Palette colour_palette_b = {{0x1E, 0x19, 0x4E, 0x6E, 0x07, 0x07, 0x07, 0x1B}};
+inline constexpr Palette mono_palette_a = {{0x0F, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x0F}};
+inline constexpr Palette mono_palette_b = {{0x0F, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F}};
+
+struct Position {
+    uint8_t row = 0;
+    uint8_t col = 0;
+};
+
+// Draws `text` from (row, col) inside the bounds with `palette` for the
+// palette escapes; returns where the next character would go, which is
+// also where the hardware cursor is left. `top` is not used.
+Position render_text(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row,
+                     uint8_t col, platform::FarPtr text, const Palette& palette);
+
+// Draws a text at the current window's cursor and moves the cursor after
+// it. The window's attribute is not changed.
+void print_text(platform::FarPtr text, const Palette& palette);
+void print_text(const TextBlock& block);
+
+// Draws at most `count` characters of `text` (fewer at a NUL) at the
+// current window's cursor, every byte as its code page 437 character: no
+// escape, no control code acts. For data (names, commands, file names)
+// that must never take the display over. Wraps like print_text.
+void print_literal(platform::FarPtr text, uint16_t count);
+// `count` blanks from the cursor on, wrapping the same way.
+void print_blanks(uint16_t count);
+
+// Opens the block's window (framed when asked), blank in palette entry 0,
+// and draws the text. The window stays open for the caller to close. When
+// it cannot open, nothing is drawn and the result is false.
+bool show_text_block(const TextBlock& block, bool framed);
+
+// A TextBlock over a character array, its size taken from the array.
+template <uint16_t N> constexpr TextBlock text_block(WindowSpec& spec, const char (&text)[N])
+{
+    return TextBlock{&spec, text, N};
+}
+
+}  // namespace screen

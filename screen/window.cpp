@@ -1,0 +1,285 @@
+#include "screen/window.h"
+
+#include "screen/dos_error.h"
+#include "screen/teletype.h"
+
+namespace screen {
+
+WindowState window_state;
+uint16_t screen_segment = 0xB000;
+uint16_t normal_cursor_shape = 0x0C0D;
+
+namespace {
+
+using platform::BiosRegisters;
+using platform::FarPtr;
+
+constexpr uint16_t bios_data = 0x0040;
+constexpr uint16_t ega_control = 0x0087;
+constexpr uint8_t ega_inactive = 0x08;
+constexpr uint8_t cursor_emulation_off = 0x01;
+
+// The fixed 32-byte head of a window's save block; its cells follow.
+struct SavedWindow {
+    FarPtr previous;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t row_skip = 0;
+    uint16_t screen_offset = 0;
+    uint8_t top = 0;
+    uint8_t left = 0;
+    uint8_t bottom = 0;
+    uint8_t right = 0;
+    uint8_t attribute = 0;
+    uint8_t cursor_row = 0;
+    uint8_t cursor_col = 0;
+    uint16_t bios_cursor = 0;
+    uint8_t frame_attribute = 0;
+    uint8_t unused[9] = {};
+};
+static_assert(sizeof(SavedWindow) == 32);
+
+FarPtr window_stack;
+uint8_t window_depth = 0;
+SavedWindow scratch;  // the head being written or read
+
+uint16_t video_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+{
+    BiosRegisters r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    platform::bios_video(r);
+    return r.ax;
+}
+
+FarPtr cells_of(FarPtr block)
+{
+    return block.plus(sizeof(SavedWindow));
+}
+
+// Copies the window's rows between the screen and its save block.
+void copy_rows(FarPtr block, bool to_screen)
+{
+    FarPtr saved = cells_of(block);
+    FarPtr on_screen{scratch.screen_offset, screen_segment};
+    const uint16_t row_bytes = static_cast<uint16_t>(scratch.width * 2);
+    for (uint16_t row = 0; row < scratch.height; ++row) {
+        if (to_screen) {
+            platform::far_copy(on_screen, saved, row_bytes);
+        } else {
+            platform::far_copy(saved, on_screen, row_bytes);
+        }
+        saved = saved.plus(row_bytes);
+        on_screen = on_screen.plus(static_cast<uint16_t>(row_bytes + scratch.row_skip));
+    }
+}
+
+void draw_at(uint8_t row, uint8_t col, uint8_t character, uint16_t count)
+{
+    set_cursor_pos(row, col);
+    write_char_attr(character, window_state.frame_attribute, count);
+}
+
+}  // namespace
+
+void init_video()
+{
+    screen_segment = 0xB000;
+    normal_cursor_shape = 0x0C0D;
+    const uint8_t mode = get_video_mode();
+    if (mode != 7) {
+        screen_segment = 0xB800;
+        normal_cursor_shape = 0x0607;
+        if (mode != 3) {
+            set_video_mode(3);
+        }
+    }
+    BiosRegisters ega;
+    ega.ax = 0x1200;
+    ega.bx = 0x0010;
+    ega.cx = 0;
+    platform::bios_video(ega);
+    const FarPtr control{ega_control, bios_data};
+    if (ega.cx != 0 && (platform::far_read8(control) & ega_inactive) == 0) {
+        BiosRegisters font;
+        font.ax = 0x1130;
+        platform::bios_video(font);
+        const uint8_t last_row = static_cast<uint8_t>(font.dx & 0xFF);
+        uint8_t bits = static_cast<uint8_t>(platform::far_read8(control) & ~cursor_emulation_off);
+        if (last_row > 41) {
+            bits |= cursor_emulation_off;
+        }
+        platform::far_write8(control, bits);
+    }
+    BiosRegisters multitasker;
+    multitasker.ax = 0xFE00;
+    multitasker.es = screen_segment;
+    platform::bios_video(multitasker);
+    screen_segment = multitasker.es;
+}
+
+bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
+                 uint8_t frame_attribute)
+{
+    if (top > bottom || left > right || right >= screen_columns || bottom >= screen_rows_max) {
+        return false;
+    }
+    const uint16_t width = static_cast<uint16_t>(right - left + 1);
+    const uint16_t height = static_cast<uint16_t>(bottom - top + 1);
+    const FarPtr block = alloc_block(uint32_t{width} * height * 2 + sizeof(SavedWindow));
+    if (block.is_null()) {
+        return false;
+    }
+    scratch.previous = window_stack;
+    scratch.width = width;
+    scratch.height = height;
+    scratch.row_skip = static_cast<uint16_t>((screen_columns - width) * 2);
+    scratch.screen_offset = cell_offset(top, left);
+    scratch.top = window_state.top;
+    scratch.left = window_state.left;
+    scratch.bottom = window_state.bottom;
+    scratch.right = window_state.right;
+    scratch.attribute = window_state.attribute;
+    scratch.cursor_row = window_state.cursor_row;
+    scratch.cursor_col = window_state.cursor_col;
+    scratch.bios_cursor = get_cursor_pos();
+    scratch.frame_attribute = window_state.frame_attribute;
+    platform::far_copy(block, platform::far_of(scratch), sizeof(SavedWindow));
+    copy_rows(block, false);
+    window_stack = block;
+    ++window_depth;
+    window_state = WindowState{attribute, top, left, top, left, bottom, right, frame_attribute};
+    clear_window();
+    return true;
+}
+
+void close_window()
+{
+    if (window_stack.is_null()) {
+        return;
+    }
+    const FarPtr block = window_stack;
+    platform::far_copy(platform::far_of(scratch), block, sizeof(SavedWindow));
+    window_stack = scratch.previous;
+    --window_depth;
+    window_state = WindowState{scratch.attribute, scratch.cursor_row, scratch.cursor_col,
+                               scratch.top,       scratch.left,       scratch.bottom,
+                               scratch.right,     scratch.frame_attribute};
+    copy_rows(block, true);
+    free_block(block);
+    set_cursor_pos(static_cast<uint8_t>(scratch.bios_cursor >> 8), static_cast<uint8_t>(scratch.bios_cursor & 0xFF));
+}
+
+void draw_frame()
+{
+    WindowState& w = window_state;
+    if (w.bottom - w.top < 1 || w.right - w.left < 1) {
+        return;
+    }
+    const uint16_t cursor = get_cursor_pos();
+    draw_at(w.top, w.left, 0xDA, 1);
+    draw_at(w.bottom, w.left, 0xD4, 1);
+    draw_at(w.bottom, w.right, 0xBE, 1);
+    draw_at(w.top, w.right, 0xBF, 1);
+    const uint16_t edge = static_cast<uint16_t>(w.right - w.left - 1);
+    if (edge != 0) {
+        draw_at(w.top, static_cast<uint8_t>(w.left + 1), 0xC4, edge);
+        draw_at(w.bottom, static_cast<uint8_t>(w.left + 1), 0xCD, edge);
+    }
+    const int inner_rows = w.bottom - w.top - 1;
+    if (inner_rows >= 1 && inner_rows <= 41) {
+        for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
+            draw_at(row, w.left, 0xB3, 1);
+        }
+        for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
+            draw_at(row, w.right, 0xB3, 1);
+        }
+    }
+    set_cursor_pos(static_cast<uint8_t>(cursor >> 8), static_cast<uint8_t>(cursor & 0xFF));
+    ++w.top;
+    ++w.left;
+    --w.bottom;
+    --w.right;
+}
+
+void clear_window()
+{
+    WindowState& w = window_state;
+    clear_hook();
+    scroll_window_up(0, w.attribute, w.top, w.left, w.bottom, w.right);
+    w.cursor_row = w.top;
+    w.cursor_col = w.left;
+    set_cursor_pos(w.cursor_row, w.cursor_col);
+}
+
+WindowMark window_mark()
+{
+    return WindowMark{window_depth};
+}
+
+void close_windows_to(WindowMark mark)
+{
+    while (window_depth > mark.depth) {
+        close_window();
+    }
+}
+
+FarPtr alloc_block(uint32_t size)
+{
+    const auto paragraphs = static_cast<uint16_t>((size + 15) / 16);
+    const platform::DosResult result = platform::dos_allocate(paragraphs);
+    if (!result.ok()) {
+        show_dos_error(static_cast<uint8_t>(result.error & 0xFF));
+        return FarPtr{};
+    }
+    return FarPtr{0, result.value};
+}
+
+void free_block(FarPtr block)
+{
+    platform::dos_free(block.segment);
+}
+
+void set_video_mode(uint8_t mode)
+{
+    video_call(mode);
+}
+
+uint8_t get_video_mode()
+{
+    return static_cast<uint8_t>(video_call(0x0F00) & 0xFF);
+}
+
+void set_cursor_shape(uint16_t shape)
+{
+    video_call(0x0100, 0, shape);
+}
+
+void set_cursor_pos(uint8_t row, uint8_t col)
+{
+    video_call(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
+}
+
+uint16_t get_cursor_pos()
+{
+    BiosRegisters r;
+    r.ax = 0x0300;
+    platform::bios_video(r);
+    return r.dx;
+}
+
+void write_char_attr(uint8_t character, uint8_t attribute, uint16_t count)
+{
+    video_call(static_cast<uint16_t>(0x0900 | character), attribute, count);
+}
+
+void scroll_window_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right)
+{
+    video_call(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8),
+               static_cast<uint16_t>(top << 8 | left), static_cast<uint16_t>(bottom << 8 | right));
+}
+
+}  // namespace screen
