@@ -32,7 +32,8 @@ constexpr uint8_t control_no_clear = 0x80;
 constexpr uint8_t control_ega_inactive = 0x08;
 constexpr uint8_t control_emulation_off = 0x01;
 
-constexpr uint32_t video_window = 0x8000;  // bytes of text memory a mode maps
+// A text mode maps 32 KB of video memory at its segment.
+constexpr uint32_t video_window = 0x8000;
 constexpr uint16_t blank_cell = 0x0720;
 
 struct TextMode {

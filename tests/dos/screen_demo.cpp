@@ -82,6 +82,12 @@ void build_escapes_text()
 void screen_demo()
 {
     app::psp_segment = platform::entry_psp_segment();
+    // Memory beyond the program goes back to DOS, as BRINDEXT.COM gives it,
+    // so that windows have somewhere to save what they cover.
+    if (!platform::dos_resize(app::psp_segment, platform::program_paragraphs()).ok()) {
+        platform::dos_terminate(3);
+        return;
+    }
     screen::init_video();
     if (screen::screen_segment == 0xB000) {
         screen::palette_a = screen::mono_palette_a;

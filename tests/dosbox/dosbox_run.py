@@ -4,11 +4,13 @@
     r = dosbox_run.run(["BRINDEXT.COM /U"], files={"BRINDEXT.COM": path})
     r.exit_codes   # [0]: one DOS exit code per command, None if not read
     r.timed_out    # True if DOSBox was killed after timeout_s
+    r.stopped      # True if DOSBox was ended because stop_when said so
     r.completed    # True if the batch ran to its end
     r.problem()    # None, or why the run did not finish (timeout, crash)
     r.folder       # host folder that was C: (kept for inspection)
     r.workdir      # temp dir of the run: conf, Y:, dosbox.log (and C:
                    # unless folder= was given); r.cleanup() removes it
+    r.runner_dir   # host folder that was Y:
     r.changes()    # [(path, "added"|"removed"|"changed")] in C: since start
     r.log          # DOSBox's own console output, for diagnosis
     r.duration_s   # wall-clock time of the DOSBox process
@@ -37,6 +39,12 @@ run() arguments:
     machine       DOSBox machine type, e.g. "svga_s3", "hercules".
     settings      {"section": {"key": "value"}} merged over the defaults.
     timeout_s     wall-clock limit; DOSBox's process group is then killed.
+    runner_files  {"NAME.EXT": bytes} put on Y: beside the runner's own
+                  files, for tools that the commands run (key scripts).
+    stop_when     a function of Y:'s host folder, polled while DOSBox runs;
+                  when it returns true DOSBox is ended and the run counts
+                  as finished (r.stopped): for a program that is left
+                  waiting for input once it has done what the test wanted.
 
 A DOS command that cannot be found leaves ERRORLEVEL as it was, which
 would read as the previous command's code. So when a command's program is
@@ -113,9 +121,11 @@ def snapshot(folder):
 
 class Result:
     def __init__(self, folder, workdir, before, exit_codes, completed,
-                 timed_out, log, duration_s):
+                 timed_out, log, duration_s, stopped=False):
         self.folder = folder
         self.workdir = workdir
+        self.runner_dir = Path(workdir) / "y"
+        self.stopped = stopped
         self.before = before
         self.exit_codes = exit_codes
         self.completed = completed
@@ -140,7 +150,7 @@ class Result:
         """None if the run finished normally, else a one-line reason."""
         if self.timed_out:
             return "timed out after %.1f s" % self.duration_s
-        if not self.completed:
+        if not self.completed and not self.stopped:
             last = self.log.strip().splitlines()[-1:] or ["(no output)"]
             return "DOSBox ended before the batch did; last log line: %s" % last[0]
         return None
@@ -183,7 +193,8 @@ def _quote(path):
 
 
 def run(commands, files=None, folder=None, mounts=None, autoexec=None,
-        env=None, machine="svga_s3", settings=None, timeout_s=30):
+        env=None, machine="svga_s3", settings=None, timeout_s=30,
+        runner_files=None, stop_when=None):
     files = files or {}
     mounts = {k.upper().rstrip(":"): v for k, v in (mounts or {}).items()}
     env = env or {}
@@ -218,6 +229,12 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         bat += _program_checks(c, i, env)
         bat += [c, "CALL %s:\\EL.BAT %d" % (RUNNER_DRIVE, i)]
     bat.append("ECHO.>%s:\\DONE.TXT" % RUNNER_DRIVE)
+    for name, content in (runner_files or {}).items():
+        if name.upper() in ("RUN.BAT", "EL.BAT", "DONE.TXT") or "/" in name \
+                or "\\" in name:
+            raise ValueError("not a runner file name: %r" % name)
+        _check_name(name)
+        (ydir / name).write_bytes(bytes(content))
     (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
     (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
 
@@ -247,13 +264,17 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, env=proc_env,
                             start_new_session=True)
-    timed_out = False
-    try:
-        out, _ = proc.communicate(timeout=timeout_s)
-    except subprocess.TimeoutExpired:
-        timed_out = True
-        os.killpg(proc.pid, signal.SIGKILL)
-        out, _ = proc.communicate()
+    timed_out = stopped = False
+    if stop_when is None:
+        try:
+            out, _ = proc.communicate(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(proc.pid, signal.SIGKILL)
+            out, _ = proc.communicate()
+    else:
+        out, stopped, timed_out = _wait_or_stop(
+            proc, start + timeout_s, lambda: stop_when(ydir))
     duration = time.monotonic() - start
     log = out.decode("utf-8", "replace")
     (workdir / "dosbox.log").write_text(log)
@@ -269,7 +290,33 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
                 pass
         codes.append(code)
     return Result(cdir, workdir, before, codes,
-                  (ydir / "DONE.TXT").exists(), timed_out, log, duration)
+                  (ydir / "DONE.TXT").exists(), timed_out, log, duration,
+                  stopped)
+
+
+def _wait_or_stop(proc, deadline, stop):
+    """Waits for DOSBox to exit, ending it once stop() is true or at the
+    deadline; returns (output, stopped, timed_out). A thread reads the
+    output so that a chatty DOSBox cannot block on a full pipe."""
+    import threading
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
+    reader.start()
+    stopped = timed_out = False
+    while proc.poll() is None:
+        if stop():
+            stopped = True
+        elif time.monotonic() > deadline:
+            timed_out = True
+        else:
+            time.sleep(0.02)
+            continue
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        break
+    reader.join()
+    proc.stdout.close()
+    return b"".join(chunks), stopped, timed_out
 
 
 def program_dir(argv, names):

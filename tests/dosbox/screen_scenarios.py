@@ -1,0 +1,311 @@
+"""Runs every screen scenario (tests/scenarios/*.scn) on the real program in
+DOSBox and on the simulated PC, and checks that both worlds show the
+expected screens, leave the expected files and end the same way.
+
+    python3 tests/dosbox/screen_scenarios.py BUILD_DIR [SCENARIO.scn ...]
+        [--update]   write the expect blocks from the DOSBox run (review them)
+        [--no-sim]   DOSBox only, for a build without sim_run
+        [--keep]     keep every run's folders, not only the failing ones
+
+BUILD_DIR holds KEYFEED.COM, each scenario's PROGRAM.COM and sim_run. The
+form of a scenario is described in scenario_file.py.
+
+In DOSBox, C: holds only the scenario's files; KEYFEED.COM and the program
+are copied to D:, the key script and the dumps live on Y:. The screen is
+cleared first, so that the program starts on a blank one as on the sim.
+KEYFEED creates Y:\\SNAPEND.BIN when the program asks for a key after the
+last one, which is where the sim's run ends (OutOfKeys), so DOSBox is
+stopped there. A failing scenario's folders are kept and named.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import dosbox_run  # noqa: E402
+import scenario_file  # noqa: E402
+import screen_dump  # noqa: E402
+
+SCENARIOS = Path(__file__).resolve().parent.parent / "scenarios"
+MACHINES = {"vga": "svga_s3", "hercules": "hercules"}
+# What DOSBox's shell puts in every program's environment.
+DOSBOX_ENVIRONMENT = [("PATH", "Z:\\"), ("COMSPEC", "Z:\\COMMAND.COM")]
+SHOWN_ROWS = 3  # differing rows shown per screen
+
+
+class World:
+    """What one run left: screens, the C: tree, and how the program ended."""
+
+    def __init__(self, name, screens, files, end, folder):
+        self.name = name
+        self.screens = screens  # [Screen]
+        self.files = files      # {PATH: bytes}, directories as None
+        self.end = end          # "waiting", "exit N" or a failure text
+        self.folder = folder    # kept for inspection
+
+
+def tree(folder):
+    out = {}
+    for p in sorted(Path(folder).rglob("*")):
+        key = p.relative_to(folder).as_posix().upper()
+        out[key] = None if p.is_dir() else p.read_bytes()
+    return out
+
+
+def dumps(folder, prefix="SNAP"):
+    found = []
+    for n in range(1, 10000):
+        p = Path(folder) / ("%s%04d.BIN" % (prefix, n))
+        if not p.exists():
+            break
+        found.append(screen_dump.read(p))
+    return found
+
+
+def dos_env(s):
+    env = list(DOSBOX_ENVIRONMENT)
+    for name, value in s.env:
+        env = [(n, v) for n, v in env if n != name] + [(name, value)]
+    return env
+
+
+def run_dosbox(s, build, workdir):
+    tools = workdir / "d"
+    tools.mkdir()
+    for name in ("KEYFEED.COM", s.program + ".COM"):
+        shutil.copyfile(build / name, tools / name)
+    # CLS: the program starts on a blank screen (20h/07h, cursor at 0,0),
+    # as on the sim, not on DOSBox's banner and mount messages.
+    commands = ["CLS", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP",
+                ("D:\\%s.COM %s" % (s.program, s.tail)).rstrip()]
+    r = dosbox_run.run(
+        commands, files=s.files, folder=workdir / "c", mounts={"D": tools},
+        env=dict(s.env), machine=MACHINES[s.display], timeout_s=s.timeout_s,
+        runner_files={"KEYS.BIN": scenario_file.key_bytes(s.keys)},
+        stop_when=lambda y: (y / "SNAPEND.BIN").exists())
+    screens = dumps(r.runner_dir)
+    shutil.move(str(r.workdir), str(workdir / "dosbox"))  # conf, Y: and log
+    if r.exit_codes[1] != 0:
+        end = "KEYFEED.COM failed with exit code %s" % r.exit_codes[1]
+    elif r.stopped:
+        end = "waiting"
+    elif r.timed_out:
+        end = "timed out after %.0f s, neither waiting for a key nor ended" % r.duration_s
+    elif r.exit_codes[2] is None:
+        end = "no exit code (%s)" % (r.problem() or "program not found")
+    else:
+        end = "exit %d" % r.exit_codes[2]
+    return World("dosbox", screens, tree(workdir / "c"), end, workdir)
+
+
+def run_sim(s, build, workdir):
+    cdir = workdir / "sim_c"
+    cdir.mkdir()
+    for name, content in s.files.items():
+        (cdir / name).parent.mkdir(parents=True, exist_ok=True)
+        (cdir / name).write_bytes(content)
+    dump_dir = workdir / "sim_dumps"
+    dump_dir.mkdir()
+    (workdir / "KEYS.BIN").write_bytes(scenario_file.key_bytes(s.keys))
+    command = [str(build / "sim_run"), s.program, "--display", s.display,
+               "--tail", (" " + s.tail) if s.tail else "", "--drive-c", str(cdir),
+               "--keys", str(workdir / "KEYS.BIN"), "--dumps", str(dump_dir / "SNAP")]
+    for name, value in dos_env(s):
+        command += ["--env", "%s=%s" % (name, value)]
+    try:
+        p = subprocess.run(command, capture_output=True, text=True, timeout=60)
+        out = p.stdout.strip().splitlines()
+        (workdir / "sim.log").write_text(p.stdout + p.stderr)
+        if p.returncode == 0 and out and out[-1].startswith("ended: "):
+            end = out[-1][len("ended: "):]
+        else:
+            last = (p.stderr.strip().splitlines() or ["(no output)"])[-1]
+            end = "sim_run failed (status %d): %s" % (p.returncode, last)
+    except subprocess.TimeoutExpired:
+        end = "sim_run timed out"
+    return World("sim", dumps(dump_dir), tree(cdir), end, workdir)
+
+# ---- Comparing -----------------------------------------------------------------
+
+
+def _column(a, b):
+    return next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+
+
+def screen_diff(label_a, a_text, a_attrs, a_cursor, label_b, b_text, b_attrs, b_cursor):
+    """Short lines naming the first differing rows, or []."""
+    out = []
+    width = max(len(label_a), len(label_b))
+    rows = [r for r in range(scenario_file.ROWS)
+            if a_text[r] != b_text[r] or a_attrs[r] != b_attrs[r]]
+    for r in rows[:SHOWN_ROWS]:
+        if a_text[r] != b_text[r]:
+            col = _column(a_text[r], b_text[r])
+            out += ["row %d text, from column %d:" % (r, col),
+                    "  %-*s |%s|" % (width, label_a, a_text[r]),
+                    "  %-*s |%s|" % (width, label_b, b_text[r]),
+                    "  %-*s  %s^" % (width, "", " " * col)]
+        if a_attrs[r] != b_attrs[r]:
+            col = _column(a_attrs[r], b_attrs[r])
+            out += ["row %d attributes, from column %d:" % (r, col),
+                    "  %-*s %s" % (width, label_a, scenario_file.attr_runs(a_attrs[r])),
+                    "  %-*s %s" % (width, label_b, scenario_file.attr_runs(b_attrs[r]))]
+    if len(rows) > SHOWN_ROWS:
+        out.append("(%d more rows differ: %s)" % (
+            len(rows) - SHOWN_ROWS, " ".join(str(r) for r in rows[SHOWN_ROWS:])))
+    if a_cursor != b_cursor:
+        out.append("cursor: %s %d %d, %s %d %d" % (label_a, *a_cursor, label_b, *b_cursor))
+    return out
+
+
+def _screen(sc):
+    return sc.text, sc.attrs, sc.cursor
+
+
+def file_diff(name, a_label, a, b_label, b):
+    def size(x):
+        return "absent" if x is None else "%d bytes" % len(x)
+    if a == b:
+        return []
+    if a is None or b is None or len(a) != len(b):
+        at = ""
+    else:
+        at = ", first difference at offset %d (%02X, %02X)" % (
+            _column(a, b), a[_column(a, b)], b[_column(a, b)])
+    return ["file %s: %s %s, %s %s%s" % (name, a_label, size(a), b_label, size(b), at)]
+
+
+def compare(s, worlds):
+    """Problems as lines; [] when every world matches the expectations and
+    the others."""
+    problems = []
+    want_snaps = max([s.snaps] + list(s.screens))
+    for w in worlds:
+        if not w.end.startswith(("waiting", "exit ")):
+            problems.append("%s: %s" % (w.name, w.end))
+        elif s.expected_end and w.end != s.expected_end:
+            problems.append("%s: ended %r, want %r" % (w.name, w.end, s.expected_end))
+    if len(worlds) == 2 and worlds[0].end != worlds[1].end:
+        problems.append("ends differ: dosbox %r, sim %r" % (worlds[0].end, worlds[1].end))
+
+    shown = 0  # screens shown in full; later ones are only named
+    for n in range(1, want_snaps + 1):
+        expected = s.screens.get(n)
+        got = [w for w in worlds if len(w.screens) >= n]
+        missing = ["%s (%d written)" % (w.name, len(w.screens)) for w in worlds if w not in got]
+        if missing:
+            problems.append("snap %d: no dump from %s" % (n, ", ".join(missing)))
+        if expected is None and got:
+            problems.append("snap %d: no expect block (run with --update, then review)" % n)
+        differing = []
+        for w in got:
+            if expected:
+                lines = screen_diff("want", expected.text, expected.attrs, expected.cursor,
+                                    w.name, *_screen(w.screens[n - 1]))
+                if lines:
+                    differing.append((w.name, "differs from the expected screen", lines))
+        if len(got) == 2 and not differing and got[0].screens[n - 1] != got[1].screens[n - 1]:
+            a, b = got[0].screens[n - 1], got[1].screens[n - 1]
+            lines = screen_diff("dosbox", *_screen(a), "sim", *_screen(b))
+            for r in range(scenario_file.ROWS):
+                if a.text[r] == b.text[r] and a.chars[r] != b.chars[r]:
+                    col = _column(a.chars[r], b.chars[r])
+                    lines.append("row %d column %d: the same glyph from bytes %02X (dosbox) "
+                                 "and %02X (sim)" % (r, col, a.chars[r][col], b.chars[r][col]))
+                    break
+            differing.append(("dosbox and sim", "differ", lines))
+        for who, what, lines in differing:
+            if shown < 2:
+                problems.append("snap %d: %s %s" % (n, who, what))
+                problems += ["    " + line for line in lines]
+            else:
+                problems.append("snap %d: %s %s too" % (n, who, what))
+        shown += 1 if differing else 0
+
+    for name, want in sorted(s.expected_files.items()):
+        for w in worlds:
+            problems += file_diff(name, "want", want, w.name, w.files.get(name))
+    if len(worlds) == 2:
+        a, b = worlds[0].files, worlds[1].files
+        for name in sorted(set(a) | set(b)):
+            if name not in s.expected_files:
+                problems += file_diff(name, "dosbox", a.get(name), "sim", b.get(name))
+    return problems
+
+
+def changed_files(s, world):
+    """{path: bytes or None} that --update writes: what the program created,
+    changed or removed in C:, and the files the scenario expects already."""
+    out = {}
+    for name in set(world.files) | set(s.files) | set(s.expected_files):
+        now = world.files.get(name)
+        if (now is None and name in world.files):
+            continue  # a directory
+        if name in s.expected_files or s.files.get(name) != now:
+            out[name] = now
+    return out
+
+# ---- Running ---------------------------------------------------------------------
+
+
+def check(path, build, options):
+    try:
+        s = scenario_file.parse(path)
+    except (scenario_file.FormatError, OSError, ValueError) as why:
+        return str(why)
+    for needed in ("KEYFEED.COM", s.program + ".COM"):
+        if not (build / needed).is_file():
+            return "no %s in %s" % (needed, build)
+    workdir = Path(tempfile.mkdtemp(prefix="brindext-screen-%s-" % path.stem))
+    worlds = [run_dosbox(s, build, workdir)]
+    if options.update:
+        d = worlds[0]
+        if not d.end.startswith(("waiting", "exit ")):
+            return "no update: dosbox %s (kept %s)" % (d.end, workdir)
+        path.write_text(scenario_file.rewrite(s, d.screens, changed_files(s, d), d.end),
+                        encoding="utf-8")
+        s = scenario_file.parse(path)
+    if not options.no_sim:
+        worlds.append(run_sim(s, build, workdir))
+    problems = compare(s, worlds)
+    if problems or options.keep:
+        note = "\n    (kept %s)" % workdir
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+        note = ""
+    return ("\n  " + "\n  ".join(problems) + note) if problems else None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("scenarios", nargs="*")
+    parser.add_argument("--update", action="store_true")
+    parser.add_argument("--no-sim", action="store_true")
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_intermixed_args(argv[1:])
+    # Set by tests/harness.cmake while the sim cannot build sim_run.
+    options.no_sim = options.no_sim or os.environ.get("SCREEN_SCENARIOS_NO_SIM") == "1"
+    build = Path(options.build).resolve()
+    # A bare name is one of tests/scenarios.
+    paths = [(Path(p) if Path(p).exists() else SCENARIOS / p).resolve()
+             for p in options.scenarios] or sorted(SCENARIOS.glob("*.scn"))
+    if not paths:
+        print("FAIL: no scenarios in %s" % SCENARIOS)
+        return 1
+    if not options.no_sim and not (build / "sim_run").is_file():
+        print("FAIL: no sim_run in %s (give --no-sim to check DOSBox alone)" % build)
+        return 1
+    if options.no_sim:
+        print("note: the sim side is not checked (--no-sim)")
+    cases = [(p.name, lambda p=p: check(p, build, options)) for p in paths]
+    return dosbox_run.run_cases(cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,37 @@
+# The screen-scenario harness: KEYFEED.COM (the key feeder for DOSBox) and
+# KEYECHO.COM (its test program), sim_run (the same scenarios on the sim),
+# and the runner tests/dosbox/screen_scenarios.py. Included at the end of
+# the top-level CMakeLists.txt, after the DOSBox tests are registered.
+
+find_program(NASM nasm)
+set(harness_programs "")
+if(NASM)
+    foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm")
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 com)
+        list(GET pair 1 source)
+        add_custom_command(
+            OUTPUT ${CMAKE_BINARY_DIR}/${com}
+            COMMAND ${NASM} -f bin -o ${CMAKE_BINARY_DIR}/${com} ${CMAKE_SOURCE_DIR}/${source}
+            DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+            VERBATIM)
+        list(APPEND harness_programs ${CMAKE_BINARY_DIR}/${com})
+    endforeach()
+    add_custom_target(harness_programs ALL DEPENDS ${harness_programs})
+else()
+    message(WARNING "nasm missing: no KEYFEED.COM, so the screen scenarios cannot run")
+endif()
+
+add_executable(sim_run ${CMAKE_SOURCE_DIR}/tests/sim_run/sim_run.cpp)
+target_link_libraries(sim_run PRIVATE brindext_sim)
+target_compile_options(sim_run PRIVATE ${warnings})
+
+if(DOSBOX AND Python3_FOUND AND NASM)
+    set(screen_runner ${CMAKE_SOURCE_DIR}/tests/dosbox/screen_scenarios.py)
+    # The glob over tests/dosbox/*_scenarios.py has registered it already.
+    if(NOT TEST dosbox.screen_scenarios)
+        add_test(NAME dosbox.screen_scenarios
+                 COMMAND ${Python3_EXECUTABLE} ${screen_runner} ${CMAKE_BINARY_DIR})
+    endif()
+    set_tests_properties(dosbox.screen_scenarios PROPERTIES TIMEOUT 300)
+endif()
