@@ -2,6 +2,7 @@
 
 #include "app/process.h"
 #include "config/config_file.h"
+#include "protocols/protocol_menu.h"
 #include "protocols/setup_mode.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
@@ -70,13 +71,27 @@ Mode scan_mode(const TailReader& tail)
     return Mode::setup;
 }
 
-// Monochrome sets for /B and for the monochrome text buffer; a multitasker's
-// own buffer leaves only /B to decide.
+// Every window spec and the working colour set that it takes.
+struct SpecColours {
+    screen::WindowSpec* spec;
+    const screen::Palette* colours;
+};
+const SpecColours spec_colours[] = {
+    {&protocols::help_window, &screen::palette_a},
+    {&protocols::protocol_menu_window, &screen::palette_a},
+    {&protocols::setup_form_window, &screen::palette_b},
+};
+
+// Monochrome sets for /B and for the monochrome text buffer (a
+// multitasker's own buffer leaves only /B to decide), then into every spec.
 void choose_colour_sets()
 {
     if (mono_requested != 0 || screen::screen_segment == 0xB000) {
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
+    }
+    for (const SpecColours& entry : spec_colours) {
+        entry.spec->palette = *entry.colours;
     }
 }
 

@@ -1,8 +1,97 @@
 #include "protocols/setup_mode.h"
 
+#include "config/config_file.h"
+#include "dialogs/field_editors.h"
+#include "dialogs/form.h"
+#include "dialogs/line_editor.h"
+#include "protocols/protocol_menu.h"
+#include "screen/window.h"
+
 namespace protocols {
 
-// The screens of setup mode are still to come; until then it ends at once.
-void run_setup() {}
+namespace {
+
+using config::current_protocol;
+using dialogs::FieldSpec;
+
+constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
+
+inline constexpr char setup_form_text[] =
+    "                      Brindlecom External Protocol Setup\r\n"
+    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    " Protocol name\r\n"
+    " Is Protocol friendly?\r\n"
+    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    " Send Command\r\n\n"
+    " File name required\r\n"
+    " Global filenames allowed\r\n"
+    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    " Receive Command\r\n\n"
+    " File name required\r\n"
+    " Global filenames allowed\r\n"
+    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.";
+
+constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
+                               uint8_t down, char* data)
+{
+    return FieldSpec{row,       column,
+                     width,     wrap_width,
+                     {up, down, up, down},
+                     dialogs::edit_text_field,
+                     dialogs::show_text_field,
+                     data};
+}
+
+constexpr FieldSpec yes_no_field(uint8_t row, uint8_t up, uint8_t down, char* data)
+{
+    return FieldSpec{row, 29, 1, 0, {up, down, up, down}, dialogs::edit_yes_no, dialogs::show_char_field, data};
+}
+
+// The fields form one ring; Left and Right move like Up and Down.
+constexpr FieldSpec setup_fields[] = {
+    text_field(3, 29, config::name_length, 0, 7, 1, current_protocol.name),
+    yes_no_field(4, 0, 2, &current_protocol.friendly),
+    text_field(6, 20, config::command_length, 54, 1, 3, current_protocol.send_command),
+    yes_no_field(8, 2, 4, &current_protocol.send_name_required),
+    yes_no_field(9, 3, 5, &current_protocol.send_global_allowed),
+    text_field(11, 20, config::command_length, 54, 4, 6, current_protocol.receive_command),
+    yes_no_field(13, 5, 7, &current_protocol.receive_name_required),
+    yes_no_field(14, 6, 0, &current_protocol.receive_global_allowed),
+};
+static_assert(sizeof(setup_fields) / sizeof(setup_fields[0]) == 8);
+static_assert(dialogs::neighbours_in_range(setup_fields));
+static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
+                                      form_bounds.right));
+
+}  // namespace
+
+screen::WindowSpec setup_form_window = form_bounds;
+
+namespace {
+
+const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text);
+const dialogs::FormSpec setup_form{&setup_form_block, 8, setup_fields};
+
+}  // namespace
+
+void run_setup()
+{
+    const screen::WindowMark background = screen::window_mark();
+    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    for (;;) {
+        const uint8_t slot = choose_protocol(setup_menu_help);
+        if (slot == choice_quit) {
+            break;
+        }
+        const screen::WindowMark help = screen::window_mark();
+        screen::show_text_block(edit_form_help, true);
+        dialogs::run_form(setup_form, 0);
+        screen::close_windows_to(help);
+        config::protocol_table[slot] = current_protocol;
+    }
+    config::save_config();
+    screen::close_windows_to(background);
+}
 
 }  // namespace protocols

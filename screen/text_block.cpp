@@ -73,6 +73,23 @@ Position render_text(uint8_t, uint8_t left, uint8_t bottom, uint8_t right, uint8
                 }
                 text = target;
                 continue;
+            } else if (e == 0xCD) {
+                const FarPtr data{platform::far_read16(text), text.segment};
+                const uint8_t most = far_read8(text.plus(2));
+                text = text.plus(3);
+                for (uint8_t i = 0; i < most; ++i) {
+                    const uint8_t c = far_read8(data.plus(i));
+                    if (c == 0) {
+                        break;
+                    }
+                    platform::far_write16({offset, screen_segment}, static_cast<uint16_t>(current << 8 | c));
+                    offset = static_cast<uint16_t>(offset + 2);
+                    if (++col > right) {
+                        col = left;
+                        line_step();
+                    }
+                }
+                continue;
             } else if (e == 0xCA || e == 0xCC) {
                 const FarPtr target = far_after(text);
                 if (e == 0xCC) {

@@ -11,6 +11,8 @@
 //   FF CA lo hi sl sh  continue at that far address
 //   FF CB lo hi     insert the text at that offset, then go on after the escape
 //   FF CC lo hi sl sh  insert the text at that far address
+//   FF CD lo hi n   insert at most n characters of the text at that offset
+//                   literally: data such as a name, whose bytes never act
 //   FF n c          n copies of c, cut at the window's right edge
 // Text wraps by character at the right edge and never scrolls: past the
 // bottom row it overwrites the bottom row.
@@ -53,6 +55,7 @@ constexpr char continue_near = '\xC9';
 constexpr char continue_far = '\xCA';
 constexpr char insert_near = '\xCB';
 constexpr char insert_far = '\xCC';
+constexpr char insert_literal = '\xCD';
 }  // namespace escape
 
 extern Palette palette_a;  // protocol menu, help texts, error box

@@ -317,7 +317,7 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
 
 namespace {
 
-void call_bios(void (*interrupt)(Registers*), BiosRegisters& registers)
+void call_bios(InterruptRoutine interrupt, BiosRegisters& registers)
 {
     Registers r = registers_for(registers.ax);
     r.bx = registers.bx;

@@ -22,11 +22,13 @@ struct Registers {
 
 }  // namespace platform::dos
 
-// Plain cdecl, which interrupts.S expects: the build never sets -mregparm.
+// Arguments on the stack, as interrupts.S reads them, whatever register
+// convention the rest of the program is compiled with.
 extern "C" {
-void dos_interrupt(platform::dos::Registers* registers);
-void video_interrupt(platform::dos::Registers* registers);
-void keyboard_interrupt(platform::dos::Registers* registers);
-uint32_t exec_program(const char* program, const void* parameter_block);
-uint32_t call_far_entry(uint32_t entry);
+typedef void __attribute__((regparm(0))) (*InterruptRoutine)(platform::dos::Registers* registers);
+void dos_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
+void video_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
+void keyboard_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
+uint32_t exec_program(const char* program, const void* parameter_block) __attribute__((regparm(0)));
+uint32_t call_far_entry(uint32_t entry) __attribute__((regparm(0)));
 }

@@ -11,8 +11,8 @@
 // A real PC would wait for ever where the sim has no key left to give, so
 // the sim ends the run by throwing sim::OutOfKeys: at once from 00h/10h,
 // and from 01h/11h on the 1,000th check in a row that finds nothing (the
-// program's editors spin on 01h). A key given out, or keys pushed or a
-// script started, begins the count again.
+// program's editors spin on 01h). A key found or given out, or a script
+// started, begins the count again.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -163,7 +163,6 @@ void push_keys(const std::vector<uint16_t>& keys)
 {
     Keyboard& k = keyboard();
     k.keys.insert(k.keys.end(), keys.begin(), keys.end());
-    k.empty_checks = 0;
 }
 
 unsigned keyboard_calls(uint8_t function)

@@ -88,6 +88,9 @@ void set_display(Display display, uint8_t mode = 0, uint8_t rows = 25);
 void set_multitasker_buffer(uint16_t segment);
 // The hardware cursor: row in the high byte, column in the low byte.
 uint16_t cursor_position();
+// The shape in the CRTC, after the VGA BIOS's scaling of CGA-style shapes to
+// the character height (0607h shows as 0D0Eh on 25 rows); 0040:0060 holds
+// the shape as it was asked for.
 uint16_t cursor_shape();
 uint8_t video_mode();
 // How often INT 10h function `function` (AH) was called since reset.
@@ -104,10 +107,12 @@ unsigned keyboard_calls(uint8_t function);
 // a key and this is next, the screen is written out, as the DOSBox keystroke
 // feeder does.
 constexpr uint16_t snapshot_marker = 0xFFFF;
-// From now on keys come from `script`; each snapshot_marker writes the 4,000
-// bytes of the text screen and the cursor word of 0040:0050 (column, row) to
-// `dump_prefix` + a four-digit number from 0001 + ".BIN". When the script is
-// used up, asking for a key throws OutOfKeys, which ends a scenario run.
+// From now on keys come from `script`, which replaces any pushed keys; each
+// snapshot_marker writes the 4,000 bytes of the text screen and the cursor
+// word of 0040:0050 (column, row) to `dump_prefix` + a four-digit number from
+// 0001 + ".BIN". The first request after the script is used up leaves an
+// empty `dump_prefix` + "END.BIN", as the DOSBox feeder does; 00h/10h then
+// throw OutOfKeys at once, 01h/11h on the 1,000th empty check in a row.
 void start_key_script(const std::vector<uint16_t>& script, const std::string& dump_prefix);
 struct OutOfKeys {};
 

@@ -158,6 +158,7 @@ uint16_t hardware_shape(uint8_t first, uint8_t last)
     if ((control & control_emulation_off) != 0 || (first & 0xE0) != 0 || (last & 0xE0) != 0) {
         return static_cast<uint16_t>(first << 8 | last);
     }
+    // The tests and the arithmetic are DOSBox's own, odd as some of them read.
     const uint8_t bottom = static_cast<uint8_t>(bda8(bda_char_height) - 1);
     if (last < first) {
         if (last != 0) {

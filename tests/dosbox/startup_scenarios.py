@@ -1,5 +1,6 @@
-"""BRINDEXT.COM starts and exits 0 in every mode, with and without a
-configuration file, and leaves C: untouched.
+"""BRINDEXT.COM in transfer mode without a resident host ends at once with
+exit code 0, with and without a configuration file, and leaves C: untouched.
+(Setup mode waits for keys: its scenarios are screen scenarios.)
 
     python3 tests/dosbox/startup_scenarios.py BUILD_DIR
 """
@@ -11,7 +12,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import config_images  # noqa: E402
 
-TAILS = ["", "/U", "/D", "/B"]
+TAILS = ["/U", "/D", "/U /B", "/D/B"]
 
 
 def cases(program):

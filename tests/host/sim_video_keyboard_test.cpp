@@ -193,6 +193,10 @@ TEST_F(SimVideo, CursorShapeReachesTheCrtcAsDosboxEmulatesIt)
         {Display::vga, 25, 0x60, 0x0706, 0x060F},
         {Display::vga, 25, 0x60, 0x0B0C, 0x0D0E},
         {Display::vga, 25, 0x60, 0x0F0F, 0x0E0E},
+        {Display::vga, 25, 0x60, 0x0003, 0x0003},
+        {Display::vga, 25, 0x60, 0x0004, 0x000F},
+        {Display::vga, 25, 0x60, 0x0306, 0x080F},
+        {Display::vga, 25, 0x60, 0x0100, 0x0100},
         {Display::vga, 25, 0x60, 0x2000, 0x1E00},
         {Display::vga, 25, 0x61, 0x0607, 0x0607},  // emulation off
         {Display::vga, 25, 0x61, 0x2607, 0x1E00},
@@ -201,6 +205,7 @@ TEST_F(SimVideo, CursorShapeReachesTheCrtcAsDosboxEmulatesIt)
         {Display::hercules, 25, 0x60, 0x0607, 0x0B0C},
         {Display::hercules, 25, 0x60, 0x0F0F, 0x0C0C},
         {Display::hercules, 25, 0x60, 0x0706, 0x060D},
+        {Display::hercules, 25, 0x60, 0x0306, 0x070D},
     };
     for (const ShapeCase& c : cases) {
         sim::set_display(c.display, 0, c.rows);
@@ -254,6 +259,14 @@ TEST_F(SimVideo, WriteCharactersRunsOnPastTheRowAndTheScreenWithoutMovingTheCurs
 
         video(0x0941, 0x0070, 0);
         EXPECT_EQ(cell(24, 75), 0x1E58);
+
+        // Past the mode's 32 KB DOSBox has ROM or nothing: the write is lost.
+        uint8_t* past_window = sim::memory() + sim::text_segment() * 16 + 0x8000;
+        *past_window = 'Q';
+        video(0x0200, 0, 0, 204 << 8 | 63);
+        video(0x0958, 0x001E, 2);
+        EXPECT_EQ(text_at(0x7FFE)[0], 'X');
+        EXPECT_EQ(*past_window, 'Q');
     }
 }
 

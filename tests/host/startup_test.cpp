@@ -73,6 +73,7 @@ TEST(Startup, KeepsOnlyTheProgramsParagraphsAndEndsWithZero)
 {
     sim::reset();
     sim::set_program_paragraphs(0x0345);
+    sim::push_keys({0x011B});  // Esc leaves setup mode's menu
     app::start();
     EXPECT_EQ(app::psp_segment, sim::psp_segment);
     EXPECT_EQ(app::environment_segment, sim::environment_segment);

@@ -1,0 +1,112 @@
+#include "protocols/protocol_menu.h"
+
+#include "config/config_file.h"
+#include "dialogs/menu.h"
+#include "screen/window.h"
+
+namespace protocols {
+
+namespace {
+
+constexpr screen::WindowSpec menu_bounds{2, 0, 22, 32, {}};
+constexpr screen::WindowSpec help_bounds{18, 33, 22, 79, {}};
+
+inline constexpr char setup_help_text[] =
+    " Use the arrow keys to select a protocol to\r\n"
+    " modify and press the enter key, or press\r\n"
+    " the letter of your choice.";
+inline constexpr char edit_help_text[] =
+    " Make desired changes and press F10 or Esc\r\n"
+    " to exit to selection menu.";
+inline constexpr char transfer_help_text[] =
+    " Use the arrow keys to highlight the proto-\r\n"
+    " col of your choice and press enter or press  the letter of your selection.";
+
+inline constexpr char menu_title[] = " Brindlecom Extermal Protocols ";
+static_assert(sizeof(menu_title) - 1 == 31);  // fills the first line; the text wraps on
+inline constexpr char menu_rule[] = "\xFF\xC7\xFF\xFF\xC4\xFF\xC0";
+inline constexpr char menu_quit[] = " Q) Quit";
+
+// The menu's text, built when the menu opens: each slot's line inserts the
+// slot's name where it stands in the table, literally and at most 26
+// characters of it, so a name is shown as it stands and never acts.
+constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(menu_rule) - 1) +
+                                    config::slot_count * (4 + 5 + 2) + (sizeof(menu_quit) - 1) + 1;
+char protocol_menu_text[menu_text_size];
+
+// A slot's bar: from its letter at column 2 over 29 cells, up to the last
+// column but one inside the frame; Left and Right move like Up and Down.
+constexpr dialogs::MenuItem item(uint8_t row, char hot_key, uint8_t up, uint8_t down)
+{
+    return dialogs::MenuItem{row, 2, 29, static_cast<uint8_t>(hot_key), {up, down, up, down}};
+}
+
+constexpr dialogs::MenuItem protocol_menu_items[] = {
+    item(3, 'A', 15, 1),    item(4, 'B', 0, 2),     item(5, 'C', 1, 3),     item(6, 'D', 2, 4),
+    item(7, 'E', 3, 5),     item(8, 'F', 4, 6),     item(9, 'G', 5, 7),     item(10, 'H', 6, 8),
+    item(11, 'I', 7, 9),    item(12, 'J', 8, 10),   item(13, 'K', 9, 11),  item(14, 'L', 10, 12),
+    item(15, 'M', 11, 13), item(16, 'N', 12, 14), item(17, 'O', 13, 15), item(19, 'Q', 14, 0),
+};
+static_assert(sizeof(protocol_menu_items) / sizeof(protocol_menu_items[0]) == 16);
+static_assert(dialogs::neighbours_in_range(protocol_menu_items));
+static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
+                                      menu_bounds.right));
+
+const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
+const dialogs::MenuSpec protocol_menu{'Q', &protocol_menu_block, 16, protocol_menu_items};
+
+void append(char*& at, const char* text)
+{
+    while (*text != 0) {
+        *at++ = *text++;
+    }
+}
+
+void build_menu_text()
+{
+    char* at = protocol_menu_text;
+    append(at, menu_title);
+    append(at, menu_rule);
+    for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
+        *at++ = ' ';
+        *at++ = static_cast<char>('A' + slot);
+        *at++ = ')';
+        *at++ = ' ';
+        const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
+        *at++ = screen::escape::lead;
+        *at++ = screen::escape::insert_literal;
+        *at++ = static_cast<char>(name.offset & 0xFF);
+        *at++ = static_cast<char>(name.offset >> 8);
+        *at++ = static_cast<char>(config::name_length);
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    append(at, menu_rule);
+    append(at, menu_quit);
+    *at = 0;
+}
+
+}  // namespace
+
+screen::WindowSpec protocol_menu_window = menu_bounds;
+screen::WindowSpec help_window = help_bounds;
+
+const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
+const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
+const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
+
+uint8_t choose_protocol(const screen::TextBlock& help)
+{
+    const screen::WindowMark mark = screen::window_mark();
+    screen::show_text_block(help, true);
+    build_menu_text();
+    const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
+    screen::close_windows_to(mark);
+    if (chosen >= config::slot_count) {
+        return choice_quit;
+    }
+    config::current_protocol = config::protocol_table[chosen];
+    return chosen;
+}
+
+}  // namespace protocols

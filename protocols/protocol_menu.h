@@ -1,0 +1,25 @@
+// The protocol menu that both modes begin with: the 15 slots by their
+// current names, a help text beside it, and the choice of one slot.
+#pragma once
+
+#include <stdint.h>
+
+#include "screen/text_block.h"
+
+namespace protocols {
+
+extern screen::WindowSpec protocol_menu_window;  // rows 2-22, columns 0-32
+extern screen::WindowSpec help_window;           // rows 18-22, columns 33-79
+
+extern const screen::TextBlock setup_menu_help;
+extern const screen::TextBlock edit_form_help;
+extern const screen::TextBlock transfer_menu_help;
+
+constexpr uint8_t choice_quit = 0xFF;
+
+// Shows `help` and the menu (A highlighted), and returns the chosen slot
+// 0 to 14 with a copy of it in CurrentProtocol, or choice_quit for Quit
+// and Esc, leaving CurrentProtocol as it was.
+uint8_t choose_protocol(const screen::TextBlock& help);
+
+}  // namespace protocols
