@@ -17,7 +17,10 @@ feed, and what the screens, the files and the ending must be.
       attr 1-24   07*80             rows 0-24, each once, in order
       cursor 1 17                   row, column
     expect file BRINDEXT.DAT        C: at the end of the run
-      0102...                       hex, any spacing (or `expect file X absent`)
+      0102...                       hex, any spacing (or `expect file X absent`,
+                                    or `expect file X from:data/y.dat`, a file
+                                    beside the .scn, kept by --update while it
+                                    still matches)
     expect end waiting              the program was waiting for a key after the
                                     last one (or `expect end exit 0`)
 
@@ -216,6 +219,7 @@ class Scenario:
         self.keys_text = []
         self.screens = {}           # {number: ExpectedScreen}
         self.expected_files = {}    # {path: bytes, or None for absent}
+        self.expected_sources = {}  # {path: the from: file it was read from}
         self.expected_end = None    # "waiting" or "exit N"
         self.header = []            # the lines before the first expect
 
@@ -317,9 +321,13 @@ def _parse_expect(s, rest, body, where):
             raise FormatError("%s: snap %d twice" % (where, screen.number))
         _parse_screen(screen, body, where)
         s.screens[screen.number] = screen
+    elif words[:1] == ["file"] and len(words) == 3 and words[2].startswith("from:"):
+        source = words[2][5:]
+        s.expected_files[dos_path(words[1])] = (s.path.parent / source).read_bytes()
+        s.expected_sources[dos_path(words[1])] = source
     elif words[:1] == ["file"] and len(words) in (2, 3):
         if len(words) == 3 and words[2] != "absent":
-            raise FormatError("%s: expect file NAME [absent]" % where)
+            raise FormatError("%s: expect file NAME [absent | from:PATH]" % where)
         s.expected_files[dos_path(words[1])] = (
             None if len(words) == 3 else _hex_bytes(" ".join(t for _, t in body), where))
     elif words[:1] == ["end"] and (words[1:] == ["waiting"] or
@@ -374,8 +382,10 @@ def screen_block(number, screen):
     return lines
 
 
-def file_block(name, content):
+def file_block(name, content, source=None, source_bytes=None):
     shown = name.replace("/", "\\")
+    if source is not None and content == source_bytes:
+        return ["expect file %s from:%s" % (shown, source)]
     if content is None:
         return ["expect file %s absent" % shown]
     lines = ["expect file %s" % shown]
@@ -394,7 +404,9 @@ def rewrite(scenario, screens, files, end):
     for number, screen in enumerate(screens, 1):
         out += screen_block(number, screen)
     for name in sorted(files):
-        out += file_block(name, files[name])
+        source = scenario.expected_sources.get(name)
+        out += file_block(name, files[name], source,
+                          scenario.expected_files.get(name) if source else None)
     if end:
         out.append("expect end %s" % end)
     return "\n".join(out) + "\n"
