@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/dos/dialog_demo.h"
 #include "tests/dos/screen_demo.h"
 
 namespace {
@@ -96,6 +97,7 @@ struct Program {
 const Program programs[] = {
     {"BRINDEXT", app::start},
     {"SCRDEMO", screen_demo},
+    {"DLGDEMO", dialog_demo},
     {"KEYECHO", key_echo},
 };
 
