@@ -6,6 +6,7 @@
 #include "protocols/setup_mode.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "transfer/file_checks.h"
 #include "transfer/transfer_run.h"
 
 namespace app {
@@ -80,6 +81,11 @@ const SpecColours spec_colours[] = {
     {&protocols::help_window, &screen::palette_a},
     {&protocols::protocol_menu_window, &screen::palette_a},
     {&protocols::setup_form_window, &screen::palette_b},
+    {&transfer::picker_help_window, &screen::palette_b},
+    {&transfer::pattern_notice_window, &screen::palette_b},
+    {&transfer::pattern_prompt_window, &screen::palette_b},
+    {&transfer::no_files_window, &screen::palette_b},
+    {&transfer::overwrite_warning_window, &screen::palette_b},
 };
 
 // Monochrome sets for /B and for the monochrome text buffer (a

@@ -143,7 +143,17 @@ struct ExecParameterBlock {
     FarPtr fcb2;
 };
 static_assert(sizeof(ExecParameterBlock) == 14);
+// Saves SS:SP where the code segment reaches it, enables interrupts and
+// loads and runs the program; comes back to exec_return_point(), reloads
+// the stack and returns DOS's result.
 DosResult dos_exec(const char* program, const ExecParameterBlock& block);
+// Where a child's termination comes back to (for vector 22h).
+FarPtr exec_return_point();
+// The program's INT 24h handler while a child runs. It keeps no state but
+// two targets held in the code segment: a critical error of this program's
+// own DOS call (the load) goes on to `own_call`, one of the child's to
+// `child_call`, with the registers and the stack as DOS built them.
+FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call);
 
 // ---- BIOS video (INT 10h) and keyboard (INT 16h) ---------------------------
 // The registers of one BIOS call; the call writes back what the BIOS left.

@@ -1,12 +1,15 @@
-# The screen-scenario harness: KEYFEED.COM (the key feeder for DOSBox) and
-# KEYECHO.COM (its test program), sim_run (the same scenarios on the sim),
-# and the runner tests/dosbox/screen_scenarios.py. Included at the end of
-# the top-level CMakeLists.txt, after the DOSBox tests are registered.
+# The DOS test programs written in assembly: KEYFEED.COM (the key feeder for
+# DOSBox) and KEYECHO.COM (its test program), HOSTSTUB.COM (a resident
+# stand-in for the host) and CHILD.COM (a driver program that records what it
+# was given); sim_run (the screen scenarios on the sim) and the runner
+# tests/dosbox/screen_scenarios.py. Included at the end of the top-level
+# CMakeLists.txt, after the DOSBox tests are registered.
 
 find_program(NASM nasm)
 set(harness_programs "")
 if(NASM)
-    foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm")
+    foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm"
+                          "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm")
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 com)
         list(GET pair 1 source)
@@ -19,7 +22,7 @@ if(NASM)
     endforeach()
     add_custom_target(harness_programs ALL DEPENDS ${harness_programs})
 else()
-    message(WARNING "nasm missing: no KEYFEED.COM, so the screen scenarios cannot run")
+    message(WARNING "nasm missing: no KEYFEED.COM, HOSTSTUB.COM or CHILD.COM, so the screen and host scenarios cannot run")
 endif()
 
 add_executable(sim_run ${CMAKE_SOURCE_DIR}/tests/sim_run/sim_run.cpp)

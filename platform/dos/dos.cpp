@@ -10,6 +10,11 @@
 
 // Set by the linker script: paragraphs from the PSP to the top of the stack.
 extern "C" char __resident_paragraphs[];
+// In interrupts.S, inside the program's one segment.
+extern "C" char exec_returned[];
+extern "C" char critical_error_filter_entry[];
+extern "C" platform::FarPtr critical_own_call;
+extern "C" platform::FarPtr critical_child_call;
 
 namespace platform {
 
@@ -313,6 +318,18 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
         return DosResult{0, ax};
     }
     return DosResult{ax, 0};
+}
+
+FarPtr exec_return_point()
+{
+    return FarPtr{near_offset(exec_returned), data_segment()};
+}
+
+FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call)
+{
+    critical_own_call = own_call;
+    critical_child_call = child_call;
+    return FarPtr{near_offset(critical_error_filter_entry), data_segment()};
 }
 
 namespace {

@@ -80,6 +80,7 @@ exec_program:
     movw %ss, %cs:exec_saved_ss
     movl %esp, %cs:exec_saved_esp
     movw $0x4B00, %ax
+    sti
     int $0x21
     .globl exec_returned
 exec_returned:
@@ -101,6 +102,30 @@ exec_saved_ss:  .word 0
 exec_saved_esp: .long 0
 exec_ax:        .word 0
 exec_carry:     .byte 0
+
+# The INT 24h filter. DOS enters it with the return address and flags of
+# the interrupt, the nine registers it saved (AX BX CX DX SI DI BP DS ES),
+# then the return address and flags of the DOS call that failed: that
+# call's CS is 28 bytes above BP once BP is pushed. No register, flag or
+# stack word changes on the way to the handler chosen.
+    .section .text.critical_error_filter,"ax",@progbits
+    .globl critical_error_filter_entry
+    .globl critical_own_call
+    .globl critical_child_call
+critical_error_filter_entry:
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    movw %cs, %ax
+    cmpw %ax, 28(%bp)
+    popw %ax
+    popw %bp
+    je 1f
+    ljmpw *%cs:critical_child_call
+1:
+    ljmpw *%cs:critical_own_call
+critical_own_call:   .word 0, 0
+critical_child_call: .word 0, 0
 
 # uint32_t call_far_entry(uint32_t entry): a far call to offset:segment,
 # keeping BX, CX, DX, SI, DI, BP, DS and ES. Result: AX in the low word,

@@ -1,11 +1,10 @@
-// The simulated PC's memory, process and DOS memory arena, and the hardware
-// odds and ends. Files live in files.cpp.
+// The simulated PC's memory, process and DOS memory arena. Files live in
+// files.cpp, the ports in uart.cpp, exec in exec.cpp.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <vector>
 
@@ -53,8 +52,6 @@ struct Machine {
     uint8_t exit_code = 0;
     std::map<uint8_t, std::vector<Fault>> faults;
     std::map<uint8_t, unsigned> calls;
-    std::array<uint8_t, 0x10000> ports{};
-    bool interrupts_enabled = true;
 };
 
 Machine& machine()
@@ -174,6 +171,8 @@ void reset()
     detail::reset_files();
     detail::reset_video();
     detail::reset_keyboard();
+    detail::reset_uart();
+    detail::reset_exec();
 }
 
 void set_command_tail(std::string_view tail)
@@ -427,35 +426,6 @@ void dos_set_vector(uint8_t vector, FarPtr handler)
     const FarPtr slot{static_cast<uint16_t>(vector * 4), 0};
     far_write16(slot, handler.offset);
     far_write16(slot.plus(2), handler.segment);
-}
-
-DosResult dos_exec(const char*, const ExecParameterBlock&)
-{
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x4B, error)) {
-        return DosResult{0, error};
-    }
-    return DosResult{0, dos_error::file_not_found};
-}
-
-uint8_t port_in(uint16_t port)
-{
-    return machine().ports[port];
-}
-
-void port_out(uint16_t port, uint8_t value)
-{
-    machine().ports[port] = value;
-}
-
-void interrupts_off()
-{
-    machine().interrupts_enabled = false;
-}
-
-void interrupts_on()
-{
-    machine().interrupts_enabled = true;
 }
 
 }  // namespace platform

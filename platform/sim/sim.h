@@ -26,6 +26,8 @@ constexpr uint16_t environment_segment = 0x0100;
 constexpr uint16_t environment_size = 0x1000;  // bytes
 constexpr uint16_t psp_segment = 0x0200;
 constexpr uint16_t program_data_segment = 0xF000;
+// The segment that the program's code addresses (vectors it sets) name.
+constexpr uint16_t program_code_segment = 0xF100;
 constexpr uint16_t default_memory_top = 0xA000;
 constexpr uint16_t default_program_paragraphs = 0x0800;
 
@@ -121,5 +123,107 @@ struct OutOfKeys {};
 // and the zero flag, as the resident host's keyboard entries do.
 void place_entry(platform::FarPtr entry, std::function<platform::FarCallResult()> behaviour);
 unsigned entry_calls(platform::FarPtr entry);
+
+// ---- While a child runs ----------------------------------------------------------
+// Where the program's INT 24h filter sends a critical error of a DOS call
+// made from code segment `failing_code_segment`.
+platform::FarPtr critical_error_target(uint16_t failing_code_segment);
+
+// ---- Serial ports and the interrupt controller's mask (uart.cpp) -----------
+// COM1 (3F8h) and COM2 (2F8h) as DOSBox 0.74 shows them with serialN=dummy,
+// at power-on 9600 baud 8N1. By offset from the base:
+//   +0  DLAB clear: reads RBR (00h; DOSBox gives C0h), a write is sent and
+//       not kept; DLAB set: the divisor's low byte (0Ch)
+//   +1  DLAB clear: IER (00h), only its low 4 bits are kept;
+//       DLAB set: the divisor's high byte (00h)
+//   +2  reads IIR (01h); a write goes to the FIFO control and is not read back
+//   +3  LCR (03h), all 8 bits; bit 7 is DLAB
+//   +4  MCR (00h), only its low 5 bits are kept
+//   +5  LSR (60h) and +6 MSR (00h): writes are lost
+//   +7  scratch (FFh)
+// Port 21h, the interrupt controller's mask, starts as F8h (IRQ 0-2 on).
+// Every other port keeps the last byte written to it, 0 at power-on. Reads
+// change nothing.
+constexpr uint16_t com1_base = 0x3F8;
+constexpr uint16_t com2_base = 0x2F8;
+constexpr uint16_t pic_mask_port = 0x21;
+
+// What an IN from `address` gives now.
+uint8_t port(uint16_t address);
+// The hardware's side: from now on an IN from `address` gives `value` (the
+// divisor byte at +0/+1 while DLAB is set; IIR, LSR, MSR and RBR too), with
+// the bits the register keeps. Not one of the program's writes.
+void set_port(uint16_t address, uint8_t value);
+uint16_t divisor(uint16_t uart_base);
+void set_divisor(uint16_t uart_base, uint16_t value);
+
+struct PortWrite {
+    uint16_t port = 0;
+    uint8_t value = 0;
+    bool interrupts_enabled = true;  // the interrupt flag at the write
+    bool operator==(const PortWrite&) const = default;
+};
+// Every OUT since reset, in order, a child's included.
+const std::vector<PortWrite>& port_writes();
+// The interrupt flag (interrupts_off/on); set at power-on.
+bool interrupts_enabled();
+
+// ---- The resident host (uart.cpp) ---------------------------------------------
+constexpr std::string_view host_signature = "Brindlecom RS232 Interrupt Handler, Version 2.10";
+static_assert(host_signature.size() == 48);
+// Free memory for the host: 0060:0000 up to the environment at 0100:0000.
+constexpr uint16_t host_segment = 0x0060;
+
+struct PlacedHost {
+    platform::FarPtr handler;    // where the vector points
+    platform::FarPtr signature;  // handler - 48
+    platform::FarPtr read_key;   // signature - 8
+    platform::FarPtr peek_key;   // signature - 4
+};
+// The host resident for COM`port_digit` ('1': vector 0Ch, '2': vector 0Bh,
+// which is set) with its handler at segment:entry_offset and the 48
+// signature bytes before it. With a good signature its keyboard entries are
+// there too, far-call entries that serve the sim's keyboard as INT 16h 00h
+// and 01h do (they go through INT 16h, as HOSTSTUB.COM's do, so their calls
+// show in keyboard_calls() as well as in entry_calls()). Without one, the
+// last byte of the signature is wrong and a far call to the entries stops
+// the run. Offsets wrap within the segment: a handler below offset 56 has
+// its signature and entries at the segment's top.
+PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset,
+                      bool good_signature = true);
+
+// ---- Child programs (DOS 4B00h, exec.cpp) ---------------------------------------
+// DOS opens the program to load it, so exec looks it up as 3Dh does (and
+// counts as one 3Dh and one 3Eh call; fail_opens_of() makes exec fail too):
+// a missing file fails with 2, a missing directory with 3. No extension is
+// tried. The child's memory is not checked. Interrupts are on afterwards:
+// the DOS back end enables them before it calls DOS.
+
+// What a child gets from DOS, built from the parameter block as DOSBox does.
+struct ChildRun {
+    std::string program;  // the name as the program passed it
+    // Count byte, text and the byte after the text (CR when the parent built
+    // the tail right), at most 128 bytes; "\0\r" for a null reference.
+    std::string tail;
+    // 16 bytes each, as DOS copies them to 5Ch and 6Ch; NULs for a null
+    // reference.
+    std::string fcb1;
+    std::string fcb2;
+    uint16_t environment_segment = 0;  // 0: a copy of the parent's
+};
+// What the child does while it runs (it may change ports, vectors, memory
+// and files as a driver would); returns its exit code. Until set, every
+// child exits with 0 and changes nothing.
+void set_child(std::function<uint8_t(const ChildRun&)> child);
+
+struct ExecAttempt {
+    std::string program;
+    uint16_t error = 0;     // 0: the child ran
+    uint8_t exit_code = 0;  // the child's, when it ran
+};
+// Every 4B00h since reset, in order, failed ones included.
+const std::vector<ExecAttempt>& exec_attempts();
+// `text` as a tail that a parent builds right: count byte, text, CR.
+std::string command_tail_bytes(std::string_view text);
 
 }  // namespace sim

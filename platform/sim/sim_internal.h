@@ -22,9 +22,13 @@ bool injected_failure(uint8_t function, uint16_t& error);
 
 // Called by sim::reset(), after memory is cleared. The video comes back as
 // set_display(Display::vga) leaves it; the keyboard with no keys, no script
-// and no far-call entries.
+// and no far-call entries; the serial ports and the interrupt mask at their
+// power-on values, with interrupts on and no writes recorded; exec with no
+// child behaviour and no attempts recorded.
 void reset_files();
 void reset_video();
 void reset_keyboard();
+void reset_uart();
+void reset_exec();
 
 }  // namespace sim::detail

@@ -1,0 +1,109 @@
+// Command templates: what each macro puts into the command line.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "platform/sim/sim.h"
+#include "screen/window.h"
+#include "tests/host/keys.h"
+#include "tests/host/screen_support.h"
+#include "transfer/host_link.h"
+#include "transfer/transfer_run.h"
+
+namespace {
+
+using namespace keys;
+using testing_support::ScreenPc;
+
+class Templates : public ScreenPc {
+protected:
+    // COM2 at 2400 baud, 7E1; the configuration in C:\COMM.
+    void SetUp() override
+    {
+        ScreenPc::SetUp();
+        transfer::serial_state = transfer::SerialState{};
+        strcpy(transfer::serial_state.baud_text, "2400");
+        transfer::serial_state.data_bits = '7';
+        transfer::serial_state.parity = 'E';
+        transfer::serial_state.stop_bits = '1';
+        transfer::serial_state.port_digit = '2';
+        strcpy(transfer::config_directory, "C:\\COMM\\");
+        transfer::transfer_direction = 1;
+        transfer::command_tail = launch::CommandTail{};
+    }
+    // The expansion of `pattern` with the global-names flag set, or "<refused>".
+    static std::string expand(const std::string& pattern, char global = 'Y')
+    {
+        memset(transfer::chosen_command, 0, sizeof transfer::chosen_command);
+        memcpy(transfer::chosen_command, pattern.data(), pattern.size());
+        transfer::chosen_command[112] = 'Y';
+        transfer::chosen_command[113] = global;
+        transfer::command_tail = launch::CommandTail{};
+        if (!transfer::expand_template()) {
+            return "<refused>";
+        }
+        return std::string(transfer::command_tail.text);
+    }
+};
+
+struct TemplateCase {
+    const char* pattern;
+    const char* result;
+};
+
+TEST_F(Templates, MacrosExpand)
+{
+    sim::set_environment({"COMSPEC=C:\\DOS\\COMMAND.COM"});
+    const TemplateCase cases[] = {
+        {"XFER %C %B %D%P%S", "XFER 2 2400 7E1"},
+        {"XFER %C %B %D%p%S", "XFER 2 2400 7e1"},
+        {"100%% %X", "100% C:\\COMM\\"},
+        {"END%", "END"},
+        {"%x %Q %b", "x Q b"},
+        {"%$ /C RUN.BAT", "C:\\DOS\\COMMAND.COM /C RUN.BAT"},
+        {"", ""},
+    };
+    for (const TemplateCase& c : cases) {
+        EXPECT_EQ(expand(c.pattern), c.result) << c.pattern;
+    }
+    sim::set_environment({});
+    EXPECT_EQ(expand("%$ /C RUN.BAT"), "COMMAND.COM /C RUN.BAT");
+    strcpy(transfer::serial_state.baud_text, "19200");
+    EXPECT_EQ(expand("-b%B"), "-b19200");
+}
+
+TEST_F(Templates, FileNamesAreAskedForEachMacro)
+{
+    sim::push_keys(keys::typed("C:\\UP\\*.ZIP") + keys::enter + keys::typed("B.ZIP") + keys::esc);
+    EXPECT_EQ(expand("SEND %F %F"), "SEND C:\\UP\\*.ZIP B.ZIP");
+    EXPECT_EQ(sim::allocated_blocks(), 0);  // the prompt window is closed again
+}
+
+TEST_F(Templates, LowerCaseFStartsWithTheConfigurationDirectory)
+{
+    sim::start_key_script({sim::snapshot_marker, keys::typed("X")[0], keys::enter}, dump_prefix());
+    EXPECT_EQ(expand("GET %f"), "GET C:\\COMM\\X");
+    const testing_support::Snapshot shown = snapshot(1);
+    ASSERT_TRUE(shown.taken());
+    EXPECT_EQ(shown.text(1, 2, 28), "Enter name of File: C:\\COMM\\");
+    EXPECT_EQ(shown.character(0, 0), 0xDA);
+    EXPECT_EQ(shown.character(3, 79), 0xBE);
+    EXPECT_EQ(shown.bytes[4000], 30);  // the cursor after the starting text
+    EXPECT_EQ(shown.bytes[4001], 1);
+}
+
+TEST_F(Templates, ALineLongerThan253IsRefusedNotCut)
+{
+    const std::string long_dir(70, 'D');
+    strcpy(transfer::config_directory, long_dir.c_str());
+    EXPECT_EQ(expand("A %X %X %X"), std::string("A ") + long_dir + " " + long_dir + " " + long_dir);
+    EXPECT_EQ(expand("A %X %X %X %X"), "<refused>");
+    EXPECT_EQ(transfer::command_tail.text[253], 0);  // nothing written past the limit
+    EXPECT_EQ(transfer::command_tail.text[254], 0);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "transfer/host_link.h"
+
+#include "config/config_file.h"
+#include "dialogs/keyboard.h"
+
+namespace transfer {
+
+SerialState serial_state;
+
+// The rows of 110 and 150 baud carry the divisors of those rates; a last
+// row keeps the divisors once listed for 110 so that no port detected
+// before stops being detected.
+const BaudEntry baud_table[] = {
+    {1920, 1865, {'6', '0'}},           {1536, 1492, {'7', '5'}},
+    {1047, 1017, {'1', '1', '0'}},      {768, 746, {'1', '5', '0'}},
+    {384, 372, {'3', '0', '0'}},        {329, 318, {'3', '5', '0'}},
+    {288, 279, {'4', '0', '0'}},        {256, 248, {'4', '5', '0'}},
+    {192, 186, {'6', '0', '0'}},        {96, 93, {'1', '2', '0', '0'}},
+    {48, 47, {'2', '4', '0', '0'}},     {24, 23, {'4', '8', '0', '0'}},
+    {12, 12, {'9', '6', '0', '0'}},     {6, 6, {'1', '9', '2', '0', '0'}},
+    {3, 3, {'3', '8', '4', '0', '0'}},  {1152, 1190, {'1', '1', '0'}},
+};
+const uint8_t baud_table_rows = sizeof(baud_table) / sizeof(baud_table[0]);
+
+namespace {
+
+using platform::FarPtr;
+using platform::port_in;
+using platform::port_out;
+
+constexpr uint16_t pic_mask_port = 0x21;
+constexpr uint8_t dlab = 0x80;
+constexpr uint16_t signature_size = sizeof(host_signature) - 1;
+
+// UART registers by offset from the base port.
+constexpr uint16_t divisor_low = 0;
+constexpr uint16_t interrupt_enable = 1;
+constexpr uint16_t divisor_high = 1;
+constexpr uint16_t line_control = 3;
+constexpr uint16_t modem_control = 4;
+
+struct PortChoice {
+    char digit;
+    uint16_t base;
+    uint8_t vector;
+};
+constexpr PortChoice ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
+
+FarPtr vector_slot(uint8_t vector)
+{
+    return FarPtr{static_cast<uint16_t>(vector * 4), 0};
+}
+
+bool signature_at(FarPtr at)
+{
+    for (uint16_t i = 0; i < signature_size; ++i) {
+        if (platform::far_read8(at.plus(i)) != static_cast<uint8_t>(host_signature[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The port whose handler carries the signature, or nullptr.
+const PortChoice* find_host(FarPtr& signature)
+{
+    for (const PortChoice& port : ports) {
+        const FarPtr slot = vector_slot(port.vector);
+        serial_state.saved_vector = FarPtr{platform::far_read16(slot), platform::far_read16(slot.plus(2))};
+        signature = FarPtr{static_cast<uint16_t>(serial_state.saved_vector.offset - signature_size),
+                           serial_state.saved_vector.segment};
+        serial_state.port_digit = port.digit;
+        serial_state.port_base = port.base;
+        if (signature_at(signature)) {
+            return &port;
+        }
+    }
+    return nullptr;
+}
+
+void read_line_settings(uint8_t lcr)
+{
+    serial_state.data_bits = static_cast<char>('5' + (lcr & 0x03));
+    serial_state.stop_bits = static_cast<char>('1' + ((lcr & 0x04) >> 2));
+    if ((lcr & 0x18) == 0x18) {
+        serial_state.parity = 'E';
+    } else if ((lcr & 0x18) == 0x08) {
+        serial_state.parity = 'O';
+    }
+}
+
+const BaudEntry* find_rate(uint16_t divisor)
+{
+    for (uint8_t i = 0; i < baud_table_rows; ++i) {
+        if (baud_table[i].divisor == divisor || baud_table[i].alt_divisor == divisor) {
+            return &baud_table[i];
+        }
+    }
+    return nullptr;
+}
+
+// The divisor latch, low byte then high byte, with DLAB set only while
+// interrupts are held off: the host's handler is live.
+void write_divisor(uint16_t base, uint8_t lcr, uint16_t divisor)
+{
+    platform::interrupts_off();
+    port_out(base + line_control, lcr | dlab);
+    port_out(base + divisor_low, static_cast<uint8_t>(divisor & 0xFF));
+    port_out(base + divisor_high, static_cast<uint8_t>(divisor >> 8));
+    port_out(base + line_control, lcr);
+    platform::interrupts_on();
+}
+
+}  // namespace
+
+bool detect_host()
+{
+    FarPtr signature;
+    if (find_host(signature) == nullptr) {
+        return false;
+    }
+    SerialState& s = serial_state;
+    const uint16_t base = s.port_base;
+    s.saved_ier = port_in(base + interrupt_enable);
+    s.saved_mcr = port_in(base + modem_control);
+    s.saved_lcr = port_in(base + line_control);
+
+    platform::interrupts_off();
+    port_out(base + line_control, s.saved_lcr | dlab);
+    const uint8_t low = port_in(base + divisor_low);
+    const uint8_t high = port_in(base + divisor_high);
+    port_out(base + line_control, s.saved_lcr);
+    platform::interrupts_on();
+    s.saved_divisor = static_cast<uint16_t>(high << 8 | low);
+
+    read_line_settings(s.saved_lcr);
+    const BaudEntry* rate = find_rate(s.saved_divisor);
+    if (rate == nullptr) {
+        return false;
+    }
+    for (uint8_t i = 0; i < sizeof(rate->rate_text); ++i) {
+        s.baud_text[i] = rate->rate_text[i];
+    }
+    dialogs::host_link.signature_address = signature;
+    dialogs::host_link.peek_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 4), signature.segment};
+    dialogs::host_link.read_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 8), signature.segment};
+    s.saved_pic_mask = port_in(pic_mask_port);
+    return true;
+}
+
+void restore_port()
+{
+    const SerialState& s = serial_state;
+    const uint16_t base = s.port_base;
+    write_divisor(base, port_in(base + line_control), s.saved_divisor);
+    port_out(base + interrupt_enable, s.saved_ier);
+    port_out(base + modem_control, s.saved_mcr);
+    port_out(base + line_control, s.saved_lcr);
+    if (config::current_protocol.friendly == config::yes) {
+        return;
+    }
+    port_out(pic_mask_port, s.saved_pic_mask);
+    const FarPtr slot = vector_slot(s.port_digit == '1' ? 0x0C : 0x0B);
+    platform::interrupts_off();
+    platform::far_write16(slot, s.saved_vector.offset);
+    platform::far_write16(slot.plus(2), s.saved_vector.segment);
+    platform::interrupts_on();
+}
+
+}  // namespace transfer
