@@ -14,6 +14,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import config_images as images  # noqa: E402
+import scenario_file  # noqa: E402
 
 SLOT_C = 2
 
@@ -78,9 +79,9 @@ def case_other_version_along_path(probe):
     return expect(r, 0, {"TOOLS/BRINDEXT.DAT": bytes(other), "BRINDEXT.DAT": want}), r
 
 
-def case_full_disk(probe):
-    """A 16 KiB tmpfs as C: with the good file and a filler that leave less
-    room than a second copy needs: the save fails and the file stays."""
+def full_disk(run_on_it):
+    """A 16 KiB tmpfs, mounted for `run_on_it(folder)`, with the good file
+    and a filler that leave less room than a second copy needs."""
     folder = Path(tempfile.mkdtemp(prefix="brindext-full-"))
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(folder)],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -94,22 +95,48 @@ def case_full_disk(probe):
         free = os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize
         if free >= 4159:
             return "the tmpfs still has %d bytes free" % free
-        tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
-        (tools / "CFGPROBE.COM").write_bytes(Path(probe).read_bytes())
-        r = dosbox_run.run(["D:\\CFGPROBE.COM E"], folder=folder, mounts={"D": tools})
-        why = expect(r, 1, {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192})
-        r.cleanup()
-        return why
+        return run_on_it(folder)
     finally:
         subprocess.run(["umount", str(folder)])
         folder.rmdir()
 
 
+def on_full_disk(folder, programs, commands, **options):
+    tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
+    for program in programs:
+        (tools / program.name).write_bytes(program.read_bytes())
+    r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
+    found = {p.name: p.read_bytes() for p in folder.iterdir()}
+    r.cleanup()
+    if r.problem():
+        return r.problem()
+    if found != {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192}:
+        return "C: holds %s, BRINDEXT.DAT %s" % (
+            sorted(found), "intact" if found.get("BRINDEXT.DAT") == images.lettered() else "changed")
+    return None
+
+
+def case_full_disk(probe):
+    return full_disk(lambda folder: on_full_disk(folder, [probe], ["D:\\CFGPROBE.COM E"]))
+
+
+def case_setup_mode_on_a_full_disk(probe):
+    """Setup mode itself, through the keystroke feeder: slot C renamed, Quit;
+    the save cannot make its second copy and the old file stays."""
+    build = probe.parent
+    keys = scenario_file.parse_keys('"c", F1, "Edited", Esc, "q"')
+    return full_disk(lambda folder: on_full_disk(
+        folder, [build / "BRINDEXT.COM", build / "KEYFEED.COM"],
+        ["D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "D:\\BRINDEXT.COM"],
+        runner_files={"KEYS.BIN": scenario_file.key_bytes(keys)}))
+
+
 CASES = [case_no_file, case_file_in_current_directory, case_longer_file_is_cut,
-         case_file_along_path, case_other_version_along_path, case_full_disk]
+         case_file_along_path, case_other_version_along_path, case_full_disk,
+         case_setup_mode_on_a_full_disk]
 
 if __name__ == "__main__":
-    build = dosbox_run.program_dir(sys.argv, ["CFGPROBE.COM"])
+    build = dosbox_run.program_dir(sys.argv, ["CFGPROBE.COM", "BRINDEXT.COM", "KEYFEED.COM"])
     probe = build / "CFGPROBE.COM"
     sys.exit(dosbox_run.run_cases(
         [(case.__name__[len("case_"):].replace("_", " "), (lambda case=case: case(probe)))
