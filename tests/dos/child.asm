@@ -1,21 +1,38 @@
 ; CHILD.COM: the driver program of the transfer scenarios. Writes what it
 ; was started with to CHILD.OUT in the current directory (replacing it),
-; then does what the words of its command tail ask, and exits.
+; then does what the words of its command tail ask, and exits. Renamed to
+; XFER.EXE it runs all the same: DOS goes by the MZ signature, not the name.
 ;
-; CHILD.OUT, 183 bytes, all as found at start:
-;     0  128  PSP 80h-FFh: the command tail as DOS copied it (count byte,
-;             text, CR and whatever followed in the parent's buffer)
+; CHILD.OUT, 185 bytes, all as found at start. Where DOSBox and the
+; simulated PC (tests/sim_run/sim_run.cpp, which writes the same record)
+; legitimately differ, the value is normalised, so that one expected file
+; holds for both:
+;     0  128  PSP 80h-FFh: the command tail: count byte, text and the byte
+;             after it (the CR); zeros after that, where DOS leaves what
+;             the parent's buffer held
 ;   128   16  PSP 5Ch: FCB 1 (drive, name, extension, 4 more bytes)
 ;   144   16  PSP 6Ch: FCB 2
 ;   160    5  COM1 (3F8h): LCR, divisor low, divisor high, IER, MCR
 ;   165    5  COM2 (2F8h): the same
 ;   170    1  the interrupt controller's mask (port 21h)
-;   171    4  vector 0Ch, offset then segment
-;   175    4  vector 0Bh
-;   179    4  vector 0Fh
+;   171    4  vector 0Ch, offset then segment, normalised:
+;               the host's handler (its signature in the 48 bytes before
+;               it): offset, segment 0000h (the host's segment is the
+;               world's own);
+;               the same as vector 0Fh (the BIOS's handler of IRQ 7, where
+;               the BIOS points every unused IRQ): 0000:0000;
+;               anything else as it is
+;   175    4  vector 0Bh, the same way
+;   179    4  vector 0Fh, the same way: so always 0000:0000 unless a host
+;             sits there
+;   183    2  with the word MEM: the largest free block, in paragraphs, that
+;             DOS 48h (BX = FFFFh) reports once CHILD has shrunk its own
+;             block to what it needs; else 0 (the worlds' memory differs)
 ;
-; Words of the tail, in any case and order, done once CHILD.OUT is written:
+; Words of the tail, in any case and order:
 ;   a number  0-255: the exit code (the first number word); 0 without one
+;   MEM       measure the free memory into the record, as above
+; and once CHILD.OUT is written:
 ;   UART      both ports to 115200 baud 8N1 (divisor 1, LCR 03h), IER 00h,
 ;             MCR 00h
 ;   PIC       IRQ 3 and IRQ 4 masked at port 21h
@@ -27,12 +44,62 @@
         cpu     386
         org     100h
 
+do_uart         equ     01h
+do_pic          equ     02h
+do_vect         equ     04h
+do_mem          equ     08h
+
         cld
+        ; The tail's words, from the PSP's own copy, before anything changes.
+        mov     si, 81h
+        xor     ch, ch
+        mov     cl, [80h]
+        cmp     cl, 127
+        jbe     .words
+        mov     cl, 127
+.words: call    take_word
+        jz      .record
+        mov     al, do_uart
+        cmp     dword [word_text], "UART"
+        je      .four
+        mov     al, do_vect
+        cmp     dword [word_text], "VECT"
+        je      .four
+        mov     al, do_pic
+        cmp     dword [word_text], "PIC"
+        je      .three
+        mov     al, do_mem
+        cmp     dword [word_text], "MEM"
+        je      .three
+        call    word_number
+        jmp     .words
+.four:  cmp     byte [word_length], 4
+        jne     .other
+        or      [actions], al
+        jmp     .words
+.three: cmp     byte [word_length], 3
+        jne     .other
+        or      [actions], al
+        jmp     .words
+.other: call    word_number
+        jmp     .words
+
+.record:
         mov     si, 80h
         mov     di, record
         mov     cx, 128
         rep     movsb
-        mov     si, 5Ch
+        ; Zeros after the byte that follows the text.
+        movzx   di, byte [80h]
+        add     di, 2
+        mov     cx, 128
+        sub     cx, di
+        jbe     .fcbs
+        add     di, record
+        xor     al, al
+        rep     stosb
+.fcbs:  mov     si, 5Ch
+        mov     di, record + 128
         mov     cx, 32
         rep     movsb
         mov     bx, 3F8h
@@ -41,12 +108,33 @@
         call    read_uart
         in      al, 21h
         stosb
+        push    es
+        mov     ax, 350Fh
+        int     21h
+        mov     [irq7], bx
+        mov     [irq7 + 2], es
+        pop     es
         mov     al, 0Ch
-        call    read_vector
+        call    record_vector
         mov     al, 0Bh
-        call    read_vector
+        call    record_vector
         mov     al, 0Fh
-        call    read_vector
+        call    record_vector
+        xor     ax, ax
+        test    byte [actions], do_mem
+        jz      .memory
+        ; A .COM owns the largest block: give back all but its image and a
+        ; stack of its own, so that 48h sees what a parent left free.
+        mov     sp, stack_top
+        mov     ah, 4Ah
+        mov     bx, (stack_top - $$ + 100h + 15) / 16
+        int     21h
+        mov     ah, 48h
+        mov     bx, 0FFFFh
+        int     21h
+        mov     ax, bx
+.memory:
+        stosw
 
         mov     ah, 3Ch
         xor     cx, cx
@@ -65,56 +153,26 @@
         int     21h
         jc      failed
 
-        ; The tail's words, from the PSP's own copy.
-        mov     si, 81h
-        xor     ch, ch
-        mov     cl, [80h]
-        cmp     cl, 127
-        jbe     .words
-        mov     cl, 127
-.words: call    take_word
-        jz      .quit
-        cmp     byte [word_length], 4
-        jne     .number
-        cmp     dword [word_text], "UART"
-        je      .uart
-        cmp     dword [word_text], "VECT"
-        je      .vect
-.number:
-        cmp     byte [word_length], 3
-        jne     .digits
-        cmp     dword [word_text], "PIC"
-        je      .pic
-.digits:
-        call    word_number
-        jmp     .words
-.uart:  push    cx
+        test    byte [actions], do_uart
+        jz      .pic
         mov     bx, 3F8h
         call    fast_uart
         mov     bx, 2F8h
         call    fast_uart
-        pop     cx
-        jmp     .words
-.pic:   in      al, 21h
+.pic:   test    byte [actions], do_pic
+        jz      .vect
+        in      al, 21h
         or      al, 18h
         out     21h, al
-        jmp     .words
-.vect:  push    cx
-        push    si
-        mov     ax, 350Fh
-        int     21h
+.vect:  test    byte [actions], do_vect
+        jz      .quit
         push    ds
-        push    es
-        pop     ds
-        mov     dx, bx
+        lds     dx, [irq7]
         mov     ax, 250Bh
         int     21h
         mov     ax, 250Ch
         int     21h
         pop     ds
-        pop     si
-        pop     cx
-        jmp     .words
 .quit:  mov     al, [exit_code]
         mov     ah, 4Ch
         int     21h
@@ -149,16 +207,35 @@ read_uart:
         stosb
         ret
 
-; Vector AL, offset then segment, to DI.
-read_vector:
+; Vector AL, normalised as the header says, to DI.
+record_vector:
         push    es
         mov     ah, 35h
         int     21h
-        mov     ax, es
+        mov     dx, es
+        push    di
+        push    ds
+        mov     ds, dx
+        lea     si, [bx - 48]
+        push    cs
         pop     es
-        mov     [di], bx
-        mov     [di + 2], ax
-        add     di, 4
+        mov     di, signature
+        mov     cx, 48
+        repe    cmpsb
+        pop     ds
+        pop     di
+        pop     es
+        je      .host
+        cmp     bx, [irq7]
+        jne     .store
+        cmp     dx, [irq7 + 2]
+        jne     .store
+        xor     bx, bx
+.host:  xor     dx, dx
+.store: mov     ax, bx
+        stosw
+        mov     ax, dx
+        stosw
         ret
 
 ; The UART at BX to 115200 baud 8N1, no interrupts, no modem lines.
@@ -247,11 +324,16 @@ word_number:
 .not:   pop     si
 .no:    ret
 
+signature       db      "Brindlecom RS232 Interrupt Handler, Version 2.10"
 out_name        db      "CHILD.OUT", 0
 exit_code       db      0
 have_code       db      0
+actions         db      0
 word_length     db      0
 word_text       dd      0
+irq7            dd      0
 
+        align   2
 record:
-record_size     equ     183
+record_size     equ     185
+stack_top       equ     record + record_size + 1 + 256  ; even

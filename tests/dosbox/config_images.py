@@ -5,14 +5,17 @@ HEADER = (b"Brindlecom external protocol configuration file, version 1.0"
 assert len(HEADER) == 319
 
 
-def record(name, send=b"", receive=b""):
+def record(name, send=b"", receive=b"", friendly=b"N", send_flags=b"YN",
+           receive_flags=b"YN"):
+    """One slot; the flags are "name required" then "global filenames
+    allowed"."""
     r = bytearray(256)
     r[0:len(name)] = name
-    r[27] = ord("N")
+    r[27:28] = friendly
     r[28:28 + len(send)] = send
-    r[140:142] = b"YN"
+    r[140:142] = send_flags
     r[142:142 + len(receive)] = receive
-    r[254:256] = b"YN"
+    r[254:256] = receive_flags
     return bytes(r)
 
 

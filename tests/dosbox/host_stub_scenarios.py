@@ -206,18 +206,24 @@ def child_case(tools):
         return "exit codes of HOSTSTUB, CHILD 5, CHILD: %r, want [0, 5, 0]" % codes, r
     first = (r.folder / "CHILD.OUT").read_bytes()
     second = (r.folder / "SUB" / "CHILD.OUT").read_bytes()
-    if len(first) != 183 or len(second) != 183:
-        return "CHILD.OUT of %d and %d bytes, want 183" % (len(first), len(second)), r
+    if len(first) != 185 or len(second) != 185:
+        return "CHILD.OUT of %d and %d bytes, want 185" % (len(first), len(second)), r
     text = b" ALPHA.TXT beta.dat 5 uart PIC VECT"
     blank = b"\x00" + b" " * 11
+    handler = Path(tools["HOSTSTUB.COM"]).read_bytes().find(SIGNATURE) + 0x100 + len(SIGNATURE)
     want = [
-        ("tail", first[:len(text) + 2], bytes([len(text)]) + text + b"\r"),
+        ("tail, zeros after it", first[:128],
+         (bytes([len(text)]) + text + b"\r").ljust(128, b"\0")),
         ("FCB 1", first[128:140], b"\x00ALPHA   TXT"),
         ("FCB 2", first[144:156], b"\x00BETA    DAT"),
         ("COM1 as at power-on", first[160:165], bytes([0x03, 0x0C, 0x00, 0x00, 0x00])),
         ("COM2 as HOSTSTUB set it", first[165:170], bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])),
         ("IRQ 3 unmasked", first[170], 0xF0),
-        ("vector 0Bh moved", first[175:179] != first[179:183], True),
+        ("vector 0Bh at the host, its segment recorded as 0", first[175:179],
+         struct.pack("<HH", handler, 0)),
+        ("vector 0Ch as 0Fh's, recorded as 0", first[171:175], bytes(4)),
+        ("vector 0Fh recorded as 0", first[179:183], bytes(4)),
+        ("no MEM word, no memory", first[183:185], bytes(2)),
         ("second tail", second[:2], b"\x00\r"),
         ("second FCBs", second[128:140] + second[144:156], blank + blank),
         ("both UARTs after UART", second[160:170], bytes([0x03, 0x01, 0x00, 0x00, 0x00]) * 2),
@@ -256,7 +262,7 @@ def main():
                   lambda tail=tail, digit=digit, bad=bad: host_case(tools, tail, digit, bad))
                  for tail, digit, bad in (("", "1", False), ("1", "1", False),
                                           ("2", "2", False), ("2 BAD", "2", True))]
-        cases.append(("CHILD.COM records tail, FCBs, UART; UART, PIC, VECT change them",
+        cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
                       lambda: child_case(tools)))
         cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
         return dosbox_run.run_cases(cases)

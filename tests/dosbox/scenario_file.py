@@ -8,6 +8,17 @@ feed, and what the screens, the files and the ending must be.
     timeout 20                      seconds for the DOSBox run (default 20)
     file BRINDEXT.DAT from:data/x.dat   a fixture in C:, from a file beside the .scn
     file OLD.TXT hex:41 42 0D 0A        ... or from hex (may go on, indented)
+    serial dummy                    COM1 and COM2 in DOSBox (serialN=dummy; without
+                                    it none); the sim always has them, as these
+    host 2 S7E1 2400                HOSTSTUB.COM's words ([1|2] [BAD] [Sdps BAUD]):
+                                    the stand-in host, resident before the program
+                                    (needs `serial dummy`)
+    child UTIL\\XFER.EXE            CHILD.COM from the build folder under this name
+                                    in C: (repeatable); on the sim, sim_run's twin
+                                    of it runs
+    after \\CHILD.COM UART          run once the program has exited (repeatable)
+                                    in C:\\AFTER, made for them, so that what they
+                                    write stays apart; the program is a `child`
     keys snap, "abc", Enter, Down*3, Alt-Pad 27, 1E61, snap
     keys F10                        keys lines add up
 
@@ -93,6 +104,19 @@ _BY_LOWER = {name.lower(): word for name, word in NAMED_KEYS.items()}
 
 class FormatError(Exception):
     pass
+
+
+def host_words_ok(text):
+    """Whether HOSTSTUB.COM takes `text`: 1, 2, BAD and Sdps BAUD words, any case."""
+    words = text.upper().split()
+    while words:
+        word = words.pop(0)
+        if word in ("1", "2", "BAD"):
+            continue
+        if not (re.fullmatch(r"S[5-8][NOEMS][12]", word) and words and words[0].isdigit()
+                and 2 <= int(words.pop(0)) <= 115200):
+            return False
+    return True
 
 
 def _typed(text, where):
@@ -215,6 +239,10 @@ class Scenario:
         self.env = []               # [(NAME, value)]
         self.timeout_s = 20
         self.files = {}             # {"NAME.EXT" or "DIR/NAME.EXT": bytes}
+        self.serial = None          # None or "dummy"
+        self.host = None            # HOSTSTUB.COM's words, e.g. "2 S7E1 2400"
+        self.children = []          # C: paths that get CHILD.COM
+        self.after = []             # command lines run after the program
         self.keys = []              # words, markers included
         self.keys_text = []
         self.screens = {}           # {number: ExpectedScreen}
@@ -238,6 +266,15 @@ def _hex_bytes(text, where):
     if not re.fullmatch(r"([0-9A-Fa-f]{2})*", digits):
         raise FormatError("%s: not hex bytes" % where)
     return bytes.fromhex(digits)
+
+
+def after_program(line):
+    """The C: path of an `after` line's program, "\\CHILD.COM" -> "CHILD.COM";
+    None when it is not named from the root."""
+    name = dos_path(line.split()[0])
+    if name.startswith("C:"):
+        name = name[2:]
+    return name[1:] if name.startswith("/") else None
 
 
 def dos_path(name):
@@ -297,6 +334,23 @@ def parse(path):
             s.env.append((name.upper(), value))
         elif word == "timeout":
             s.timeout_s = float(rest)
+        elif word == "serial":
+            if rest != "dummy":
+                raise FormatError("%s: serial dummy" % where)
+            s.serial = rest
+        elif word == "host":
+            if not host_words_ok(rest):
+                raise FormatError("%s: host [1|2] [BAD] [Sdps BAUD], as HOSTSTUB.COM takes them"
+                                  % where)
+            s.host = rest
+        elif word == "child":
+            if not rest or " " in rest:
+                raise FormatError("%s: child NAME.EXT, one C: path" % where)
+            s.children.append(dos_path(rest))
+        elif word == "after":
+            if not rest:
+                raise FormatError("%s: after COMMAND" % where)
+            s.after.append(rest)
         elif word == "file":
             name, _, source = rest.partition(" ")
             source = " ".join([source] + [t for _, t in body])
@@ -310,6 +364,12 @@ def parse(path):
             raise FormatError("%s: unknown line %r" % (where, word))
     if not s.program:
         raise FormatError("%s: no program line" % s.name)
+    if s.host is not None and s.serial != "dummy":
+        raise FormatError("%s: a host needs `serial dummy`: the sim's ports are those" % s.name)
+    for line in s.after:
+        if after_program(line) not in s.children:
+            raise FormatError("%s: after %r: the sim runs only a `child` there, named from C:\\"
+                              % (s.name, line))
     return s
 
 

@@ -7,12 +7,16 @@ expected screens, leave the expected files and end the same way.
         [--no-sim]   DOSBox only, for a build without sim_run
         [--keep]     keep every run's folders, not only the failing ones
 
-BUILD_DIR holds KEYFEED.COM, each scenario's PROGRAM.COM and sim_run. The
-form of a scenario is described in scenario_file.py.
+BUILD_DIR holds KEYFEED.COM, each scenario's PROGRAM.COM and sim_run, and
+HOSTSTUB.COM and CHILD.COM for the scenarios that use them. The form of a
+scenario is described in scenario_file.py.
 
-In DOSBox, C: holds only the scenario's files; KEYFEED.COM and the program
-are copied to D:, the key script and the dumps live on Y:. The screen is
-cleared first, so that the program starts on a blank one as on the sim.
+In DOSBox, C: holds only the scenario's files (the children among them);
+KEYFEED.COM, HOSTSTUB.COM and the program are copied to D:, the key script
+and the dumps live on Y:. The screen is cleared first, so that the program
+starts on a blank one as on the sim. The batch runs KEYFEED, then HOSTSTUB
+(whose keyboard entries so reach KEYFEED), the program, and the `after`
+lines in C:\\AFTER.
 KEYFEED creates Y:\\SNAPEND.BIN when the program asks for a key after the
 last one, which is where the sim's run ends (OutOfKeys), so DOSBox is
 stopped there. A failing scenario's folders are kept and named.
@@ -36,6 +40,8 @@ MACHINES = {"vga": "svga_s3", "hercules": "hercules"}
 # What DOSBox's shell puts in every program's environment.
 DOSBOX_ENVIRONMENT = [("PATH", "Z:\\"), ("COMSPEC", "Z:\\COMMAND.COM")]
 SHOWN_ROWS = 3  # differing rows shown per screen
+AFTER = "AFTER"  # the current directory of the `after` lines
+HOST_SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
 
 
 class World:
@@ -74,32 +80,52 @@ def dos_env(s):
     return env
 
 
+def host_entry(build):
+    """The offset of HOSTSTUB.COM's handler: its signature's end."""
+    image = (build / "HOSTSTUB.COM").read_bytes()
+    at = image.find(HOST_SIGNATURE)
+    if at < 0:
+        raise ValueError("no host signature in HOSTSTUB.COM")
+    return 0x100 + at + len(HOST_SIGNATURE)
+
+
 def run_dosbox(s, build, workdir):
     tools = workdir / "d"
     tools.mkdir()
-    for name in ("KEYFEED.COM", s.program + ".COM"):
+    for name in ["KEYFEED.COM", s.program + ".COM"] + (["HOSTSTUB.COM"] if s.host is not None else []):
         shutil.copyfile(build / name, tools / name)
     # CLS: the program starts on a blank screen (20h/07h, cursor at 0,0),
     # as on the sim, not on DOSBox's banner and mount messages.
-    commands = ["CLS", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP",
-                ("D:\\%s.COM %s" % (s.program, s.tail)).rstrip()]
+    commands = ["CLS", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
+    if s.host is not None:
+        commands.append(("D:\\HOSTSTUB.COM " + s.host).rstrip())
+    program = len(commands)
+    commands.append(("D:\\%s.COM %s" % (s.program, s.tail)).rstrip())
+    if s.after:
+        (workdir / "c" / AFTER).mkdir(parents=True, exist_ok=True)
+        commands += ["CD \\" + AFTER] + s.after
+    settings = {"serial": {"serial1": s.serial, "serial2": s.serial}} if s.serial else None
     r = dosbox_run.run(
         commands, files=s.files, folder=workdir / "c", mounts={"D": tools},
         env=dict(s.env), machine=MACHINES[s.display], timeout_s=s.timeout_s,
-        runner_files={"KEYS.BIN": scenario_file.key_bytes(s.keys)},
+        settings=settings, runner_files={"KEYS.BIN": scenario_file.key_bytes(s.keys)},
         stop_when=lambda y: (y / "SNAPEND.BIN").exists())
     screens = dumps(r.runner_dir)
     shutil.move(str(r.workdir), str(workdir / "dosbox"))  # conf, Y: and log
     if r.exit_codes[1] != 0:
         end = "KEYFEED.COM failed with exit code %s" % r.exit_codes[1]
+    elif s.host is not None and r.exit_codes[2] != 0:
+        end = "HOSTSTUB.COM failed with exit code %s" % r.exit_codes[2]
     elif r.stopped:
         end = "waiting"
     elif r.timed_out:
         end = "timed out after %.0f s, neither waiting for a key nor ended" % r.duration_s
-    elif r.exit_codes[2] is None:
+    elif r.exit_codes[program] is None:
         end = "no exit code (%s)" % (r.problem() or "program not found")
+    elif r.problem():
+        end = "%s after the program (%s)" % (r.problem(), "; ".join(s.after))
     else:
-        end = "exit %d" % r.exit_codes[2]
+        end = "exit %d" % r.exit_codes[program]
     return World("dosbox", screens, tree(workdir / "c"), end, workdir)
 
 
@@ -109,6 +135,8 @@ def run_sim(s, build, workdir):
     for name, content in s.files.items():
         (cdir / name).parent.mkdir(parents=True, exist_ok=True)
         (cdir / name).write_bytes(content)
+    if s.after:
+        (cdir / AFTER).mkdir(exist_ok=True)
     dump_dir = workdir / "sim_dumps"
     dump_dir.mkdir()
     (workdir / "KEYS.BIN").write_bytes(scenario_file.key_bytes(s.keys))
@@ -117,6 +145,12 @@ def run_sim(s, build, workdir):
                "--keys", str(workdir / "KEYS.BIN"), "--dumps", str(dump_dir / "SNAP")]
     for name, value in dos_env(s):
         command += ["--env", "%s=%s" % (name, value)]
+    if s.host is not None:
+        command += ["--host", s.host, "--host-entry", "%X" % host_entry(build)]
+    if s.children:
+        command += ["--child-image", str(build / "CHILD.COM")]
+    for line in s.after:
+        command += ["--after", line]
     try:
         p = subprocess.run(command, capture_output=True, text=True, timeout=60)
         out = p.stdout.strip().splitlines()
@@ -253,14 +287,27 @@ def changed_files(s, world):
 # ---- Running ---------------------------------------------------------------------
 
 
+def load(path, build):
+    """The scenario, its children among its files: they are C:'s from the
+    start, like the fixtures."""
+    s = scenario_file.parse(path)
+    for name in s.children:
+        s.files[name] = (build / "CHILD.COM").read_bytes()
+    return s
+
+
 def check(path, build, options):
     try:
         s = scenario_file.parse(path)
+        needed = ["KEYFEED.COM", s.program + ".COM"]
+        needed += ["HOSTSTUB.COM"] if s.host is not None else []
+        needed += ["CHILD.COM"] if s.children else []
+        for name in needed:
+            if not (build / name).is_file():
+                return "no %s in %s" % (name, build)
+        s = load(path, build)
     except (scenario_file.FormatError, OSError, ValueError) as why:
         return str(why)
-    for needed in ("KEYFEED.COM", s.program + ".COM"):
-        if not (build / needed).is_file():
-            return "no %s in %s" % (needed, build)
     workdir = Path(tempfile.mkdtemp(prefix="brindext-screen-%s-" % path.stem))
     worlds = [run_dosbox(s, build, workdir)]
     if options.update:
@@ -269,7 +316,7 @@ def check(path, build, options):
             return "no update: dosbox %s (kept %s)" % (d.end, workdir)
         path.write_text(scenario_file.rewrite(s, d.screens, changed_files(s, d), d.end),
                         encoding="utf-8")
-        s = scenario_file.parse(path)
+        s = load(path, build)
     if not options.no_sim:
         worlds.append(run_sim(s, build, workdir))
     problems = compare(s, worlds)

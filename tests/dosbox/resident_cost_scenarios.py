@@ -1,0 +1,74 @@
+"""What BRINDEXT.COM /U costs the driver it runs: the largest free block
+that CHILD.COM (with its word MEM, once it has shrunk itself) finds when
+started directly, and when started by BRINDEXT.COM /U through a protocol
+whose send command is CHILD MEM. The difference is what BRINDEXT keeps
+while its child runs; it is printed, and it must be the program's own
+block (__resident_paragraphs, as the build reports it) and its
+environment, each with its arena header, and nothing more.
+
+    python3 tests/dosbox/resident_cost_scenarios.py BUILD_DIR
+"""
+
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import config_images  # noqa: E402
+import dosbox_run  # noqa: E402
+
+SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+ENTER = 0x1C0D
+LARGEST_AT = 183  # in CHILD.OUT
+
+
+def resident_paragraphs(build):
+    out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
+                         text=True, check=True).stdout
+    for line in out.splitlines():
+        words = line.split()
+        if words[-1:] == ["__resident_paragraphs"]:
+            return int(words[0], 16)
+    raise ValueError("no __resident_paragraphs in BRINDEXT.COM.elf")
+
+
+def measure(build):
+    config = config_images.HEADER + config_images.record(b"Measure", b"CHILD MEM") \
+        + config_images.DEFAULT_RECORD * 14
+    tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
+    r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
+                        "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
+                       files=dict(tools, **{"BRINDEXT.DAT": config}), settings=SERIAL,
+                       runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+    if r.problem():
+        return r.problem(), r
+    if r.exit_codes != [0, 0, 0, 0, 0]:
+        return "exit codes %r, want all 0" % r.exit_codes, r
+    try:
+        direct = struct.unpack_from("<H", (r.folder / "DIRECT.OUT").read_bytes(), LARGEST_AT)[0]
+        under = struct.unpack_from("<H", (r.folder / "CHILD.OUT").read_bytes(), LARGEST_AT)[0]
+    except (OSError, struct.error) as why:
+        return "no record of the child's memory: %s" % why, r
+    cost = direct - under
+    resident = resident_paragraphs(build)
+    print("BRINDEXT.COM /U: the child's largest free block is %d paragraphs started directly, "
+          "%d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes) while it runs; its own "
+          "block is %d paragraphs" % (direct, under, cost, cost * 16, resident))
+    # Beyond its block: two arena headers and the environment (a few
+    # hundred bytes here: PATH, COMSPEC and the program's name).
+    if not resident + 2 < cost <= resident + 2 + 32:
+        return "a cost of %d paragraphs is not the %d of the block, two headers and an " \
+               "environment" % (cost, resident), r
+    return None, r
+
+
+def main():
+    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
+                                              "HOSTSTUB.COM", "CHILD.COM"])
+    return dosbox_run.run_cases([("the memory BRINDEXT.COM /U keeps from its child",
+                                  lambda: measure(build))])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
