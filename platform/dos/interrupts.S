@@ -116,13 +116,18 @@ critical_error_filter_entry:
     pushw %bp
     movw %sp, %bp
     pushw %ax
+    pushfw
     movw %cs, %ax
     cmpw %ax, 28(%bp)
+    je 1f
+    popfw
     popw %ax
     popw %bp
-    je 1f
     ljmpw *%cs:critical_child_call
 1:
+    popfw
+    popw %ax
+    popw %bp
     ljmpw *%cs:critical_own_call
 critical_own_call:   .word 0, 0
 critical_child_call: .word 0, 0
