@@ -11,6 +11,7 @@
 #include "dialogs/keyboard.h"
 #include "launch/run_command.h"
 #include "platform/sim/sim.h"
+#include "protocols/protocol_menu.h"
 #include "tests/host/keys.h"
 #include "tests/host/screen_support.h"
 #include "transfer/host_link.h"
@@ -149,6 +150,16 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     EXPECT_EQ(dialogs::read_key().value, 0x1E61);
     EXPECT_EQ(sim::entry_calls(host.read_key), 1u);
     EXPECT_EQ(sim::entry_calls(host.peek_key), 1u);
+
+    // A host whose entries keep their own keys: the protocol menu runs on
+    // them alone, and the BIOS is never asked.
+    sim::place_entry(host.read_key, [] { return platform::FarCallResult{0x1C0D, false}; });
+    sim::place_entry(host.peek_key, [] { return platform::FarCallResult{0x1C0D, false}; });
+    const unsigned bios_reads = sim::keyboard_calls(0x00);
+    const unsigned bios_peeks = sim::keyboard_calls(0x01);
+    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help), 0);
+    EXPECT_EQ(sim::keyboard_calls(0x00), bios_reads);
+    EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
 }
 
 struct RestoreCase {
