@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace dialogs {
 
@@ -60,7 +61,7 @@ PeekedKey peek_key();
 // a to z become A to Z; every other code, 80h to FFh included, stays.
 constexpr uint8_t to_upper(uint8_t character)
 {
-    return (character >= 'a' && character <= 'z') ? static_cast<uint8_t>(character - 0x20) : character;
+    return static_cast<uint8_t>(text::to_upper(static_cast<char>(character)));
 }
 
 }  // namespace dialogs

@@ -100,8 +100,8 @@ DosResult execute()
     const FarPtr saved_24 = platform::dos_get_vector(0x24);
     const FarPtr saved_23 = platform::dos_get_vector(0x23);
     const FarPtr saved_22 = platform::dos_get_vector(0x22);
-    const FarPtr started_break{platform::far_read16(psp.plus(0x0E)), platform::far_read16(psp.plus(0x10))};
-    const FarPtr started_critical{platform::far_read16(psp.plus(0x12)), platform::far_read16(psp.plus(0x14))};
+    const FarPtr started_break = platform::far_read_pointer(psp.plus(0x0E));
+    const FarPtr started_critical = platform::far_read_pointer(psp.plus(0x12));
     platform::dos_set_vector(0x24, platform::critical_error_filter(saved_24, started_critical));
     platform::dos_set_vector(0x23, started_break);
     platform::dos_set_vector(0x22, platform::exec_return_point());

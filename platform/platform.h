@@ -59,6 +59,11 @@ void far_write8(FarPtr p, uint8_t value);
 void far_write16(FarPtr p, uint16_t value);
 void far_copy(FarPtr destination, FarPtr source, uint16_t count);
 void far_fill(FarPtr destination, uint8_t value, uint16_t count);
+// A far pointer stored at `at` (a vector, a PSP field, an escape's operand).
+inline FarPtr far_read_pointer(FarPtr at)
+{
+    return FarPtr{far_read16(at), far_read16(at.plus(2))};
+}
 
 // ---- DOS (INT 21h) --------------------------------------------------------
 // The result of a DOS call: `error` is DOS's error code, 0 on success;

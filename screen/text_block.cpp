@@ -17,11 +17,6 @@ constexpr uint8_t max_insert_depth = 255;
 // Where each open insert goes on once its text ends.
 FarPtr insert_returns[max_insert_depth];
 
-FarPtr far_after(FarPtr at)
-{
-    return FarPtr{platform::far_read16(at), platform::far_read16(at.plus(2))};
-}
-
 }  // namespace
 
 Position render_text(uint8_t, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row,
@@ -91,7 +86,7 @@ Position render_text(uint8_t, uint8_t left, uint8_t bottom, uint8_t right, uint8
                 }
                 continue;
             } else if (e == 0xCA || e == 0xCC) {
-                const FarPtr target = far_after(text);
+                const FarPtr target = platform::far_read_pointer(text);
                 if (e == 0xCC) {
                     if (depth == max_insert_depth) {
                         text = text.plus(4);

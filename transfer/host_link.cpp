@@ -66,7 +66,7 @@ const PortChoice* find_host(FarPtr& signature)
 {
     for (const PortChoice& port : ports) {
         const FarPtr slot = vector_slot(port.vector);
-        serial_state.saved_vector = FarPtr{platform::far_read16(slot), platform::far_read16(slot.plus(2))};
+        serial_state.saved_vector = platform::far_read_pointer(slot);
         signature = FarPtr{static_cast<uint16_t>(serial_state.saved_vector.offset - signature_size),
                            serial_state.saved_vector.segment};
         serial_state.port_digit = port.digit;

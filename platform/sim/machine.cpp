@@ -416,7 +416,7 @@ FarPtr dos_get_vector(uint8_t vector)
     uint16_t error = 0;
     sim::detail::injected_failure(0x35, error);
     const FarPtr slot{static_cast<uint16_t>(vector * 4), 0};
-    return FarPtr{far_read16(slot), far_read16(slot.plus(2))};
+    return far_read_pointer(slot);
 }
 
 void dos_set_vector(uint8_t vector, FarPtr handler)
