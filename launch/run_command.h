@@ -25,6 +25,9 @@ bool fits_dos(const CommandTail& line);
 
 // Runs the line; failures show only in the DOS error box. The disk
 // transfer address, the vectors 22h to 24h and the stack are as before.
-void run_command(CommandTail& line);
+// Open windows are closed first. `put_back`, a routine of the core, undoes
+// what a driver may change; where the driver ran (or the program's memory
+// was damaged by a failed load) it is called and the program ends here.
+void run_command(CommandTail& line, void (*put_back)());
 
 }  // namespace launch

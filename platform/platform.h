@@ -160,6 +160,30 @@ FarPtr exec_return_point();
 // `child_call`, with the registers and the stack as DOS built them.
 FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call);
 
+// ---- The resident core ---------------------------------------------------------
+// While a driver runs, the DOS build keeps only its core: the code and data
+// needed from the driver's start to the program's end, at the bottom of the
+// image, with a stack of its own. Their definitions carry a section
+// attribute: [[gnu::section(".core.text")]] for code, ".core.rodata" for
+// constants, ".core.data" for initialised and ".bss.core" for zeroed data.
+// A check after linking fails when the core refers to anything above it.
+// The sim keeps the whole program.
+
+// Paragraphs from the PSP to the end of the core; 0 where the whole
+// program stays in memory (the sim).
+uint16_t core_paragraphs();
+// Calls `routine` on the core's stack and returns what it returns. While it
+// runs the main stack keeps its frames unchanged.
+uint16_t call_on_core_stack(uint16_t (*routine)());
+// The memory above the core that the program still needs after a load that
+// failed: the main stack's frames, the code, the data, .bss. Only inside
+// call_on_core_stack; empty on the sim.
+struct MemoryRange {
+    FarPtr start;
+    uint16_t size = 0;
+};
+MemoryRange image_in_use();
+
 // ---- BIOS video (INT 10h) and keyboard (INT 16h) ---------------------------
 // The registers of one BIOS call; the call writes back what the BIOS left.
 struct BiosRegisters {

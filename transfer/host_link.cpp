@@ -5,7 +5,8 @@
 
 namespace transfer {
 
-SerialState serial_state;
+// In the resident core, with restore_port: they are used after the driver.
+[[gnu::section(".core.data")]] SerialState serial_state;
 
 // The rows of 110 and 150 baud carry the divisors of those rates; a last
 // row keeps the divisors once listed for 110 so that no port detected
@@ -46,7 +47,7 @@ struct PortChoice {
 };
 constexpr PortChoice ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
 
-FarPtr vector_slot(uint8_t vector)
+[[gnu::section(".core.text")]] FarPtr vector_slot(uint8_t vector)
 {
     return FarPtr{static_cast<uint16_t>(vector * 4), 0};
 }
@@ -101,7 +102,7 @@ const BaudEntry* find_rate(uint16_t divisor)
 
 // The divisor latch, low byte then high byte, with DLAB set only while
 // interrupts are held off: the host's handler is live.
-void write_divisor(uint16_t base, uint8_t lcr, uint16_t divisor)
+[[gnu::section(".core.text")]] void write_divisor(uint16_t base, uint8_t lcr, uint16_t divisor)
 {
     platform::interrupts_off();
     port_out(base + line_control, lcr | dlab);
@@ -148,7 +149,7 @@ bool detect_host()
     return true;
 }
 
-void restore_port()
+[[gnu::section(".core.text")]] void restore_port()
 {
     const SerialState& s = serial_state;
     const uint16_t base = s.port_base;
@@ -156,7 +157,7 @@ void restore_port()
     port_out(base + interrupt_enable, s.saved_ier);
     port_out(base + modem_control, s.saved_mcr);
     port_out(base + line_control, s.saved_lcr);
-    if (config::current_protocol.friendly == config::yes) {
+    if (s.friendly == config::yes) {
         return;
     }
     port_out(pic_mask_port, s.saved_pic_mask);

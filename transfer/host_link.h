@@ -22,6 +22,7 @@ struct SerialState {
     uint8_t saved_pic_mask = 0;
     platform::FarPtr saved_vector;
     uint16_t saved_divisor = 0;
+    char friendly = 'N';  // the chosen protocol's, copied before the driver runs
 };
 extern SerialState serial_state;
 
@@ -45,8 +46,8 @@ static_assert(sizeof(host_signature) - 1 == 48);
 // was, when no host is found or its divisor is in no row of the table.
 bool detect_host();
 
-// Writes the UART back; unless CurrentProtocol is friendly ('Y'), also the
-// mask and the vector.
+// Writes the UART back; unless the protocol is friendly (`friendly` 'Y'),
+// also the mask and the vector. Part of the resident core.
 void restore_port();
 
 }  // namespace transfer

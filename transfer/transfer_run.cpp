@@ -160,7 +160,8 @@ void run_transfer(uint8_t direction)
     if (!launch::fits_dos(command_tail)) {
         return;  // never a cut command line
     }
-    launch::run_command(command_tail);
+    serial_state.friendly = config::current_protocol.friendly;
+    launch::run_command(command_tail, restore_port);
     restore_port();
 }
 

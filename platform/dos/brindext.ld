@@ -1,35 +1,73 @@
-/* BRINDEXT.COM: one 64 KiB segment, the PSP at 0, the image from 100h,
-   then .bss and the 4 KiB stack. Linked to ELF so that --gc-sections works,
-   then flattened with objcopy. */
+/* BRINDEXT.COM: one 64 KiB segment, the PSP at 0, then from 100h:
+
+     the resident core   what runs from the driver's start to the program's
+                         end, with its own stack; the block shrinks to it
+     one paragraph       DOS's arena header of the memory freed above the core
+     the main stack      4 KiB; the part below its live frames is what a
+                         failed load may write into without harm
+     code, data, .bss    the rest of the program
+
+   In the file the code and data follow the core's code and data; start.S
+   moves them up past the two stacks. Linked to ELF so that --gc-sections
+   works, then flattened with objcopy. check_core.py fails the build when the core
+   refers to anything above its end. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
+CORE_STACK_SIZE = 512;
+
 SECTIONS
 {
     . = 0x100;
-    .text : {
+    .core : {
         KEEP(*(.text.start))
-        *(.text .text.*)
+        __start_code_end = .;
+        *(.core.text .core.text.*)
+        *(.core.rodata .core.rodata.*)
+        *(.core.data .core.data.*)
+        /* Code and data keep their alignment when start.S moves them. */
+        . = ALIGN(16);
     }
+    .core_bss (NOLOAD) : {
+        __core_bss_start = .;
+        __core_stack_bottom = .;
+        . += CORE_STACK_SIZE;
+        __core_stack_top = .;
+        *(.bss.core .bss.core.*)
+        . = ALIGN(16);
+        __core_end = .;
+    }
+    __core_paragraphs = __core_end / 16;
+
+    .stack (NOLOAD) : ALIGN(16) {
+        . += 16;
+        __stack_bottom = .;
+        . += 4096;
+        __stack_top = .;
+    }
+    .text : AT(LOADADDR(.core) + SIZEOF(.core)) ALIGN(16) { *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
+    /* For start.S: the code and data as loaded and as linked (last bytes),
+       and what lies below them once they have moved. */
+    __image_bytes = LOADADDR(.data) + SIZEOF(.data) - LOADADDR(.text);
+    __image_load_last = LOADADDR(.text) + __image_bytes - 1;
+    __image_last = ADDR(.text) + __image_bytes - 1;
+    __vacated_bytes = ADDR(.text) - __core_bss_start;
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)
         *(COMMON)
         __bss_end = .;
     }
-    .stack (NOLOAD) : ALIGN(16) {
-        . += 4096;
-    }
-    __stack_top = .;
-    __resident_paragraphs = (__stack_top + 15) / 16;
+    __resident_paragraphs = (__bss_end + 15) / 16;
 
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
+ASSERT(ADDR(.data) - LOADADDR(.data) == ADDR(.text) - LOADADDR(.text), "code and data must move as one")
 ASSERT(SIZEOF(.init_array) == 0, "static constructors are never run: make the data constant")
 /* Below 64 KiB with room to spare: ESP's high half must stay 0. */
-ASSERT(__stack_top <= 0xFFF0, "code, data, .bss and stack exceed the 64 KiB segment")
+ASSERT(__bss_end <= 0xFFF0, "code, data, .bss and stack exceed the 64 KiB segment")

@@ -8,8 +8,16 @@
 #include "platform/dos/registers.h"
 #include "platform/platform.h"
 
-// Set by the linker script: paragraphs from the PSP to the top of the stack.
+// Set by the linker script: paragraphs from the PSP to the end of .bss, and
+// to the end of the resident core; the end of .bss; the top of the core's
+// stack.
 extern "C" char __resident_paragraphs[];
+extern "C" char __core_paragraphs[];
+extern "C" char __bss_end[];
+extern "C" char __core_stack_top[];
+// In interrupts.S, in the core: where the main stack stood when
+// call_on_core_stack left it.
+extern "C" uint32_t main_stack_pointer;
 // In interrupts.S, inside the program's one segment.
 extern "C" char exec_returned[];
 extern "C" char critical_error_filter_entry[];
@@ -22,12 +30,12 @@ namespace {
 
 using dos::Registers;
 
-uint16_t near_offset(const void* p)
+[[gnu::section(".core.text")]] uint16_t near_offset(const void* p)
 {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-Registers registers_for(uint16_t ax)
+[[gnu::section(".core.text")]] Registers registers_for(uint16_t ax)
 {
     Registers r;
     r.ax = ax;
@@ -36,7 +44,7 @@ Registers registers_for(uint16_t ax)
     return r;
 }
 
-DosResult call_dos(Registers& r)
+[[gnu::section(".core.text")]] DosResult call_dos(Registers& r)
 {
     dos_interrupt(&r);
     if (r.carry()) {
@@ -55,7 +63,7 @@ DosResult call_with_path(uint16_t ax, const char* path, uint16_t cx)
 
 }  // namespace
 
-uint16_t data_segment()
+[[gnu::section(".core.text")]] uint16_t data_segment()
 {
     uint16_t segment = 0;
     asm volatile("movw %%ds, %0" : "=r"(segment));
@@ -67,7 +75,7 @@ FarPtr far_of_bytes(const void* p, uint16_t)
     return FarPtr{near_offset(p), data_segment()};
 }
 
-uint8_t far_read8(FarPtr p)
+[[gnu::section(".core.text")]] uint8_t far_read8(FarPtr p)
 {
     uint8_t value = 0;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
@@ -77,12 +85,12 @@ uint8_t far_read8(FarPtr p)
     return value;
 }
 
-uint16_t far_read16(FarPtr p)
+[[gnu::section(".core.text")]] uint16_t far_read16(FarPtr p)
 {
     return static_cast<uint16_t>(far_read8(p) | far_read8(p.plus(1)) << 8);
 }
 
-void far_write8(FarPtr p, uint8_t value)
+[[gnu::section(".core.text")]] void far_write8(FarPtr p, uint8_t value)
 {
     asm volatile("movw %w0, %%fs\n\tmovb %b1, %%fs:(%k2)"
                  :
@@ -90,7 +98,7 @@ void far_write8(FarPtr p, uint8_t value)
                  : "memory");
 }
 
-void far_write16(FarPtr p, uint16_t value)
+[[gnu::section(".core.text")]] void far_write16(FarPtr p, uint16_t value)
 {
     far_write8(p, static_cast<uint8_t>(value & 0xFF));
     far_write8(p.plus(1), static_cast<uint8_t>(value >> 8));
@@ -130,23 +138,23 @@ void far_fill(FarPtr destination, uint8_t value, uint16_t count)
         : "memory");
 }
 
-uint16_t entry_psp_segment()
+[[gnu::section(".core.text")]] uint16_t entry_psp_segment()
 {
     return data_segment();  // a .COM runs in its PSP's segment
 }
 
-uint16_t program_paragraphs()
+[[gnu::section(".core.text")]] uint16_t program_paragraphs()
 {
     return near_offset(__resident_paragraphs);
 }
 
-void dos_terminate(uint8_t exit_code)
+[[gnu::section(".core.text")]] void dos_terminate(uint8_t exit_code)
 {
     Registers r = registers_for(static_cast<uint16_t>(0x4C00 | exit_code));
     dos_interrupt(&r);
 }
 
-DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
+[[gnu::section(".core.text")]] DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
 {
     Registers r = registers_for(0x4A00);
     r.es = segment;
@@ -202,7 +210,7 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
     return call_dos(r);
 }
 
-DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
+[[gnu::section(".core.text")]] DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
 {
     Registers r = registers_for(0x4000);
     r.bx = handle;
@@ -252,7 +260,7 @@ FarPtr dos_get_dta()
     return FarPtr{r.bx, r.es};
 }
 
-void dos_set_dta(FarPtr area)
+[[gnu::section(".core.text")]] void dos_set_dta(FarPtr area)
 {
     Registers r = registers_for(0x1A00);
     r.ds = area.segment;
@@ -295,14 +303,14 @@ ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
     return ParseResult{static_cast<uint8_t>(r.ax & 0xFF), static_cast<uint16_t>(r.si - near_offset(text))};
 }
 
-FarPtr dos_get_vector(uint8_t vector)
+[[gnu::section(".core.text")]] FarPtr dos_get_vector(uint8_t vector)
 {
     Registers r = registers_for(static_cast<uint16_t>(0x3500 | vector));
     dos_interrupt(&r);
     return FarPtr{r.bx, r.es};
 }
 
-void dos_set_vector(uint8_t vector, FarPtr handler)
+[[gnu::section(".core.text")]] void dos_set_vector(uint8_t vector, FarPtr handler)
 {
     Registers r = registers_for(static_cast<uint16_t>(0x2500 | vector));
     r.ds = handler.segment;
@@ -310,7 +318,7 @@ void dos_set_vector(uint8_t vector, FarPtr handler)
     dos_interrupt(&r);
 }
 
-DosResult dos_exec(const char* program, const ExecParameterBlock& block)
+[[gnu::section(".core.text")]] DosResult dos_exec(const char* program, const ExecParameterBlock& block)
 {
     const uint32_t result = exec_program(program, &block);
     const auto ax = static_cast<uint16_t>(result & 0xFFFF);
@@ -320,16 +328,33 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
     return DosResult{ax, 0};
 }
 
-FarPtr exec_return_point()
+[[gnu::section(".core.text")]] FarPtr exec_return_point()
 {
     return FarPtr{near_offset(exec_returned), data_segment()};
 }
 
-FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call)
+[[gnu::section(".core.text")]] FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call)
 {
     critical_own_call = own_call;
     critical_child_call = child_call;
     return FarPtr{near_offset(critical_error_filter_entry), data_segment()};
+}
+
+// The core's own routines.
+[[gnu::section(".core.text")]] uint16_t core_paragraphs()
+{
+    return near_offset(__core_paragraphs);
+}
+
+uint16_t call_on_core_stack(uint16_t (*routine)())
+{
+    return static_cast<uint16_t>(call_on_stack(routine, near_offset(__core_stack_top)));
+}
+
+[[gnu::section(".core.text")]] MemoryRange image_in_use()
+{
+    const auto from = static_cast<uint16_t>(main_stack_pointer);
+    return MemoryRange{FarPtr{from, data_segment()}, static_cast<uint16_t>(near_offset(__bss_end) - from)};
 }
 
 namespace {
@@ -362,24 +387,24 @@ void bios_keyboard(BiosRegisters& registers)
     call_bios(keyboard_interrupt, registers);
 }
 
-uint8_t port_in(uint16_t port)
+[[gnu::section(".core.text")]] uint8_t port_in(uint16_t port)
 {
     uint8_t value = 0;
     asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
     return value;
 }
 
-void port_out(uint16_t port, uint8_t value)
+[[gnu::section(".core.text")]] void port_out(uint16_t port, uint8_t value)
 {
     asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
 
-void interrupts_off()
+[[gnu::section(".core.text")]] void interrupts_off()
 {
     asm volatile("cli" ::: "memory");
 }
 
-void interrupts_on()
+[[gnu::section(".core.text")]] void interrupts_on()
 {
     asm volatile("sti" ::: "memory");
 }

@@ -1,7 +1,9 @@
-# The three ways the program leaves its own code: a software interrupt with
-# a full register set, DOS load-and-execute, and a far call into another
-# program. All are called from C++ with the stack convention of gcc's -m16
-# code (32-bit return address, arguments on the stack).
+# The ways the program leaves its own code: a software interrupt with a
+# full register set, DOS load-and-execute, a far call into another program,
+# and a call on another stack. All are called from C++ with the stack
+# convention of gcc's -m16 code (32-bit return address, arguments on the
+# stack). What runs while a driver runs lies in the resident core
+# (.core.text, see brindext.ld).
     .code16gcc
 
 # Registers layout, as in registers.h.
@@ -18,8 +20,8 @@
 # void name(Registers* r): loads every register from *r, raises the
 # interrupt and stores back what it left, flags included. DS and ES are
 # ours again on return; BP is kept even where a BIOS would not keep it.
-.macro INTERRUPT_CALL name, vector
-    .section .text.\name,"ax",@progbits
+.macro INTERRUPT_CALL name, vector, section
+    .section \section\().\name,"ax",@progbits
     .globl \name
     .type \name, @function
 \name:
@@ -60,15 +62,15 @@
     retl
 .endm
 
-    INTERRUPT_CALL dos_interrupt, 0x21
-    INTERRUPT_CALL video_interrupt, 0x10
-    INTERRUPT_CALL keyboard_interrupt, 0x16
+    INTERRUPT_CALL dos_interrupt, 0x21, .core.text
+    INTERRUPT_CALL video_interrupt, 0x10, .text
+    INTERRUPT_CALL keyboard_interrupt, 0x16, .text
 
 # uint32_t exec_program(const char* program, const void* parameter_block)
 # DOS 4B00h. DOS may return with every register changed, SS:SP included, so
 # the stack is saved where the code segment reaches it (CS is ours in a .COM).
 # Result: AX in the low word, 1 in the high word when DOS set the carry.
-    .section .text.exec_program,"ax",@progbits
+    .section .core.text.exec_program,"ax",@progbits
     .globl exec_program
     .type exec_program, @function
 exec_program:
@@ -108,7 +110,7 @@ exec_carry:     .byte 0
 # then the return address and flags of the DOS call that failed: that
 # call's CS is 28 bytes above BP once BP is pushed. No register, flag or
 # stack word changes on the way to the handler chosen.
-    .section .text.critical_error_filter,"ax",@progbits
+    .section .core.text.critical_error_filter,"ax",@progbits
     .globl critical_error_filter_entry
     .globl critical_own_call
     .globl critical_child_call
@@ -162,5 +164,34 @@ call_far_entry:
     popl %ebx
     popl %ebp
     retl
+
+# uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top): calls
+# the routine with ESP at stack_top, in the same segment, and returns what it
+# left in EAX. Meanwhile main_stack_pointer holds the ESP it left, below
+# which the old stack is free.
+    .section .core.text.call_on_stack,"ax",@progbits
+    .globl call_on_stack
+    .type call_on_stack, @function
+call_on_stack:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 20(%esp), %eax
+    movl 24(%esp), %ecx
+    movl %esp, main_stack_pointer
+    movl %ecx, %esp
+    calll *%eax
+    movl main_stack_pointer, %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+
+    .section .bss.core,"aw",@nobits
+    .globl main_stack_pointer
+    .balign 4
+main_stack_pointer: .long 0
 
     .section .note.GNU-stack,"",@progbits

@@ -31,4 +31,5 @@ void video_interrupt(platform::dos::Registers* registers) __attribute__((regparm
 void keyboard_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
 uint32_t exec_program(const char* program, const void* parameter_block) __attribute__((regparm(0)));
 uint32_t call_far_entry(uint32_t entry) __attribute__((regparm(0)));
+uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top) __attribute__((regparm(0)));
 }

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Prints what BRINDEXT.COM costs: its file size, and the paragraphs that the
-# start-up keeps when it gives the rest of memory back to DOS (PSP, image,
-# .bss and stack), which is what a launched child program goes without.
+# Prints what a DOS program costs: its file size, and the paragraphs that it
+# keeps while a child runs (the PSP and the resident core), which is what a
+# driver goes without; then the whole program's block.
 elf=$1
 com=$2
 bytes=$(wc -c < "$com")
-paragraphs=$(nm "$elf" | awk '$3 == "__resident_paragraphs" { print $1 }')
-paragraphs=$((0x$paragraphs))
-printf '%s: %d bytes; resident %d paragraphs (%d bytes)\n' \
-    "$(basename "$com")" "$bytes" "$paragraphs" $((paragraphs * 16))
+symbol() {
+    printf '%d' "0x$(nm "$elf" | awk -v name="$1" '$3 == name { print $1 }')"
+}
+core=$(symbol __core_paragraphs)
+whole=$(symbol __resident_paragraphs)
+printf '%s: %d bytes; resident %d paragraphs (%d bytes) while a child runs, %d paragraphs in all\n' \
+    "$(basename "$com")" "$bytes" "$core" $((core * 16)) "$whole"

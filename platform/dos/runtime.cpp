@@ -1,12 +1,13 @@
 // What gcc may call on its own in freestanding code. Written with string
 // instructions so that the compiler cannot turn them back into calls to
-// themselves.
+// themselves. memcpy and memset lie in the resident core, where gcc may
+// call them too.
 #include <stddef.h>
 #include <stdint.h>
 
 extern "C" {
 
-void* memcpy(void* destination, const void* source, size_t count)
+[[gnu::section(".core.text")]] void* memcpy(void* destination, const void* source, size_t count)
 {
     void* d = destination;
     asm volatile("cld\n\trep movsb" : "+D"(d), "+S"(source), "+c"(count) : : "memory");
@@ -24,7 +25,7 @@ void* memmove(void* destination, const void* source, size_t count)
     return destination;
 }
 
-void* memset(void* destination, int value, size_t count)
+[[gnu::section(".core.text")]] void* memset(void* destination, int value, size_t count)
 {
     void* d = destination;
     asm volatile("cld\n\trep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");

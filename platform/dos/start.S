@@ -1,8 +1,8 @@
 # Entry of BRINDEXT.COM. DOS loads the image at offset 100h of the PSP's
 # segment with CS = DS = ES = SS and hands it all free memory. Before any
 # C++ runs: clear .bss (DOS does not) and move the stack to the program's
-# own 4 KiB after .bss, with ESP's high half 0 because gcc's 16-bit code
-# addresses the stack through ESP.
+# own 4 KiB (below its code, see brindext.ld), with ESP's high half 0
+# because gcc's 16-bit code addresses the stack through ESP.
     .code16gcc
     .section .text.start,"ax",@progbits
     .globl _start
@@ -12,6 +12,19 @@ _start:
     movl $__bss_end, %ecx
     subl %edi, %ecx
     xorl %eax, %eax
+    rep stosb
+    # In the file the code and data follow the core's own; move them up to
+    # where they are linked, past both stacks (from the end, as the two
+    # places overlap), and clear what they leave behind: the core's .bss
+    # and both stacks.
+    movl $__image_load_last, %esi
+    movl $__image_last, %edi
+    movl $__image_bytes, %ecx
+    std
+    rep movsb
+    cld
+    movl $__core_bss_start, %edi
+    movl $__vacated_bytes, %ecx
     rep stosb
     movl $__stack_top, %esp
     calll app_start

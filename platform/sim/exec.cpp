@@ -109,6 +109,22 @@ std::string command_tail_bytes(std::string_view text)
 
 namespace platform {
 
+// The sim keeps the whole program while a child runs: no core, one stack.
+uint16_t core_paragraphs()
+{
+    return 0;
+}
+
+uint16_t call_on_core_stack(uint16_t (*routine)())
+{
+    return routine();
+}
+
+MemoryRange image_in_use()
+{
+    return MemoryRange{};
+}
+
 DosResult dos_exec(const char* program, const ExecParameterBlock& block)
 {
     // As the DOS back end does before it calls DOS.

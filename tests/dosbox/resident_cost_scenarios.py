@@ -2,9 +2,10 @@
 that CHILD.COM (with its word MEM, once it has shrunk itself) finds when
 started directly, and when started by BRINDEXT.COM /U through a protocol
 whose send command is CHILD MEM. The difference is what BRINDEXT keeps
-while its child runs; it is printed, and it must be the program's own
-block (__resident_paragraphs, as the build reports it) and its
-environment, each with its arena header, and nothing more.
+while its child runs; it is printed, and it must be the resident core's
+block (__core_paragraphs, as the build reports it) and the program's
+environment, each with its arena header, and nothing more. The goal,
+GOAL_BYTES, is printed beside it.
 
     python3 tests/dosbox/resident_cost_scenarios.py BUILD_DIR
 """
@@ -21,6 +22,7 @@ import dosbox_run  # noqa: E402
 SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
+GOAL_BYTES = 3072
 
 
 def resident_paragraphs(build):
@@ -28,9 +30,9 @@ def resident_paragraphs(build):
                          text=True, check=True).stdout
     for line in out.splitlines():
         words = line.split()
-        if words[-1:] == ["__resident_paragraphs"]:
+        if words[-1:] == ["__core_paragraphs"]:
             return int(words[0], 16)
-    raise ValueError("no __resident_paragraphs in BRINDEXT.COM.elf")
+    raise ValueError("no __core_paragraphs in BRINDEXT.COM.elf")
 
 
 def measure(build):
@@ -53,8 +55,9 @@ def measure(build):
     cost = direct - under
     resident = resident_paragraphs(build)
     print("BRINDEXT.COM /U: the child's largest free block is %d paragraphs started directly, "
-          "%d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes) while it runs; its own "
-          "block is %d paragraphs" % (direct, under, cost, cost * 16, resident))
+          "%d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at most %d) while "
+          "it runs; its core's block is %d paragraphs" % (direct, under, cost, cost * 16, GOAL_BYTES,
+                                                          resident))
     # Beyond its block: two arena headers and the environment (a few
     # hundred bytes here: PATH, COMSPEC and the program's name).
     if not resident + 2 < cost <= resident + 2 + 32:

@@ -184,7 +184,7 @@ TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
         platform::far_write16({0x2C, 0}, 0x1234);
         const size_t before = sim::port_writes().size();
 
-        config::current_protocol.friendly = c.friendly;
+        transfer::serial_state.friendly = c.friendly;
         transfer::restore_port();
 
         const std::vector<sim::PortWrite> writes(sim::port_writes().begin() + static_cast<long>(before),
@@ -227,7 +227,7 @@ protected:
         memcpy(line.text, text.data(), text.size());
         line.text[text.size()] = '\r';
         line.count = static_cast<uint8_t>(text.size());
-        launch::run_command(line);
+        launch::run_command(line, [] {});
     }
     static std::vector<std::string> attempts()
     {

@@ -1,0 +1,49 @@
+// The resident part of running a driver: what stays in memory while it
+// runs. It gives the memory above the core to the driver, starts it, and
+// after a failed load takes the memory back only when the program that
+// lay there is whole; otherwise, and after a driver that ran, it ends the
+// program itself.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace launch {
+
+constexpr uint16_t fcb_size = 20;  // what DOS copies into a PSP: drive, name, extension and more
+constexpr uint16_t program_name_size = 258;  // the longest name, ".COM" or ".EXE", NUL
+
+// What DOS needs to start the driver: all of it in the core, since DOS
+// builds the child's PSP from it after the child's image is loaded.
+struct ChildStart {
+    char program_name[program_name_size];
+    uint8_t tail[128];  // count, text, CR, NUL
+    uint8_t fcb1[fcb_size];
+    uint8_t fcb2[fcb_size];
+    platform::ExecParameterBlock block;
+    platform::FarPtr saved_dta;
+    void (*put_back)();  // in the core: undoes what a driver may change
+};
+extern ChildStart child_start;
+
+// How the program goes on after the last try to load the driver.
+enum class AfterRun : uint8_t {
+    ended,            // the driver ran: put back, end the program
+    image_back,       // it did not, and the program is whole: show the error
+    nothing_started,  // it did not, and the program's memory is not whole
+};
+AfterRun after_run(bool started, bool memory_back, uint16_t checksum_before, uint16_t checksum_after);
+
+// A sum over `size` bytes from `start` in which a changed byte, and two
+// different bytes swapped, change the result.
+uint16_t checksum(platform::FarPtr start, uint16_t size);
+
+// Runs child_start's program as run_command describes, ".COM" and ".EXE"
+// tried for a name without a dot; DOS's error, or 0 once the driver ran.
+// With a core (DOS) this happens on the core's stack with the block shrunk
+// to the core; a driver that ran, or a failure that left the program's
+// memory damaged, ends the program here.
+uint16_t run_resident();
+
+}  // namespace launch
