@@ -10,7 +10,8 @@ set(harness_programs "")
 if(NASM)
     foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm"
                           "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm" "CRITREC.COM=tests/dos/critrec.asm" "CRIT24.COM=tests/dos/crit24.asm"
-                          "MEMDUMP.COM=tests/dos/memdump.asm")
+                          "MEMDUMP.COM=tests/dos/memdump.asm" "BADLOAD.COM=tests/dos/badload.asm"
+                          "TSRDRV.COM=tests/dos/tsrdrv.asm")
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 com)
         list(GET pair 1 source)
