@@ -15,8 +15,9 @@ In DOSBox, C: holds only the scenario's files (the children among them);
 KEYFEED.COM, HOSTSTUB.COM and the program are copied to D:, the key script
 and the dumps live on Y:. The screen is cleared first, so that the program
 starts on a blank one as on the sim. The batch runs KEYFEED, then HOSTSTUB
-(whose keyboard entries so reach KEYFEED), the program, and the `after`
-lines in C:\\AFTER.
+(whose keyboard entries so reach KEYFEED), TYPE of the `screen` text, the
+program, and the `after` lines in C:\\AFTER; the sim starts with the screen
+that TYPE leaves (screen_dump.typed).
 KEYFEED creates Y:\\SNAPEND.BIN when the program asks for a key after the
 last one, which is where the sim's run ends (OutOfKeys), so DOSBox is
 stopped there. A failing scenario's folders are kept and named.
@@ -99,6 +100,10 @@ def run_dosbox(s, build, workdir):
     commands = ["CLS", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
     if s.host is not None:
         commands.append(("D:\\HOSTSTUB.COM " + s.host).rstrip())
+    runner_files = {"KEYS.BIN": scenario_file.key_bytes(s.keys)}
+    if s.screen is not None:
+        commands.append("TYPE Y:\\SCREEN.TXT")
+        runner_files["SCREEN.TXT"] = s.screen
     program = len(commands)
     commands.append(("D:\\%s.COM %s" % (s.program, s.tail)).rstrip())
     if s.after:
@@ -108,7 +113,7 @@ def run_dosbox(s, build, workdir):
     r = dosbox_run.run(
         commands, files=s.files, folder=workdir / "c", mounts={"D": tools},
         env=dict(s.env), machine=MACHINES[s.display], timeout_s=s.timeout_s,
-        settings=settings, runner_files={"KEYS.BIN": scenario_file.key_bytes(s.keys)},
+        settings=settings, runner_files=runner_files,
         stop_when=lambda y: (y / "SNAPEND.BIN").exists())
     screens = dumps(r.runner_dir)
     shutil.move(str(r.workdir), str(workdir / "dosbox"))  # conf, Y: and log
@@ -151,6 +156,9 @@ def run_sim(s, build, workdir):
         command += ["--child-image", str(build / "CHILD.COM")]
     for line in s.after:
         command += ["--after", line]
+    if s.screen is not None:
+        (workdir / "SCREEN.BIN").write_bytes(screen_dump.typed(s.screen))
+        command += ["--screen", str(workdir / "SCREEN.BIN")]
     try:
         p = subprocess.run(command, capture_output=True, text=True, timeout=60)
         out = p.stdout.strip().splitlines()
