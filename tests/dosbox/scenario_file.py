@@ -48,11 +48,9 @@ its US-layout scan code; a bare four-digit hex word goes as it is.
 """
 
 import re
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import screen_dump  # noqa: E402
+import screen_dump
 
 MARKER = 0xFFFF
 ROWS, COLUMNS = 25, 80
