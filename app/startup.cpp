@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/process.h"
 #include "config/config_file.h"
+#include "process/process.h"
 #include "protocols/protocol_menu.h"
 #include "protocols/setup_mode.h"
 #include "screen/text_block.h"

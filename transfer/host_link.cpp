@@ -1,7 +1,7 @@
 #include "transfer/host_link.h"
 
 #include "config/config_file.h"
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 
 namespace transfer {
 
