@@ -11,10 +11,6 @@
 
 namespace app {
 
-uint16_t psp_segment = 0;
-uint16_t environment_segment = 0;
-uint8_t mono_requested = 0;
-
 namespace {
 
 constexpr uint16_t environment_word = 0x2C;
@@ -90,9 +86,9 @@ const SpecColours spec_colours[] = {
 
 // Monochrome sets for /B and for the monochrome text buffer (a
 // multitasker's own buffer leaves only /B to decide), then into every spec.
-void choose_colour_sets()
+void choose_colour_sets(bool mono_requested)
 {
-    if (mono_requested != 0 || screen::screen_segment == 0xB000) {
+    if (mono_requested || screen::screen_segment == 0xB000) {
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
@@ -104,10 +100,9 @@ void choose_colour_sets()
 void main_routine()
 {
     const Options options = read_options(psp_segment);
-    mono_requested = options.mono_requested ? 1 : 0;
     config::load_config();
     screen::init_video();
-    choose_colour_sets();
+    choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
         protocols::run_setup();
