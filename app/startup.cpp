@@ -2,12 +2,12 @@
 
 #include "config/config_file.h"
 #include "process/process.h"
-#include "protocols/protocol_menu.h"
 #include "protocols/setup_mode.h"
+#include "protocols/windows.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
-#include "transfer/file_checks.h"
 #include "transfer/transfer_run.h"
+#include "transfer/windows.h"
 
 namespace app {
 
@@ -68,22 +68,6 @@ Mode scan_mode(const TailReader& tail)
     return Mode::setup;
 }
 
-// Every window spec and the working colour set that it takes.
-struct SpecColours {
-    screen::WindowSpec* spec;
-    const screen::Palette* colours;
-};
-const SpecColours spec_colours[] = {
-    {&protocols::help_window, &screen::palette_a},
-    {&protocols::protocol_menu_window, &screen::palette_a},
-    {&protocols::setup_form_window, &screen::palette_b},
-    {&transfer::picker_help_window, &screen::palette_b},
-    {&transfer::pattern_notice_window, &screen::palette_b},
-    {&transfer::pattern_prompt_window, &screen::palette_b},
-    {&transfer::no_files_window, &screen::palette_b},
-    {&transfer::overwrite_warning_window, &screen::palette_b},
-};
-
 // Monochrome sets for /B and for the monochrome text buffer (a
 // multitasker's own buffer leaves only /B to decide), then into every spec.
 void choose_colour_sets(bool mono_requested)
@@ -92,9 +76,8 @@ void choose_colour_sets(bool mono_requested)
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    for (const SpecColours& entry : spec_colours) {
-        entry.spec->palette = *entry.colours;
-    }
+    screen::copy_colours(protocols::window_colours);
+    screen::copy_colours(transfer::window_colours);
 }
 
 void main_routine()
