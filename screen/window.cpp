@@ -1,7 +1,6 @@
 #include "screen/window.h"
 
 #include "screen/dos_error.h"
-#include "screen/teletype.h"
 
 namespace screen {
 
@@ -207,7 +206,6 @@ void draw_frame()
 void clear_window()
 {
     WindowState& w = window_state;
-    clear_hook();
     scroll_window_up(0, w.attribute, w.top, w.left, w.bottom, w.right);
     w.cursor_row = w.top;
     w.cursor_col = w.left;

@@ -318,13 +318,6 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
     }
 }
 
-void far_fill(FarPtr destination, uint8_t value, uint16_t count)
-{
-    for (uint16_t i = 0; i < count; ++i) {
-        far_write8(destination.plus(i), value);
-    }
-}
-
 uint16_t entry_psp_segment()
 {
     return sim::psp_segment;
