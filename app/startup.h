@@ -14,9 +14,6 @@ struct Options {
     Mode mode = Mode::setup;      // from the letter after the tail's first /
 };
 
-// Set when the command tail holds /B.
-extern uint8_t mono_requested;
-
 // Exit code when DOS refuses to give back the memory beyond the stack.
 constexpr uint8_t exit_no_memory = 3;
 

@@ -1,7 +1,7 @@
 #include "dialogs/field_editors.h"
 
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"
 #include "screen/window.h"

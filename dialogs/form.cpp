@@ -1,8 +1,8 @@
 #include "dialogs/form.h"
 
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/menu.h"
+#include "keyboard/keyboard.h"
 #include "screen/window.h"
 
 namespace dialogs {

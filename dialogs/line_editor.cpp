@@ -1,6 +1,6 @@
 #include "dialogs/line_editor.h"
 
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "platform/text.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"

@@ -1,8 +1,8 @@
 #include "launch/run_command.h"
 
-#include "app/process.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/process.h"
 #include "screen/dos_error.h"
 
 namespace launch {

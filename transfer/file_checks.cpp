@@ -1,7 +1,7 @@
 #include "transfer/file_checks.h"
 
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "screen/teletype.h"

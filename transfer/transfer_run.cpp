@@ -1,9 +1,9 @@
 #include "transfer/transfer_run.h"
 
 #include "config/config_file.h"
-#include "config/environment.h"
 #include "dialogs/line_editor.h"
 #include "platform/text.h"
+#include "process/environment.h"
 #include "protocols/protocol_menu.h"
 #include "screen/text_block.h"
 #include "screen/window.h"

@@ -116,8 +116,8 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
     Exec& e = exec();
     const size_t attempt = e.attempts.size();
     e.attempts.push_back(sim::ExecAttempt{program, 0, 0});
-    uint16_t error = 0;
-    if (!sim::detail::injected_failure(0x4B, error)) {
+    uint16_t error = sim::detail::enter_dos_call(0x4B);
+    if (error == 0) {
         error = look_up(program);
     }
     e.attempts[attempt].error = error;

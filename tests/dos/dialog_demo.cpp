@@ -1,14 +1,14 @@
 #include "tests/dos/dialog_demo.h"
 
-#include "app/process.h"
 #include "dialogs/field_editors.h"
 #include "dialogs/form.h"
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/menu.h"
 #include "dialogs/specs.h"
+#include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/process.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "screen/text_block.h"
 #include "screen/window.h"

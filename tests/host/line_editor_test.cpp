@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "screen/window.h"
 #include "tests/host/keys.h"

@@ -8,9 +8,9 @@
 
 #include "dialogs/field_editors.h"
 #include "dialogs/form.h"
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
 #include "dialogs/menu.h"
+#include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "screen/text_block.h"
 #include "screen/window.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "launch/run_command.h"
 #include "platform/sim/sim.h"
 #include "protocols/protocol_menu.h"

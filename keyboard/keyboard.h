@@ -39,10 +39,9 @@ constexpr uint8_t ctrl_left = 0x73;
 constexpr uint8_t ctrl_right = 0x74;
 }  // namespace scan
 
-// The resident host: where its signature lies and its two keyboard entries.
+// The resident host's two keyboard entries.
 // All null until host detection succeeds; never cleared afterwards.
 struct HostLink {
-    platform::FarPtr signature_address;
     platform::FarPtr peek_key_entry;
     platform::FarPtr read_key_entry;
 };
