@@ -52,12 +52,12 @@ constexpr FieldSpec yes_no_field(uint8_t row, uint8_t up, uint8_t down, char* da
 constexpr FieldSpec setup_fields[] = {
     text_field(3, 29, config::name_length, 0, 7, 1, current_protocol.name),
     yes_no_field(4, 0, 2, &current_protocol.friendly),
-    text_field(6, 20, config::command_length, 54, 1, 3, current_protocol.send_command),
-    yes_no_field(8, 2, 4, &current_protocol.send_name_required),
-    yes_no_field(9, 3, 5, &current_protocol.send_global_allowed),
-    text_field(11, 20, config::command_length, 54, 4, 6, current_protocol.receive_command),
-    yes_no_field(13, 5, 7, &current_protocol.receive_name_required),
-    yes_no_field(14, 6, 0, &current_protocol.receive_global_allowed),
+    text_field(6, 20, config::command_length, 54, 1, 3, current_protocol.send.command),
+    yes_no_field(8, 2, 4, &current_protocol.send.name_required),
+    yes_no_field(9, 3, 5, &current_protocol.send.global_allowed),
+    text_field(11, 20, config::command_length, 54, 4, 6, current_protocol.receive.command),
+    yes_no_field(13, 5, 7, &current_protocol.receive.name_required),
+    yes_no_field(14, 6, 0, &current_protocol.receive.global_allowed),
 };
 static_assert(sizeof(setup_fields) / sizeof(setup_fields[0]) == 8);
 static_assert(dialogs::neighbours_in_range(setup_fields));

@@ -498,9 +498,9 @@ Check check_upload_name(const char* name)
     }
 }
 
-Check check_file_name(uint8_t kind, const char* name)
+Check check_file_name(Direction direction, const char* name)
 {
-    return kind == 0 ? check_upload_name(name) : check_download_name(name);
+    return direction == Direction::upload ? check_upload_name(name) : check_download_name(name);
 }
 
 }  // namespace transfer

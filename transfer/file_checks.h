@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "screen/text_block.h"
+#include "transfer/direction.h"
 
 namespace transfer {
 
@@ -21,8 +22,8 @@ extern char search_name[search_name_size];
 Check check_upload_name(const char* name);
 // On accept the name to use is `name` itself.
 Check check_download_name(const char* name);
-// kind 0: the upload check, 1: the download check.
-Check check_file_name(uint8_t kind, const char* name);
+// The check of a name typed for a transfer in `direction`.
+Check check_file_name(Direction direction, const char* name);
 
 // The windows of the checks; start-up gives them palette_b.
 extern screen::WindowSpec picker_help_window;

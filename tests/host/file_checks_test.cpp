@@ -660,9 +660,9 @@ TEST_F(FileChecks, OverwriteWarningText)
 
 TEST_F(FileChecks, KindChoosesTheCheck)
 {
-    EXPECT_EQ(transfer::check_file_name(0, "A.ZIP"), Check::accept);  // the upload check takes it at once
+    EXPECT_EQ(transfer::check_file_name(transfer::Direction::upload, "A.ZIP"), Check::accept);  // the upload check takes it at once
     sim::push_keys({'n'});
-    EXPECT_EQ(transfer::check_file_name(1, "A.ZIP"), Check::abort);  // the download check asks
+    EXPECT_EQ(transfer::check_file_name(transfer::Direction::download, "A.ZIP"), Check::abort);  // the download check asks
     expect_left_as_found("both kinds");
 }
 

@@ -32,16 +32,16 @@ protected:
         transfer::serial_state.stop_bits = '1';
         transfer::serial_state.port_digit = '2';
         strcpy(transfer::config_directory, "C:\\COMM\\");
-        transfer::transfer_direction = 1;
+        transfer::transfer_direction = transfer::Direction::upload;
         transfer::command_tail = launch::CommandTail{};
     }
     // The expansion of `pattern` with the global-names flag set, or "<refused>".
     static std::string expand(const std::string& pattern, char global = 'Y')
     {
-        memset(transfer::chosen_command, 0, sizeof transfer::chosen_command);
-        memcpy(transfer::chosen_command, pattern.data(), pattern.size());
-        transfer::chosen_command[112] = 'Y';
-        transfer::chosen_command[113] = global;
+        transfer::chosen_command = config::CommandUnit{};
+        memcpy(transfer::chosen_command.command, pattern.data(), pattern.size());
+        transfer::chosen_command.name_required = 'Y';
+        transfer::chosen_command.global_allowed = global;
         transfer::command_tail = launch::CommandTail{};
         if (!transfer::expand_template()) {
             return "<refused>";

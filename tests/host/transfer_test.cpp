@@ -372,8 +372,8 @@ protected:
     static void define_slot_a(const char* send, char global = 'Y')
     {
         strcpy(config::protocol_table[0].name, "Test");
-        strcpy(config::protocol_table[0].send_command, send);
-        config::protocol_table[0].send_global_allowed = global;
+        strcpy(config::protocol_table[0].send.command, send);
+        config::protocol_table[0].send.global_allowed = global;
     }
     std::vector<sim::ChildRun> children;
     sim::PlacedHost placed;
