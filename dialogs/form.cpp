@@ -47,7 +47,7 @@ enum class Action : uint8_t { end, navigate, edit };
 
 Action action_for(KeyCode key)
 {
-    if (key.is_escape() || key.value == 0x4400) {
+    if (key.is_escape() || key.is(scan::f10)) {
         return Action::end;
     }
     if (!key.extended()) {

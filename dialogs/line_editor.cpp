@@ -15,8 +15,6 @@ namespace {
 
 using screen::window_state;
 
-constexpr uint8_t carriage_return = 13;
-
 // The state of the one edit that runs.
 struct Edit {
     char* work = nullptr;
@@ -101,7 +99,7 @@ void advance()
 
 void insert_character(uint8_t c)
 {
-    if (c == 8) {
+    if (c == character_of::backspace) {
         if (edit.cursor == 0) {
             screen::bell_hook();
             return;
@@ -126,7 +124,7 @@ void insert_character(uint8_t c)
 void overwrite_character(uint8_t c)
 {
     if (edit.cursor < edit.length) {
-        if (c == 8) {
+        if (c == character_of::backspace) {
             if (edit.cursor == 0) {
                 screen::bell_hook();
                 return;
@@ -141,7 +139,7 @@ void overwrite_character(uint8_t c)
         advance();
         return;
     }
-    if (c == 8) {
+    if (c == character_of::backspace) {
         if (edit.length == 0) {
             screen::bell_hook();
             return;
@@ -240,7 +238,7 @@ void finish()
         }
         return;
     }
-    edit.work[edit.length] = static_cast<char>(carriage_return);
+    edit.work[edit.length] = screen::carriage_return;
     edit.work[edit.length + 1] = 0;
     if (!edit.options.keep_in_buffer) {
         memcpy(edit.source, edit.work, edit.length + 2u);

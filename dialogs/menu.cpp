@@ -89,7 +89,7 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
                 break;
             }
             character = to_upper(character);
-            if (character == 13) {
+            if (character == character_of::enter) {
                 chosen = bar.current;
                 break;
             }

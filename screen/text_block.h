@@ -47,6 +47,10 @@ struct TextBlock {
     uint16_t size = 0;  // bytes of `text`, its NUL included
 };
 
+// The two control codes a text acts on.
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+
 namespace escape {
 constexpr char lead = '\xFF';
 constexpr char palette_0 = '\xC0';  // C0 to C7
@@ -98,6 +102,26 @@ bool show_text_block(const TextBlock& block, bool framed);
 template <uint16_t N> constexpr TextBlock text_block(WindowSpec& spec, const char (&text)[N])
 {
     return TextBlock{&spec, text, N};
+}
+
+// A text joined from pieces at compile time, so that a piece several texts
+// share is written once.
+template <uint16_t N> struct JoinedText {
+    char text[N] = {};
+};
+
+template <uint16_t... Sizes>
+constexpr JoinedText<(Sizes + ...) - sizeof...(Sizes) + 1> join_text(const char (&... pieces)[Sizes])
+{
+    JoinedText<(Sizes + ...) - sizeof...(Sizes) + 1> joined;
+    uint16_t at = 0;
+    const auto append = [&](const auto& piece) {
+        for (uint16_t i = 0; i + 1u < sizeof(piece); ++i) {
+            joined.text[at++] = piece[i];
+        }
+    };
+    (append(pieces), ...);
+    return joined;
 }
 
 }  // namespace screen

@@ -370,10 +370,10 @@ Outcome read_picker_keys()
     for (;;) {
         const KeyCode key = dialogs::read_key();
         const uint8_t character = key.character();
-        if (character == 27 || key.is(dialogs::scan::f10)) {
+        if (character == dialogs::character_of::escape || key.is(dialogs::scan::f10)) {
             return Outcome::abort;  // Esc typed on the keypad as well
         }
-        if (character == 13) {
+        if (character == dialogs::character_of::enter) {
             if (carry_out()) {
                 return Outcome::accept;
             }

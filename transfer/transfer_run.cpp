@@ -152,7 +152,7 @@ void run_transfer(Direction direction)
     if (!expand_template()) {
         return;
     }
-    command_tail.text[text_length] = '\r';
+    command_tail.text[text_length] = screen::carriage_return;
     command_tail.count = static_cast<uint8_t>(text_length);
     if (!launch::fits_dos(command_tail)) {
         return;  // never a cut command line

@@ -71,7 +71,7 @@ TEST_F(Menu, ChoosesByEnterHotKeyOrEsc)
         {"Ctrl-M is Enter", 'Q', {down, ctrl_m}, 2},
     };
     for (const MenuCase& c : cases) {
-        const dialogs::MenuSpec menu{c.escape_key, &menu_block, 4, menu_items};
+        const dialogs::MenuSpec menu = dialogs::menu_spec(c.escape_key, menu_block, menu_items);
         const std::string before = screen_bytes();
         dialogs::right_leaves_field = true;
         sim::push_keys(c.script);
@@ -84,7 +84,7 @@ TEST_F(Menu, ChoosesByEnterHotKeyOrEsc)
 
 TEST_F(Menu, BarCoversItsWidthInTheHighlightAttribute)
 {
-    const dialogs::MenuSpec menu{'Q', &menu_block, 4, menu_items};
+    const dialogs::MenuSpec menu = dialogs::menu_spec('Q', menu_block, menu_items);
     sim::start_key_script({down, sim::snapshot_marker, enter}, dump_prefix());
     dialogs::run_menu(menu, 0);
     const testing_support::Snapshot shown = snapshot(1);
@@ -113,7 +113,7 @@ constexpr FieldSpec form_fields[] = {
 };
 static_assert(dialogs::neighbours_in_range(form_fields));
 static_assert(dialogs::entries_inside(form_fields, 0, 2, 17, 77));
-const dialogs::FormSpec form{&form_block, 3, form_fields};
+const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 class Form : public ScreenPc {
 protected:
