@@ -74,11 +74,12 @@ struct Position {
     uint8_t col = 0;
 };
 
-// Draws `text` from (row, col) inside the bounds with `palette` for the
-// palette escapes; returns where the next character would go, which is
-// also where the hardware cursor is left. `top` is not used.
-Position render_text(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row,
-                     uint8_t col, platform::FarPtr text, const Palette& palette);
+// Draws `text` from (row, col) between the columns left and right, never
+// below `bottom`, with `palette` for the palette escapes; returns where
+// the next character would go, which is also where the hardware cursor is
+// left. The text starts in `attribute`, the window's attribute of FF C8.
+Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
+                     platform::FarPtr text, const Palette& palette);
 
 // Draws a text at the current window's cursor and moves the cursor after
 // it. The window's attribute is not changed.
