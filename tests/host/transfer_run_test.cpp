@@ -1,4 +1,6 @@
-// Command templates: what each macro puts into the command line.
+// A transfer run on the sim: the command line built from the protocol's
+// template (what each macro puts into it), the child it runs, and the port
+// after the run.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -8,9 +10,9 @@
 
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
-#include "screen/window.h"
 #include "tests/host/keys.h"
 #include "tests/host/screen_support.h"
+#include "tests/host/transfer_support.h"
 #include "transfer/host_link.h"
 #include "transfer/transfer_run.h"
 
@@ -18,6 +20,8 @@ namespace {
 
 using namespace keys;
 using testing_support::ScreenPc;
+
+// ---- The command templates ------------------------------------------------------------
 
 class Templates : public ScreenPc {
 protected:
@@ -104,6 +108,96 @@ TEST_F(Templates, ALineLongerThan253IsRefusedNotCut)
     EXPECT_EQ(expand("A %X %X %X %X"), "<refused>");
     EXPECT_EQ(transfer::command_tail.text[253], 0);  // nothing written past the limit
     EXPECT_EQ(transfer::command_tail.text[254], 0);
+}
+
+// ---- A whole run -----------------------------------------------------------------------
+
+class TransferRun : public testing_support::HostPc {
+protected:
+    void SetUp() override
+    {
+        HostPc::SetUp();
+        make_directory("C:\\COMM");
+        sim::set_current_directory('C', "COMM");
+        children.clear();
+        sim::set_child([this](const sim::ChildRun& run) {
+            children.push_back(run);
+            sim::set_divisor(sim::com2_base, 1);  // the driver leaves the port as it likes
+            sim::set_port(sim::com2_base + 3, 0x03);
+            return uint8_t{0};
+        });
+        placed = sim::place_host('2', sim::host_segment, 0x0200);
+        port_settings(sim::com2_base, 0x1A, 48);
+    }
+    static void define_slot_a(const char* send, char global = 'Y')
+    {
+        strcpy(config::protocol_table[0].name, "Test");
+        strcpy(config::protocol_table[0].send.command, send);
+        config::protocol_table[0].send.global_allowed = global;
+    }
+    std::vector<sim::ChildRun> children;
+    sim::PlacedHost placed;
+};
+
+TEST_F(TransferRun, UploadRunsTheExpandedCommandAndRestoresThePort)
+{
+    write_file("C:\\COMM\\XFER.EXE", "MZ");
+    define_slot_a("XFER %C %B %D%P%S");
+    sim::push_keys({enter});  // slot A
+    transfer::run_upload();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" 2 2400 7E1"));
+    EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0" "2          ", 12));
+    EXPECT_EQ(sim::divisor(sim::com2_base), 48);
+    EXPECT_EQ(sim::port(sim::com2_base + 3), 0x1A);
+    EXPECT_EQ(sim::entry_calls(placed.read_key), 1u);
+}
+
+TEST_F(TransferRun, EarlyWaysOutRunNothingAndLeaveThePort)
+{
+    write_file("C:\\COMM\\XFER.EXE", "MZ");
+    define_slot_a("XFER %C");
+    sim::push_keys({esc});
+    const size_t writes_before = sim::port_writes().size();
+    transfer::run_upload();
+    EXPECT_TRUE(children.empty());
+    EXPECT_EQ(sim::port_writes().size(), writes_before + 2);  // only detection's own LCR writes
+
+    SetUp();
+    define_slot_a("");
+    sim::push_keys({enter});
+    transfer::run_download();
+    EXPECT_TRUE(children.empty());
+}
+
+TEST_F(TransferRun, MissingProgramShowsOneBoxAndStillRestores)
+{
+    define_slot_a("NOPE %B");
+    sim::push_keys({enter, enter});  // slot A, then the box's key
+    transfer::run_upload();
+    EXPECT_EQ(sim::exec_attempts().size(), 3u);
+    EXPECT_EQ(sim::divisor(sim::com2_base), 48);
+    EXPECT_EQ(sim::keyboard_calls(0x00), 2u);
+}
+
+TEST_F(TransferRun, ConfigurationDirectoryIsTheFilesOrTheCurrentOne)
+{
+    write_file("C:\\COMM\\XFER.EXE", "MZ");
+    define_slot_a("XFER %X");
+    sim::push_keys({enter});
+    transfer::run_upload();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\COMM\\"));
+
+    // Found along PATH in C:\TOOLS.
+    SetUp();
+    write_file("C:\\COMM\\XFER.EXE", "MZ");
+    config::config_path = "C:\\TOOLS\\BRINDEXT.DAT";
+    define_slot_a("XFER %X");
+    sim::push_keys({enter});
+    transfer::run_upload();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\TOOLS\\"));
 }
 
 }  // namespace
