@@ -20,16 +20,16 @@ FarPtr insert_returns[max_insert_depth];
 
 // The state of one render_text.
 struct Render {
-    uint8_t left;
-    uint8_t bottom;
-    uint8_t right;
-    uint8_t window_attribute;
-    uint8_t attribute;
-    uint8_t row;
-    uint8_t col;
-    uint16_t offset;  // of the cell at (row, col)
-    FarPtr text;      // the next byte
-    uint8_t depth;    // inserts open
+    uint8_t left = 0;
+    uint8_t bottom = 0;
+    uint8_t right = 0;
+    uint8_t window_attribute = 0;
+    uint8_t attribute = 0;
+    uint8_t row = 0;
+    uint8_t col = 0;
+    uint16_t offset = 0;  // of the cell at (row, col)
+    FarPtr text;          // the next byte
+    uint8_t depth = 0;    // inserts open
     const Palette& palette;
 };
 

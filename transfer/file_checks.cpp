@@ -148,8 +148,8 @@ Check check_download_name(const char* name)
     return overwrite ? Check::accept : Check::abort;
 }
 
-// A loop rather than recursion: each new pattern starts the check again,
-// as often as the user asks for one.
+// Each new pattern starts the check again, as often as the user asks for
+// one; the rounds follow one another, so the stack never grows with them.
 Check check_upload_name(const char* name)
 {
     const char* next = name;
