@@ -238,7 +238,7 @@ void finish()
         }
         return;
     }
-    edit.work[edit.length] = screen::carriage_return;
+    edit.work[edit.length] = screen::control::carriage_return;
     edit.work[edit.length + 1] = 0;
     if (!edit.options.keep_in_buffer) {
         memcpy(edit.source, edit.work, edit.length + 2u);
@@ -312,8 +312,7 @@ CountedLine& prompt_line(uint8_t maximum, const char* start)
 
 void edit_string(char* text, uint8_t maximum)
 {
-    const uint16_t length =
-        edit_line(text, maximum, LineEditOptions{});
+    const uint16_t length = edit_line(text, maximum, LineEditOptions{});
     text[length] = 0;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using platform::DosResult;
 using platform::FarPtr;
-using screen::carriage_return;
+using screen::control::carriage_return;
 
 constexpr uint16_t fcb_size = 37;
 constexpr uint16_t name_most = command_text_most;

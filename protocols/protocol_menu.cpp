@@ -78,8 +78,8 @@ void build_menu_text()
         *at++ = static_cast<char>(name.offset & 0xFF);
         *at++ = static_cast<char>(name.offset >> 8);
         *at++ = static_cast<char>(config::name_length);
-        *at++ = screen::carriage_return;
-        *at++ = screen::line_feed;
+        *at++ = screen::control::carriage_return;
+        *at++ = screen::control::line_feed;
     }
     append(at, dialogs::rule);
     append(at, menu_quit);

@@ -13,13 +13,13 @@ namespace {
 
 using config::current_protocol;
 using dialogs::FieldSpec;
+using dialogs::rule;
 
 constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
 
-using dialogs::rule;
-
 inline constexpr auto setup_form_text = screen::join_text(
-    "                      Brindlecom External Protocol Setup\r\n", rule,
+    "                      Brindlecom External Protocol Setup\r\n",
+    rule,
     " Protocol name\r\n"
     " Is Protocol friendly?\r\n",
     rule,
@@ -30,7 +30,8 @@ inline constexpr auto setup_form_text = screen::join_text(
     " Receive Command\r\n\n"
     " File name required\r\n"
     " Global filenames allowed\r\n",
-    rule, "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
+    rule,
+    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
 
 constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
                                uint8_t down, char* data)

@@ -165,9 +165,9 @@ Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attrib
             if (!end_of_text(r)) {
                 break;
             }
-        } else if (c == line_feed) {
+        } else if (c == control::line_feed) {
             feed_line(r);
-        } else if (c == carriage_return) {
+        } else if (c == control::carriage_return) {
             return_to_left(r);
         } else if (c == escape::lead) {
             run_escape(r, static_cast<char>(next_byte(r)));

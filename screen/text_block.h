@@ -48,8 +48,10 @@ struct TextBlock {
 };
 
 // The two control codes a text acts on.
+namespace control {
 constexpr char line_feed = '\n';
 constexpr char carriage_return = '\r';
+}  // namespace control
 
 namespace escape {
 constexpr char lead = '\xFF';

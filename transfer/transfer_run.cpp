@@ -152,7 +152,7 @@ void run_transfer(Direction direction)
     if (!expand_template()) {
         return;
     }
-    command_tail.text[text_length] = screen::carriage_return;
+    command_tail.text[text_length] = screen::control::carriage_return;
     command_tail.count = static_cast<uint8_t>(text_length);
     if (!launch::fits_dos(command_tail)) {
         return;  // never a cut command line
@@ -166,19 +166,19 @@ void run_transfer(Direction direction)
 bool expand_template()
 {
     text_length = 0;
-    const char* const pattern = chosen_command.command;
-    for (uint16_t at = 0; at < template_size && pattern[at] != 0; ++at) {
-        const char c = pattern[at];
+    const char* const command = chosen_command.command;
+    for (uint16_t at = 0; at < template_size && command[at] != 0; ++at) {
+        const char c = command[at];
         if (c != '%') {
             if (!put(c)) {
                 return false;
             }
             continue;
         }
-        if (at + 1 >= template_size || pattern[at + 1] == 0) {
+        if (at + 1 >= template_size || command[at + 1] == 0) {
             break;  // a % at the end: nothing
         }
-        if (!put_macro(pattern[++at])) {
+        if (!put_macro(command[++at])) {
             return false;
         }
     }
