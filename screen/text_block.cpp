@@ -124,18 +124,16 @@ void repeat(Render& r, uint8_t n)
     r.col = static_cast<uint8_t>(r.col + count);
 }
 
+// The escapes that go elsewhere in the text return at once; after the
+// others the column wraps as after a character.
 void run_escape(Render& r, char code)
 {
     const uint8_t e = static_cast<uint8_t>(code);
     const uint8_t first_palette = static_cast<uint8_t>(escape::palette_0);
-    if (e >= first_palette && e < first_palette + palette_entries) {
-        r.attribute = r.palette.entry[e - first_palette];
-        return;
-    }
     switch (code) {
     case escape::window_attribute:
         r.attribute = r.window_attribute;
-        return;
+        break;
     case escape::continue_near:
     case escape::insert_near:
         go_to(r, FarPtr{platform::far_read16(r.text), r.text.segment}, 2, code == escape::insert_near);
@@ -148,9 +146,14 @@ void run_escape(Render& r, char code)
         insert_literal(r);
         return;
     default:
-        repeat(r, e);
-        return;
+        if (e >= first_palette && e < first_palette + palette_entries) {
+            r.attribute = r.palette.entry[e - first_palette];
+        } else {
+            repeat(r, e);
+        }
+        break;
     }
+    wrap(r);
 }
 
 }  // namespace
@@ -171,7 +174,6 @@ Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attrib
             return_to_left(r);
         } else if (c == escape::lead) {
             run_escape(r, static_cast<char>(next_byte(r)));
-            wrap(r);
         } else {
             put_cell(r, static_cast<uint8_t>(c));
             ++r.col;
