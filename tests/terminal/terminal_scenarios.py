@@ -384,11 +384,16 @@ def run_scenario(path, build, keep, env=None):
             problems += transfer_problems(s, dry_run_report((workdir / "out").read_text()))
     finally:
         pane.close()
+    return finish(problems, workdir, keep)
+
+
+def finish(problems, workdir, keep):
+    """The case's outcome; its folder stays when it failed or was asked for."""
     if problems or keep:
-        problems.append("(kept %s)" % workdir)
+        print("  (kept %s)" % workdir, flush=True)
     else:
         shutil.rmtree(workdir, ignore_errors=True)
-    return "\n  " + "\n  ".join(problems) if len(problems) > (1 if keep else 0) else None
+    return "\n  " + "\n  ".join(problems) if problems else None
 
 
 def run_keys(pane, s, mono):
@@ -638,12 +643,7 @@ def check_bad_host(build, value, want):
 
 def own_case(run, build, keep):
     workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-case-"))
-    problems = run(build, workdir)
-    if problems or keep:
-        problems.append("(kept %s)" % workdir)
-    else:
-        shutil.rmtree(workdir, ignore_errors=True)
-    return "\n  " + "\n  ".join(problems) if problems and not (keep and len(problems) == 1) else None
+    return finish(run(build, workdir), workdir, keep)
 
 
 def main(argv):
