@@ -1,6 +1,6 @@
 """Checks the DOSBox runner itself with two tiny stand-in programs.
 
-    python3 tests/dosbox/runner_selftest.py
+    python3 tests/dosbox/runner_selftest.py [--world dosbox|dosboxx]
 """
 
 import concurrent.futures
@@ -60,7 +60,9 @@ def hang_case():
     return r, None
 
 
-def main():
+def main(argv):
+    if argv[1:2] == ["--world"]:
+        dosbox_run.use_world(argv[2])
     cases = {"exit codes": codes_case, "PATH lookup": path_case,
              "timeout": hang_case}
     failed = 0
@@ -79,4 +81,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))
