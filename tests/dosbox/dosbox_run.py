@@ -67,6 +67,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -360,6 +361,7 @@ def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
             "stop_file": RUNNER_DRIVE.lower() + "/" + stop_file if stop_file else None}
     spec_path = conf_path.with_name("run_x.json")
     spec_path.write_text(json.dumps(spec))
+    retried = ""
     for attempt in range(1 + X_RETRIES):
         proc = subprocess.Popen(["node", str(_X_DRIVER), str(spec_path)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -371,12 +373,13 @@ def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
         error = report.get("error", "")
         if report.get("ended") == "error" and "RuntimeError: unreachable" in error \
                 and "LOADFIX" in error and attempt < X_RETRIES:
+            retried += "(retried: the build aborted inside LOADFIX)\n"
             continue
         break
     how = report.get("ended")
-    log = report.get("stdout", "") + ("\n" + error if error else "")
+    log = retried + report.get("stdout", "") + ("\n" + error if error else "")
     if how is None:
-        log = text + ("\n(driver killed)" if killed else "")
+        log = retried + text + ("\n(driver killed)" if killed else "")
     return log.encode("utf-8"), how == "stopped", how == "timeout" or killed
 
 
@@ -388,6 +391,104 @@ def _x_report(text):
             except ValueError:
                 break
     return {}
+
+
+# BLANK.COM: the text screen to blanks in 07h and the cursor to 0,0, as CLS
+# does, through the BIOS (DOSBox-X's CLS goes through its ANSI console
+# code, which now and then aborts the WebAssembly build):
+#     mov ax,0600h / mov bh,07h / xor cx,cx / mov dx,184Fh / int 10h
+#     mov ah,02h / xor bh,bh / xor dx,dx / int 10h / mov ax,4C00h / int 21h
+BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
+
+# ---- Short memory: LOADFIX -N ---------------------------------------------------
+#
+# Both emulators' LOADFIX -N, given no program, allocates N KiB (at the bottom
+# of the free memory, so the next program loads above it) and keeps it until
+# LOADFIX -F. What the next program gets is less by N KiB and a constant of the
+# world's (the allocation's header and what LOADFIX itself leaves, 66
+# paragraphs in both today), so it is measured rather than assumed:
+#
+#     free = dosbox_run.measure_free(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"], **options)
+#     r, block = dosbox_run.run_with_free(free, 32, ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
+#                                         "BRINDEXT.COM /U", **options)
+#     r.exit_codes[-1]   # BRINDEXT's, when `after` is empty
+#     block              # paragraphs DOS gave it: 32 KiB <= block * 16 < 33 KiB
+#
+# `before` are the commands that run first in both runs (resident programs,
+# which take memory of their own); `options` are run()'s, the same for both
+# (the world, files, env: the environment's size moves the block too). The
+# program must be named with eight letters in a root folder (C:\\ or D:\\):
+# MEMBLOCK.COM, run from Y:\\ just before it under the same LOADFIX, records
+# the block, and an environment names the program's path, so the same length
+# gives the same block. A program that then shrinks to its need leaves the
+# rest, less a 16-byte header, free for what it allocates.
+
+# MEMBLOCK.COM: writes its block's size (PSP word 2 less its segment) in
+# paragraphs, a little-endian word, to Y:\\BLOCK.OUT:
+#     mov ax,[2] / mov bx,cs / sub ax,bx / mov [size],ax
+#     mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / mov bx,ax
+#     mov ah,40h / mov cx,2 / mov dx,size / int 21h / mov ah,3Eh / int 21h
+#     mov ax,4C00h / int 21h / name db "Y:\\BLOCK.OUT",0 / size dw 0
+MEMBLOCK = bytes.fromhex(
+    "a102008ccb29d8a33501b43c31c9ba2801cd2189c3b440b90200ba3501cd21b43ecd21"
+    "b8004ccd21593a5c424c4f434b2e4f5554000000")
+_MEMBLOCK_RUN = "%s:\\MEMBLOCK.COM" % RUNNER_DRIVE
+
+
+class FreeMemory:
+    """What measure_free() found: the block the next program gets after
+    `before` (paragraphs), and what LOADFIX -N takes beyond N KiB."""
+
+    def __init__(self, before, block, overhead):
+        self.before = list(before)
+        self.block = block
+        self.overhead = overhead
+
+    def loadfix_kib(self, free_kib):
+        """The N of LOADFIX -N that leaves a block of free_kib KiB (and less
+        than one KiB more)."""
+        kib = (self.block - self.overhead - free_kib * 64) // 64
+        if kib < 1:
+            raise ValueError("only %d paragraphs free: cannot leave %d KiB" % (self.block, free_kib))
+        return kib
+
+
+def _memblock_options(options):
+    options = dict(options)
+    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK})
+    return options
+
+
+def _block_of(r, name="BLOCK.OUT"):
+    try:
+        return struct.unpack("<H", (r.runner_dir / name).read_bytes())[0]
+    except (OSError, struct.error):
+        return None
+
+
+def measure_free(before, **options):
+    """One run of `before`, then MEMBLOCK.COM alone and under LOADFIX -1."""
+    options = _memblock_options(options)
+    options.pop("stop_file", None)
+    r = run(list(before) + [_MEMBLOCK_RUN, "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE),
+                            "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
+    block, under = _block_of(r, "FREE.OUT"), _block_of(r)
+    r.cleanup()
+    if r.problem() or block is None or under is None:
+        raise RuntimeError("could not measure the free memory (%s)" % (r.problem() or "no record"))
+    return FreeMemory(before, block, block - under - 64)
+
+
+def run_with_free(free, free_kib, program, after=(), **options):
+    """Runs free.before, LOADFIX -N, MEMBLOCK.COM, `program` and `after`, so
+    that `program` gets a block of free_kib KiB; returns (r, block): run()'s
+    result and the block in paragraphs that MEMBLOCK.COM recorded (None if
+    it did not)."""
+    # LOADFIX says what it took: not on the screen that a test may check.
+    commands = free.before + ["LOADFIX -%d >NUL" % free.loadfix_kib(free_kib), _MEMBLOCK_RUN,
+                              program] + list(after)
+    r = run(commands, **_memblock_options(options))
+    return r, _block_of(r)
 
 
 def _wait_or_stop(proc, deadline, stop):

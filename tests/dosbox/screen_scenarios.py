@@ -42,12 +42,6 @@ DOSBOX_ENVIRONMENT = [("PATH", "Z:\\"), ("COMSPEC", "Z:\\COMMAND.COM")]
 SHOWN_ROWS = 3  # differing rows shown per screen
 AFTER = "AFTER"  # the current directory of the `after` lines
 HOST_SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
-# BLANK.COM: the text screen to blanks in 07h and the cursor to 0,0, as CLS
-# does, through the BIOS (DOSBox-X's CLS goes through its ANSI console
-# code, which now and then aborts the WebAssembly build):
-#     mov ax,0600h / mov bh,07h / xor cx,cx / mov dx,184Fh / int 10h
-#     mov ah,02h / xor bh,bh / xor dx,dx / int 10h / mov ax,4C00h / int 21h
-BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
 
 
 class World:
@@ -102,7 +96,7 @@ def run_dosbox(s, build, workdir):
         shutil.copyfile(build / name, tools / name)
     # The program starts on a blank screen (20h/07h, cursor at 0,0), as on
     # the sim, not on DOSBox's banner and mount messages.
-    (tools / "BLANK.COM").write_bytes(BLANK)
+    (tools / "BLANK.COM").write_bytes(dosbox_run.BLANK)
     commands = ["D:\\BLANK.COM", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
     if s.host is not None:
         commands.append(("D:\\HOSTSTUB.COM " + s.host).rstrip())
