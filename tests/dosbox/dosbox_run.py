@@ -371,8 +371,7 @@ def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
         text = out.decode("utf-8", "replace")
         report = _x_report(text)
         error = report.get("error", "")
-        if report.get("ended") == "error" and "RuntimeError: unreachable" in error \
-                and "LOADFIX" in error and attempt < X_RETRIES:
+        if x_abort_in_loadfix(report) and attempt < X_RETRIES:
             retried += "(retried: the build aborted inside LOADFIX)\n"
             continue
         break
@@ -381,6 +380,14 @@ def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
     if how is None:
         log = retried + text + ("\n(driver killed)" if killed else "")
     return log.encode("utf-8"), how == "stopped", how == "timeout" or killed
+
+
+def x_abort_in_loadfix(report):
+    """Whether run_x.js's report is the known abort: the WebAssembly build's
+    `unreachable` with LOADFIX on its stack (the driver names the frames)."""
+    error = report.get("error", "")
+    return report.get("ended") == "error" and error.startswith("RuntimeError: unreachable") \
+        and "LOADFIX" in error
 
 
 def _x_report(text):
