@@ -345,17 +345,14 @@ def _run_dosbox(conf_path, ydir, stop_file, deadline):
     return _wait_or_stop(proc, deadline, stop)
 
 
-class UnreachableInLoadfix(Exception):
-    """DOSBox-X's WebAssembly build aborted inside its own LOADFIX."""
-
-
 def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
     """One DOSBox-X session through tests/dosbox/x/run_x.js; the drives'
     host folders get what DOS left in them. Now and then (a few runs in a
     hundred, under load) the build aborts inside LOADFIX before anything
     else has run, leaving the folders as they were: only that is retried."""
     spec = {"conf": conf_path.read_text(), "timeout_s": timeout_s,
-            "folders": {letter.lower(): str(Path(host).resolve()) for letter, host in drives.items()},
+            "folders": {letter.lower(): str(Path(host).resolve())
+                        for letter, host in drives.items()},
             "marker": _X_MARKER, "empty_files": placeholders,
             "returned": ["c", RUNNER_DRIVE.lower()],
             "stop_file": RUNNER_DRIVE.lower() + "/" + stop_file if stop_file else None}
@@ -424,18 +421,18 @@ BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
 # `before` are the commands that run first in both runs (resident programs,
 # which take memory of their own); `options` are run()'s, the same for both
 # (the world, files, env: the environment's size moves the block too). The
-# program must be named with eight letters in a root folder (C:\\ or D:\\):
-# MEMBLOCK.COM, run from Y:\\ just before it under the same LOADFIX, records
+# program must be named with eight letters in a root folder (C:\ or D:\):
+# MEMBLOCK.COM, run from Y:\ just before it under the same LOADFIX, records
 # the block, and an environment names the program's path, so the same length
 # gives the same block. A program that then shrinks to its need leaves the
 # rest, less a 16-byte header, free for what it allocates.
 
 # MEMBLOCK.COM: writes its block's size (PSP word 2 less its segment) in
-# paragraphs, a little-endian word, to Y:\\BLOCK.OUT:
+# paragraphs, a little-endian word, to Y:\BLOCK.OUT:
 #     mov ax,[2] / mov bx,cs / sub ax,bx / mov [size],ax
 #     mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / mov bx,ax
 #     mov ah,40h / mov cx,2 / mov dx,size / int 21h / mov ah,3Eh / int 21h
-#     mov ax,4C00h / int 21h / name db "Y:\\BLOCK.OUT",0 / size dw 0
+#     mov ax,4C00h / int 21h / name db "Y:\BLOCK.OUT",0 / size dw 0
 MEMBLOCK = bytes.fromhex(
     "a102008ccb29d8a33501b43c31c9ba2801cd2189c3b440b90200ba3501cd21b43ecd21"
     "b8004ccd21593a5c424c4f434b2e4f5554000000")
@@ -456,7 +453,8 @@ class FreeMemory:
         than one KiB more)."""
         kib = (self.block - self.overhead - free_kib * 64) // 64
         if kib < 1:
-            raise ValueError("only %d paragraphs free: cannot leave %d KiB" % (self.block, free_kib))
+            raise ValueError("only %d paragraphs free: cannot leave %d KiB"
+                             % (self.block, free_kib))
         return kib
 
 
@@ -477,8 +475,8 @@ def measure_free(before, **options):
     """One run of `before`, then MEMBLOCK.COM alone and under LOADFIX -1."""
     options = _memblock_options(options)
     options.pop("stop_file", None)
-    r = run(list(before) + [_MEMBLOCK_RUN, "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE),
-                            "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
+    keep = "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE)
+    r = run(list(before) + [_MEMBLOCK_RUN, keep, "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
     block, under = _block_of(r, "FREE.OUT"), _block_of(r)
     r.cleanup()
     if r.problem() or block is None or under is None:

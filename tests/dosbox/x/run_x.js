@@ -8,11 +8,12 @@
 //        "stop_file": "y/NAME" or null, "empty_files": ["c/DIR/NAME", ...],
 //        "returned": ["c", "y"]}
 // Each folder's files go into the emulator's working folder under its key,
-// which the conf mounts (`mount c c`), and so do the empty files (which
-// keep a folder in being until the conf has mounted it and deleted them). The run ends when the marker is
-// printed, when stop_file exists, or at the deadline; then each folder named
-// in "returned" is made to hold what the emulator's copy holds. The last line printed is
-// JSON: {"ended": "marker"|"stopped"|"timeout"|"error", "error", "stdout"}.
+// which the conf mounts (`mount c c`), and so do the empty files (which keep
+// a folder in being until the conf has mounted it and deleted them). The
+// run ends when the marker is printed, when stop_file exists, or at the
+// deadline; then each folder named in "returned" is made to hold what the
+// emulator's copy holds. The last line printed is JSON:
+// {"ended": "marker"|"stopped"|"timeout"|"exit"|"error", "error", "stdout"}.
 // After an error nothing is copied back, so the host folders are as before.
 
 "use strict";
@@ -156,6 +157,7 @@ async function main() {
 }
 
 main().catch((error) => {
-    process.stdout.write("\n" + JSON.stringify({ ended: "error", error: named(String(error.stack || error)) }) + "\n");
+    const report = { ended: "error", error: named(String(error.stack || error)) };
+    process.stdout.write("\n" + JSON.stringify(report) + "\n");
     process.exit(0);
 });
