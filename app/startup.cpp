@@ -1,19 +1,15 @@
 #include "app/startup.h"
 
-#include "app/process.h"
 #include "config/config_file.h"
-#include "protocols/protocol_menu.h"
+#include "process/process.h"
 #include "protocols/setup_mode.h"
+#include "protocols/windows.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
-#include "transfer/file_checks.h"
 #include "transfer/transfer_run.h"
+#include "transfer/windows.h"
 
 namespace app {
-
-uint16_t psp_segment = 0;
-uint16_t environment_segment = 0;
-uint8_t mono_requested = 0;
 
 namespace {
 
@@ -72,42 +68,24 @@ Mode scan_mode(const TailReader& tail)
     return Mode::setup;
 }
 
-// Every window spec and the working colour set that it takes.
-struct SpecColours {
-    screen::WindowSpec* spec;
-    const screen::Palette* colours;
-};
-const SpecColours spec_colours[] = {
-    {&protocols::help_window, &screen::palette_a},
-    {&protocols::protocol_menu_window, &screen::palette_a},
-    {&protocols::setup_form_window, &screen::palette_b},
-    {&transfer::picker_help_window, &screen::palette_b},
-    {&transfer::pattern_notice_window, &screen::palette_b},
-    {&transfer::pattern_prompt_window, &screen::palette_b},
-    {&transfer::no_files_window, &screen::palette_b},
-    {&transfer::overwrite_warning_window, &screen::palette_b},
-};
-
 // Monochrome sets for /B and for the monochrome text buffer (a
 // multitasker's own buffer leaves only /B to decide), then into every spec.
-void choose_colour_sets()
+void choose_colour_sets(bool mono_requested)
 {
-    if (mono_requested != 0 || screen::screen_segment == 0xB000) {
+    if (mono_requested || screen::screen_segment == 0xB000) {
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    for (const SpecColours& entry : spec_colours) {
-        entry.spec->palette = *entry.colours;
-    }
+    screen::copy_colours(protocols::window_colours);
+    screen::copy_colours(transfer::window_colours);
 }
 
 void main_routine()
 {
     const Options options = read_options(psp_segment);
-    mono_requested = options.mono_requested ? 1 : 0;
     config::load_config();
     screen::init_video();
-    choose_colour_sets();
+    choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
         protocols::run_setup();

@@ -14,15 +14,6 @@ struct Options {
     Mode mode = Mode::setup;      // from the letter after the tail's first /
 };
 
-// Set when the command tail holds /B.
-extern uint8_t mono_requested;
-
-// Exit code when DOS refuses to give back the memory beyond the stack.
-constexpr uint8_t exit_no_memory = 3;
-// Exit code when a transfer ends without a driver having run and the
-// program could not go back to its screens (a failed load damaged them).
-constexpr uint8_t exit_nothing_started = 2;
-
 // Reads the options from the command tail of the PSP at `psp`.
 Options read_options(uint16_t psp);
 

@@ -1,8 +1,8 @@
 #include "config/config_file.h"
 
-#include "config/environment.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/environment.h"
 
 namespace config {
 

@@ -1,7 +1,7 @@
 #include "dialogs/field_editors.h"
 
-#include "dialogs/keyboard.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
@@ -23,7 +23,7 @@ void put_cursor(uint8_t row, uint8_t col)
 
 void edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
 {
-    right_leaves_field = 1;
+    right_leaves_field = true;
     if (peek_key().key.is(scan::right)) {
         return;
     }

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "dialogs/keyboard.h"
 #include "dialogs/specs.h"
+#include "keyboard/keyboard.h"
 
 namespace dialogs {
 

@@ -1,6 +1,6 @@
 #include "launch/resident.h"
 
-#include "app/startup.h"
+#include "process/process.h"
 
 namespace launch {
 

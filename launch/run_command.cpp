@@ -4,13 +4,14 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "screen/dos_error.h"
+#include "screen/text_block.h"
 #include "screen/window.h"
 
 namespace launch {
 
 namespace {
 
-constexpr uint8_t carriage_return = 0x0D;
+using screen::control::carriage_return;
 
 bool is_delimiter(uint8_t c)
 {
@@ -39,7 +40,7 @@ Split split(const CommandTail& line)
         return s;
     }
     uint16_t end = 0;
-    while (end < sizeof(line.text) && static_cast<uint8_t>(line.text[end]) != carriage_return) {
+    while (end < sizeof(line.text) && line.text[end] != carriage_return) {
         ++end;
     }
     if (end == sizeof(line.text)) {
@@ -106,7 +107,7 @@ void run_command(CommandTail& line, void (*put_back)())
         if (tail_count != 0) {
             const char* tail = reinterpret_cast<const char*>(c.tail + 1);
             const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, c.fcb1);
-            if (static_cast<uint8_t>(tail[first.consumed]) != carriage_return) {
+            if (tail[first.consumed] != carriage_return) {
                 platform::dos_parse_name(tail + first.consumed, 0x01, c.fcb2);
             }
         }

@@ -58,7 +58,6 @@ uint16_t far_read16(FarPtr p);
 void far_write8(FarPtr p, uint8_t value);
 void far_write16(FarPtr p, uint16_t value);
 void far_copy(FarPtr destination, FarPtr source, uint16_t count);
-void far_fill(FarPtr destination, uint8_t value, uint16_t count);
 // A far pointer stored at `at` (a vector, a PSP field, an escape's operand).
 inline FarPtr far_read_pointer(FarPtr at)
 {

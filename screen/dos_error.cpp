@@ -1,6 +1,6 @@
 #include "screen/dos_error.h"
 
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 

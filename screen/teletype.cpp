@@ -44,7 +44,6 @@ void line_step()
     ++w.cursor_row;
     if (w.cursor_row > w.bottom) {
         w.cursor_row = w.bottom;
-        scroll_hook();
         scroll_window_up(w.top == w.bottom ? 0 : 1, w.attribute, w.top, w.left, w.bottom, w.right);
     }
 }
@@ -154,7 +153,5 @@ void paint_attributes(uint8_t row, uint8_t col, uint16_t count, uint8_t attribut
 }
 
 void bell_hook() {}
-void scroll_hook() {}
-void clear_hook() {}
 
 }  // namespace screen

@@ -21,10 +21,7 @@ void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute);
 // next row, never past the buffer's last row.
 void paint_attributes(uint8_t row, uint8_t col, uint16_t count, uint8_t attribute);
 
-// Where a bell would ring, or a notice of a scroll or a clear would be
-// given; none of them does anything.
+// Where a bell would ring; it stays silent.
 void bell_hook();
-void scroll_hook();
-void clear_hook();
 
 }  // namespace screen

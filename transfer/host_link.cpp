@@ -1,16 +1,16 @@
 #include "transfer/host_link.h"
 
 #include "config/config_file.h"
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 
 namespace transfer {
 
 // In the resident core, with restore_port: they are used after the driver.
 [[gnu::section(".core.data")]] SerialState serial_state;
 
-// The rows of 110 and 150 baud carry the divisors of those rates; a last
-// row keeps the divisors once listed for 110 so that no port detected
-// before stops being detected.
+// The rows of 110 and 150 baud carry the divisors of those rates. The last
+// row reads the divisors 1152 and 1190 as 110 baud as well, so that a port
+// set with either is detected too.
 const BaudEntry baud_table[] = {
     {1920, 1865, {'6', '0'}},           {1536, 1492, {'7', '5'}},
     {1047, 1017, {'1', '1', '0'}},      {768, 746, {'1', '5', '0'}},
@@ -142,7 +142,6 @@ bool detect_host()
     for (uint8_t i = 0; i < sizeof(rate->rate_text); ++i) {
         s.baud_text[i] = rate->rate_text[i];
     }
-    dialogs::host_link.signature_address = signature;
     dialogs::host_link.peek_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 4), signature.segment};
     dialogs::host_link.read_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 8), signature.segment};
     s.saved_pic_mask = port_in(pic_mask_port);

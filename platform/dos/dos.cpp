@@ -123,21 +123,6 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
         : "memory");
 }
 
-void far_fill(FarPtr destination, uint8_t value, uint16_t count)
-{
-    uint32_t di = destination.offset;
-    uint32_t cx = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w2, %%es\n\t"
-        "cld\n\t"
-        "rep stosb\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "r"(destination.segment), "a"(value)
-        : "memory");
-}
-
 [[gnu::section(".core.text")]] uint16_t entry_psp_segment()
 {
     return data_segment();  // a .COM runs in its PSP's segment

@@ -1,5 +1,5 @@
 // The simulated PC's drives and files: DOS drive letters over host folders,
-// DOS path rules on top of them, file handles, the find area and 29h.
+// DOS paths on top of them, file handles and the file calls.
 //
 // Paths: an optional drive, then components separated by backslashes, each
 // cut to 8.3 and upper-cased as DOS does. '/' is no separator here: it is
@@ -12,13 +12,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +22,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/dos_names.h"
+#include "platform/sim/host_files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
 
@@ -36,100 +34,28 @@ namespace dos_error = platform::dos_error;
 namespace file_attribute = platform::file_attribute;
 using platform::DosResult;
 using platform::FarPtr;
+using sim::detail::Access;
+using sim::detail::Drive;
+using sim::detail::drive_count;
+using sim::detail::drive_index;
+using sim::detail::attributes_of;
+using sim::detail::files;
+using sim::detail::Files;
+using sim::detail::handle_count;
+using sim::detail::host_size;
+using sim::detail::HostPath;
+using sim::detail::locate;
+using sim::detail::OpenFile;
+using sim::detail::short_name;
+using sim::detail::upper;
 
 constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
 
-constexpr int drive_count = 26;
-constexpr int default_drive = 2;  // C:
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
-constexpr uint16_t handle_count = 20;
 constexpr size_t max_directory_text = 63;  // 47h's 64 bytes, NUL included
-
-// The find area (DTA) of 4Eh/4Fh. DOS keeps its search state in the first 21
-// reserved bytes; so do we, so that a program may keep several searches in
-// several areas, as on DOS.
-constexpr size_t find_area_size = 43;
-constexpr size_t search_drive_at = 0;        // 1 = A
-constexpr size_t search_pattern_at = 1;      // 11 bytes, FCB form
-constexpr size_t search_attributes_at = 12;
-constexpr size_t search_next_entry_at = 13;  // word
-constexpr size_t search_folder_at = 15;      // word: searched_folders index + 1
-constexpr size_t found_attributes_at = 21;
-constexpr size_t found_time_at = 22;
-constexpr size_t found_date_at = 24;
-constexpr size_t found_size_at = 26;
-constexpr size_t found_name_at = 30;
-constexpr size_t found_name_size = 13;
-
-enum class Access { read, write, read_write };
-
-struct Drive {
-    bool mounted = false;
-    fs::path host_root;
-    std::string current_directory;  // "COMM\SUB", "" for the root
-    bool space_limited = false;
-    uint64_t free_bytes = 0;
-};
-
-struct OpenFile {
-    FILE* file = nullptr;
-    fs::path host_path;
-    int drive = 0;
-    Access access = Access::read;
-    uint64_t position = 0;
-};
-
-struct SearchedFolder {
-    fs::path folder;
-    bool root = false;
-};
-
-struct Files {
-    std::array<Drive, drive_count> drives{};
-    int current_drive = default_drive;
-    FarPtr dta{0x80, sim::psp_segment};
-    std::array<OpenFile, handle_count> handles{};
-    std::map<std::string, uint16_t> hidden_system;  // by host path
-    std::map<std::string, uint16_t> failing_opens;  // by upper-case DOS path
-    std::vector<SearchedFolder> searched_folders;
-    uint32_t unique_names = 0;
-};
-
-Files& files()
-{
-    static Files instance;
-    return instance;
-}
-
-char upper(char c)
-{
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    return c;
-}
-
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        c = upper(c);
-    }
-    return result;
-}
-
-// 0 for A, -1 for anything that is no drive letter.
-int drive_index(char letter)
-{
-    const char u = upper(letter);
-    if (u < 'A' || u > 'Z') {
-        return -1;
-    }
-    return u - 'A';
-}
 
 int checked_drive(char letter)
 {
@@ -138,116 +64,6 @@ int checked_drive(char letter)
         sim::detail::fault("no such drive letter");
     }
     return index;
-}
-
-bool is_wildcard(char c)
-{
-    return c == '?' || c == '*';
-}
-
-bool refused_in_names(char c)
-{
-    if (static_cast<unsigned char>(c) < 0x20) {
-        return true;
-    }
-    return std::string_view("\"+,/:;<=>[\\]|").find(c) != std::string_view::npos;
-}
-
-void put16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t get16(const uint8_t* at)
-{
-    return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
-
-void put32(uint8_t* at, uint32_t value)
-{
-    put16(at, static_cast<uint16_t>(value & 0xFFFF));
-    put16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-// One path component in DOS's 8.3 form: the name cut to 8 characters, the
-// extension to 3. Wildcards name no one file: in the last component of a
-// file call DOS reports the file as not found.
-uint16_t short_name(std::string_view component, bool last, bool pattern, std::string& result)
-{
-    const size_t dot = component.find('.');
-    const std::string_view base = component.substr(0, dot);
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
-    if (base.empty() || extension.find('.') != std::string_view::npos) {
-        return dos_error::path_not_found;
-    }
-    for (char c : component) {
-        if (is_wildcard(c)) {
-            if (!last) {
-                return dos_error::path_not_found;
-            }
-            if (!pattern) {
-                return dos_error::file_not_found;
-            }
-        } else if (refused_in_names(c)) {
-            return dos_error::path_not_found;
-        }
-    }
-    result = upper(base.substr(0, 8));
-    if (!extension.empty()) {
-        result += '.';
-        result += upper(extension.substr(0, 3));
-    }
-    return 0;
-}
-
-// Whether a host name is one that DOS could see: already upper-case 8.3
-// once upper-cased.
-bool visible_to_dos(const std::string& host_name)
-{
-    std::string name;
-    const std::string u = upper(host_name);
-    return short_name(u, true, false, name) == 0 && name == u;
-}
-
-void fill_fcb_field(std::string& fcb, size_t start, size_t width, std::string_view text)
-{
-    for (size_t i = 0; i < width && i < text.size(); ++i) {
-        if (text[i] == '*') {
-            std::fill(fcb.begin() + static_cast<ptrdiff_t>(start + i),
-                      fcb.begin() + static_cast<ptrdiff_t>(start + width), '?');
-            return;
-        }
-        fcb[start + i] = text[i];
-    }
-}
-
-// "FOO.TXT" as the 11 blank-padded bytes of a directory entry; '*' fills
-// the rest of its part with '?', which is why "*" finds no "FOO.TXT".
-std::string fcb_form(std::string_view name)
-{
-    std::string fcb(11, ' ');
-    if (name == "." || name == "..") {
-        fcb.replace(0, name.size(), name);
-        return fcb;
-    }
-    const size_t dot = name.find('.');
-    fill_fcb_field(fcb, 0, 8, name.substr(0, dot));
-    if (dot != std::string_view::npos) {
-        fill_fcb_field(fcb, 8, 3, name.substr(dot + 1));
-    }
-    return fcb;
-}
-
-bool fcb_matches(std::string_view pattern, std::string_view name)
-{
-    for (size_t i = 0; i < 11; ++i) {
-        if (pattern[i] != '?' && pattern[i] != name[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::vector<std::string> split_directory(std::string_view text)
@@ -373,62 +189,6 @@ bool host_read_only(const fs::path& path)
     return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
 }
 
-uint64_t host_size(const fs::path& path)
-{
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
-// A DOS path looked up on the host.
-struct HostPath {
-    uint16_t error = 0;
-    int drive = 0;
-    fs::path folder;  // the host folder that holds, or would hold, the entry
-    bool root = false;
-    std::string name;  // DOS name, "" when the path names a directory itself
-    fs::path path;     // the entry; folder/name when it does not exist
-    bool exists = false;
-    bool is_directory = false;
-};
-
-HostPath locate(std::string_view text, bool pattern)
-{
-    const DosPath dos = parse_path(text, pattern);
-    HostPath result;
-    result.error = dos.error;
-    result.drive = dos.drive;
-    if (result.error != 0) {
-        return result;
-    }
-    fs::path folder = files().drives[static_cast<size_t>(dos.drive)].host_root;
-    for (const std::string& directory : dos.directories) {
-        const std::optional<fs::path> found = find_on_host(folder, directory);
-        if (!found || !host_is_directory(*found)) {
-            result.error = dos_error::path_not_found;
-            return result;
-        }
-        folder = *found;
-    }
-    result.folder = folder;
-    result.root = dos.directories.empty();
-    result.name = dos.name;
-    if (dos.name.empty()) {
-        result.path = folder;
-        result.exists = true;
-        result.is_directory = true;
-        return result;
-    }
-    if (pattern) {
-        return result;
-    }
-    const std::optional<fs::path> found = find_on_host(folder, dos.name);
-    result.exists = found.has_value();
-    result.path = found ? *found : folder / dos.name;
-    result.is_directory = result.exists && host_is_directory(result.path);
-    return result;
-}
-
 // A path that must name a file or directory entry; DOS refuses a path that
 // ends in a backslash or at the root with "path not found".
 HostPath locate_entry(const char* text)
@@ -438,19 +198,6 @@ HostPath locate_entry(const char* text)
         result.error = dos_error::path_not_found;
     }
     return result;
-}
-
-uint16_t attributes_of(const fs::path& path, bool is_directory)
-{
-    uint16_t attributes = is_directory ? file_attribute::directory : file_attribute::archive;
-    if (!is_directory && host_read_only(path)) {
-        attributes |= file_attribute::read_only;
-    }
-    const auto found = files().hidden_system.find(path.string());
-    if (found != files().hidden_system.end()) {
-        attributes |= found->second;
-    }
-    return attributes;
 }
 
 void set_hidden_system(const fs::path& path, uint16_t attributes)
@@ -547,174 +294,77 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes)
     return result;
 }
 
-// DOS's date and time words for a host file's modification time, local time
-// as a DOS machine's clock would show it; before 1980 shows as 1980.
-void put_time_stamp(uint8_t* area, const fs::path& path)
-{
-    uint16_t time = 0;
-    uint16_t date = (1 << 5) | 1;
-    std::error_code ec;
-    const fs::file_time_type written = fs::last_write_time(path, ec);
-    if (!ec) {
-        const auto system = std::chrono::file_clock::to_sys(written);
-        const time_t seconds = std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
-        const tm* local = localtime(&seconds);
-        if (local != nullptr && local->tm_year >= 80 && local->tm_year < 80 + 128) {
-            time = static_cast<uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) |
-                                         (local->tm_sec / 2));
-            date = static_cast<uint16_t>(((local->tm_year - 80) << 9) |
-                                         ((local->tm_mon + 1) << 5) | local->tm_mday);
-        }
-    }
-    put16(area + found_time_at, time);
-    put16(area + found_date_at, date);
-}
-
-struct FolderEntry {
-    std::string name;
-    fs::path path;
-    bool is_directory = false;
-};
-
-// What DOS would list for a folder: "." and ".." outside the root, then the
-// host entries with DOS names, by name so that the order is the same on
-// every host.
-std::vector<FolderEntry> list_folder(const SearchedFolder& searched)
-{
-    std::vector<FolderEntry> entries;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(searched.folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool is_directory = entry.is_directory(ec);
-        if (!visible_to_dos(name) || (!is_directory && !entry.is_regular_file(ec))) {
-            continue;
-        }
-        entries.push_back(FolderEntry{upper(name), entry.path(), is_directory});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    if (!searched.root) {
-        entries.insert(entries.begin(), FolderEntry{"..", searched.folder.parent_path(), true});
-        entries.insert(entries.begin(), FolderEntry{".", searched.folder, true});
-    }
-    return entries;
-}
-
-bool attributes_match(uint16_t entry, uint8_t wanted)
-{
-    // Asked for exactly the volume label, DOS returns only that, and sim
-    // drives have none.
-    if (wanted == file_attribute::volume) {
-        return false;
-    }
-    const uint16_t only_when_asked =
-        file_attribute::hidden | file_attribute::system | file_attribute::directory;
-    return (entry & only_when_asked & ~uint16_t{wanted}) == 0;
-}
-
-// Steps the search kept in the find area on to its next match.
-bool find_match(uint8_t* area)
-{
-    const Files& f = files();
-    const uint16_t folder_number = get16(area + search_folder_at);
-    if (folder_number == 0 || folder_number > f.searched_folders.size()) {
-        return false;
-    }
-    const std::vector<FolderEntry> entries = list_folder(f.searched_folders[folder_number - 1u]);
-    const std::string_view pattern(reinterpret_cast<const char*>(area + search_pattern_at), 11);
-    const uint8_t wanted = area[search_attributes_at];
-    for (size_t i = get16(area + search_next_entry_at); i < entries.size(); ++i) {
-        const FolderEntry& entry = entries[i];
-        const uint16_t attributes = attributes_of(entry.path, entry.is_directory);
-        if (!fcb_matches(pattern, fcb_form(entry.name)) || !attributes_match(attributes, wanted)) {
-            continue;
-        }
-        put16(area + search_next_entry_at, static_cast<uint16_t>(i + 1));
-        area[found_attributes_at] = static_cast<uint8_t>(attributes);
-        put_time_stamp(area, entry.path);
-        const uint64_t size = entry.is_directory ? 0 : host_size(entry.path);
-        put32(area + found_size_at, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
-        memset(area + found_name_at, 0, found_name_size);
-        memcpy(area + found_name_at, entry.name.data(), entry.name.size());
-        return true;
-    }
-    put16(area + search_next_entry_at,
-          static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
-    return false;
-}
-
-uint16_t searched_folder_number(const HostPath& where)
-{
-    std::vector<SearchedFolder>& folders = files().searched_folders;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (folders[i].folder == where.folder) {
-            return static_cast<uint16_t>(i + 1);
-        }
-    }
-    if (folders.size() >= 0xFFFF) {
-        sim::detail::fault("too many folders searched");
-    }
-    folders.push_back(SearchedFolder{where.folder, where.root});
-    return static_cast<uint16_t>(folders.size());
-}
-
-bool is_29h_separator(char c)
-{
-    return std::string_view(":.;,=+ \t").find(c) != std::string_view::npos;
-}
-
-bool is_29h_terminator(char c)
-{
-    if (static_cast<unsigned char>(c) < 0x20 || is_29h_separator(c)) {
-        return true;
-    }
-    return std::string_view("/\\\"[]<>|").find(c) != std::string_view::npos;
-}
-
-size_t skip_blanks(const char* text, size_t at)
-{
-    while (text[at] == ' ' || text[at] == '\t') {
-        ++at;
-    }
-    return at;
-}
-
-// One blank-padded field of an FCB name; a field the text leaves out is
-// blanked unless `keep_if_absent`. Characters beyond the field's width are
-// stepped over, as DOS does.
-size_t parse_fcb_field(const char* text, size_t at, uint8_t* field, size_t width,
-                       bool keep_if_absent, bool& wildcards)
-{
-    if (is_29h_terminator(text[at])) {
-        if (!keep_if_absent) {
-            memset(field, ' ', width);
-        }
-        return at;
-    }
-    memset(field, ' ', width);
-    size_t filled = 0;
-    while (!is_29h_terminator(text[at])) {
-        const char c = upper(text[at]);
-        if (c == '*') {
-            wildcards = true;
-            memset(field + filled, '?', width - filled);
-            filled = width;
-        } else if (filled < width) {
-            wildcards = wildcards || c == '?';
-            field[filled] = static_cast<uint8_t>(c);
-            ++filled;
-        }
-        ++at;
-    }
-    return at;
-}
-
 }  // namespace
 
-namespace sim {
+namespace sim::detail {
 
-namespace detail {
+Files& files()
+{
+    static Files instance;
+    return instance;
+}
+
+HostPath locate(std::string_view text, bool pattern)
+{
+    const DosPath dos = parse_path(text, pattern);
+    HostPath result;
+    result.error = dos.error;
+    result.drive = dos.drive;
+    if (result.error != 0) {
+        return result;
+    }
+    fs::path folder = files().drives[static_cast<size_t>(dos.drive)].host_root;
+    for (const std::string& directory : dos.directories) {
+        const std::optional<fs::path> found = find_on_host(folder, directory);
+        if (!found || !host_is_directory(*found)) {
+            result.error = dos_error::path_not_found;
+            return result;
+        }
+        folder = *found;
+    }
+    result.folder = folder;
+    result.root = dos.directories.empty();
+    result.name = dos.name;
+    if (dos.name.empty()) {
+        result.path = folder;
+        result.exists = true;
+        result.is_directory = true;
+        return result;
+    }
+    if (pattern) {
+        return result;
+    }
+    const std::optional<fs::path> found = find_on_host(folder, dos.name);
+    result.exists = found.has_value();
+    result.path = found ? *found : folder / dos.name;
+    result.is_directory = result.exists && host_is_directory(result.path);
+    return result;
+}
+
+uint16_t attributes_of(const fs::path& path, bool is_directory)
+{
+    uint16_t attributes = is_directory ? file_attribute::directory : file_attribute::archive;
+    if (!is_directory && host_read_only(path)) {
+        attributes |= file_attribute::read_only;
+    }
+    const auto found = files().hidden_system.find(path.string());
+    if (found != files().hidden_system.end()) {
+        attributes |= found->second;
+    }
+    return attributes;
+}
+
+uint64_t host_size(const fs::path& path)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+bool drive_mounted(int index)
+{
+    return files().drives[static_cast<size_t>(index)].mounted;
+}
 
 void reset_files()
 {
@@ -726,7 +376,9 @@ void reset_files()
     files() = Files{};
 }
 
-}  // namespace detail
+}  // namespace sim::detail
+
+namespace sim {
 
 void mount(char drive, const std::string& host_folder)
 {
@@ -807,8 +459,7 @@ namespace platform {
 
 DosResult dos_create(const char* path, uint16_t attributes)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x3C, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x3C); error != 0) {
         return DosResult{0, error};
     }
     if (!creatable_attributes(attributes)) {
@@ -830,8 +481,7 @@ DosResult dos_create(const char* path, uint16_t attributes)
 
 DosResult dos_open(const char* path, uint8_t access_mode)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x3D, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x3D); error != 0) {
         return DosResult{0, error};
     }
     const auto failing = files().failing_opens.find(upper(path));
@@ -863,8 +513,7 @@ DosResult dos_open(const char* path, uint8_t access_mode)
 
 DosResult dos_close(uint16_t handle)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x3E, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x3E); error != 0) {
         return DosResult{0, error};
     }
     OpenFile* open = open_file(handle);
@@ -878,8 +527,7 @@ DosResult dos_close(uint16_t handle)
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x3F, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x3F); error != 0) {
         return DosResult{0, error};
     }
     OpenFile* open = open_file(handle);
@@ -900,8 +548,7 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
 
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x40, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x40); error != 0) {
         return DosResult{0, error};
     }
     OpenFile* open = open_file(handle);
@@ -942,8 +589,7 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
 
 DosResult dos_delete(const char* path)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x41, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x41); error != 0) {
         return DosResult{0, error};
     }
     const HostPath where = locate_entry(path);
@@ -968,8 +614,7 @@ DosResult dos_delete(const char* path)
 
 DosResult dos_get_attributes(const char* path)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x43, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x43); error != 0) {
         return DosResult{0, error};
     }
     const HostPath where = locate_entry(path);
@@ -984,8 +629,7 @@ DosResult dos_get_attributes(const char* path)
 
 DosResult dos_set_attributes(const char* path, uint16_t attributes)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x43, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x43); error != 0) {
         return DosResult{0, error};
     }
     const HostPath where = locate_entry(path);
@@ -1012,8 +656,7 @@ DosResult dos_set_attributes(const char* path, uint16_t attributes)
 
 DosResult dos_rename(const char* from, const char* to)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x56, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x56); error != 0) {
         return DosResult{0, error};
     }
     const HostPath source = locate_entry(from);
@@ -1055,8 +698,7 @@ DosResult dos_rename(const char* from, const char* to)
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x5A, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x5A); error != 0) {
         return DosResult{0, error};
     }
     if (!creatable_attributes(attributes)) {
@@ -1106,68 +748,15 @@ DosResult dos_create_unique(char* directory, uint16_t attributes)
     return DosResult{0, dos_error::access_denied};
 }
 
-FarPtr dos_get_dta()
-{
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x2F, error);
-    return files().dta;
-}
-
-void dos_set_dta(FarPtr area)
-{
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x1A, error);
-    files().dta = area;
-}
-
-DosResult dos_find_first(const char* pattern, uint16_t attributes)
-{
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x4E, error)) {
-        return DosResult{0, error};
-    }
-    const HostPath where = locate(pattern, true);
-    if (where.error != 0) {
-        return DosResult{0, where.error};
-    }
-    if (where.name.empty()) {
-        return DosResult{0, dos_error::path_not_found};
-    }
-    uint8_t* area = sim::detail::resolve(files().dta, find_area_size);
-    memset(area, 0, found_attributes_at);
-    area[search_drive_at] = static_cast<uint8_t>(where.drive + 1);
-    memcpy(area + search_pattern_at, fcb_form(where.name).data(), 11);
-    area[search_attributes_at] = static_cast<uint8_t>(attributes);
-    put16(area + search_folder_at, searched_folder_number(where));
-    if (!find_match(area)) {
-        return DosResult{0, dos_error::no_more_files};
-    }
-    return DosResult{};
-}
-
-DosResult dos_find_next()
-{
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x4F, error)) {
-        return DosResult{0, error};
-    }
-    if (!find_match(sim::detail::resolve(files().dta, find_area_size))) {
-        return DosResult{0, dos_error::no_more_files};
-    }
-    return DosResult{};
-}
-
 uint8_t dos_current_drive()
 {
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x19, error);
+    sim::detail::enter_dos_call(0x19);
     return static_cast<uint8_t>(files().current_drive);
 }
 
 DosResult dos_current_directory(uint8_t drive, char* buffer)
 {
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x47, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x47); error != 0) {
         return DosResult{0, error};
     }
     const int index = drive == 0 ? files().current_drive : drive - 1;
@@ -1179,45 +768,6 @@ DosResult dos_current_directory(uint8_t drive, char* buffer)
     memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return DosResult{};
-}
-
-ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
-{
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x29, error);
-    size_t at = 0;
-    if ((control & 0x01) != 0) {
-        at = skip_blanks(text, at);
-        if (text[at] != ' ' && text[at] != '\t' && text[at] != '\0' && is_29h_separator(text[at])) {
-            ++at;
-        }
-    }
-    // DOS skips blanks whatever bit 0 says.
-    at = skip_blanks(text, at);
-
-    bool bad_drive = false;
-    if (text[at] != '\0' && text[at + 1] == ':') {
-        const int index = drive_index(text[at]);
-        bad_drive = index < 0 || !files().drives[static_cast<size_t>(index)].mounted;
-        fcb[0] = static_cast<uint8_t>(upper(text[at]) - 'A' + 1);
-        at += 2;
-    } else if ((control & 0x02) == 0) {
-        fcb[0] = 0;
-    }
-
-    bool wildcards = false;
-    at = parse_fcb_field(text, at, fcb + 1, 8, (control & 0x04) != 0, wildcards);
-    if (text[at] == '.') {
-        ++at;
-        at = parse_fcb_field(text, at, fcb + 9, 3, (control & 0x08) != 0, wildcards);
-    } else if ((control & 0x08) == 0) {
-        memset(fcb + 9, ' ', 3);
-    }
-
-    ParseResult result;
-    result.status = bad_drive ? 0xFF : wildcards ? 1 : 0;
-    result.consumed = static_cast<uint16_t>(at);
-    return result;
 }
 
 }  // namespace platform

@@ -52,6 +52,8 @@ struct Machine {
     uint8_t exit_code = 0;
     std::map<uint8_t, std::vector<Fault>> faults;
     std::map<uint8_t, unsigned> calls;
+    std::map<uint8_t, std::vector<unsigned>> fatal_calls;  // fault_at_call(): skips left
+    void (*fault_handler)(const char*) = nullptr;
 };
 
 Machine& machine()
@@ -116,9 +118,33 @@ namespace detail {
 
 [[noreturn]] void fault(const char* what)
 {
+    if (machine().fault_handler != nullptr) {
+        machine().fault_handler(what);
+    }
     fprintf(stderr, "simulated PC: %s\n", what);
     abort();
 }
+
+namespace {
+
+// A call that fault_at_call() chose ends the run here.
+void check_fatal_call(Machine& m, uint8_t function)
+{
+    auto found = m.fatal_calls.find(function);
+    if (found == m.fatal_calls.end()) {
+        return;
+    }
+    for (unsigned& skip : found->second) {
+        if (skip == 0) {
+            char message[64] = {};
+            snprintf(message, sizeof message, "fault injected at DOS function %02Xh", function);
+            fault(message);
+        }
+        --skip;
+    }
+}
+
+}  // namespace
 
 uint8_t* resolve(FarPtr p, size_t count)
 {
@@ -138,25 +164,26 @@ uint8_t* resolve(FarPtr p, size_t count)
     return &machine().memory[start];
 }
 
-bool injected_failure(uint8_t function, uint16_t& error)
+uint16_t enter_dos_call(uint8_t function)
 {
     Machine& m = machine();
     ++m.calls[function];
+    check_fatal_call(m, function);
     auto found = m.faults.find(function);
     if (found == m.faults.end()) {
-        return false;
+        return 0;
     }
     for (auto it = found->second.begin(); it != found->second.end(); ++it) {
         if (it->skip == 0) {
-            error = it->error;
+            const uint16_t error = it->error;
             found->second.erase(it);
-            return true;
+            return error;
         }
     }
     for (Fault& f : found->second) {
         --f.skip;
     }
-    return false;
+    return 0;
 }
 
 }  // namespace detail
@@ -256,12 +283,25 @@ int allocated_blocks()
 
 void fail_call(uint8_t function, uint16_t error, unsigned skip)
 {
+    if (error == 0) {
+        detail::fault("fail_call: a call fails with an error code, not 0");
+    }
     machine().faults[function].push_back(Fault{error, skip});
 }
 
 unsigned call_count(uint8_t function)
 {
     return machine().calls[function];
+}
+
+void fault_at_call(uint8_t function, unsigned skip)
+{
+    machine().fatal_calls[function].push_back(skip);
+}
+
+void set_fault_handler(void (*handler)(const char* message))
+{
+    machine().fault_handler = handler;
 }
 
 }  // namespace sim
@@ -318,13 +358,6 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
     }
 }
 
-void far_fill(FarPtr destination, uint8_t value, uint16_t count)
-{
-    for (uint16_t i = 0; i < count; ++i) {
-        far_write8(destination.plus(i), value);
-    }
-}
-
 uint16_t entry_psp_segment()
 {
     return sim::psp_segment;
@@ -337,8 +370,7 @@ uint16_t program_paragraphs()
 
 void dos_terminate(uint8_t exit_code)
 {
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x4C, error);
+    sim::detail::enter_dos_call(0x4C);
     Machine& m = machine();
     if (m.terminated) {
         sim::detail::fault("the program ended twice");
@@ -350,8 +382,8 @@ void dos_terminate(uint8_t exit_code)
 DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
 {
     Machine& m = machine();
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x4A, error) || m.refuse_memory_error != 0) {
+    const uint16_t error = sim::detail::enter_dos_call(0x4A);
+    if (error != 0 || m.refuse_memory_error != 0) {
         return DosResult{0, error != 0 ? error : m.refuse_memory_error};
     }
     if (segment != sim::psp_segment) {
@@ -382,10 +414,10 @@ DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
 DosResult dos_allocate(uint16_t paragraphs)
 {
     Machine& m = machine();
-    uint16_t error = 0;
     const uint16_t start = arena_free_start(nullptr);
     const uint16_t largest = start < m.memory_top ? static_cast<uint16_t>(m.memory_top - start) : 0;
-    if (sim::detail::injected_failure(0x48, error) || m.refuse_memory_error != 0) {
+    const uint16_t error = sim::detail::enter_dos_call(0x48);
+    if (error != 0 || m.refuse_memory_error != 0) {
         return DosResult{largest, error != 0 ? error : m.refuse_memory_error};
     }
     if (paragraphs > largest) {
@@ -398,8 +430,7 @@ DosResult dos_allocate(uint16_t paragraphs)
 DosResult dos_free(uint16_t segment)
 {
     Machine& m = machine();
-    uint16_t error = 0;
-    if (sim::detail::injected_failure(0x49, error)) {
+    if (const uint16_t error = sim::detail::enter_dos_call(0x49); error != 0) {
         return DosResult{0, error};
     }
     for (auto it = m.blocks.begin(); it != m.blocks.end(); ++it) {
@@ -413,16 +444,14 @@ DosResult dos_free(uint16_t segment)
 
 FarPtr dos_get_vector(uint8_t vector)
 {
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x35, error);
+    sim::detail::enter_dos_call(0x35);
     const FarPtr slot{static_cast<uint16_t>(vector * 4), 0};
     return far_read_pointer(slot);
 }
 
 void dos_set_vector(uint8_t vector, FarPtr handler)
 {
-    uint16_t error = 0;
-    sim::detail::injected_failure(0x25, error);
+    sim::detail::enter_dos_call(0x25);
     const FarPtr slot{static_cast<uint16_t>(vector * 4), 0};
     far_write16(slot, handler.offset);
     far_write16(slot.plus(2), handler.segment);

@@ -12,9 +12,9 @@ namespace sim::detail {
 // the simulated memory or a mapped program object.
 uint8_t* resolve(platform::FarPtr p, size_t count);
 
-// Counts the call of DOS function `function` and tells whether fail_call()
-// asked it to fail this time; `error` then holds the code.
-bool injected_failure(uint8_t function, uint16_t& error);
+// The opening of every simulated DOS call: counts the call of `function`
+// and gives the error that fail_call() asked this call to fail with, or 0.
+uint16_t enter_dos_call(uint8_t function);
 
 // Stops the test run with a message: the program did something that a real
 // PC would not survive (or that the sim does not model).

@@ -2,10 +2,10 @@
 // real DOS, without the screens. It starts like BRINDEXT.COM, loads the
 // table, renames slot C to "Edited" when the tail holds E, saves, and
 // exits with 0, or 1 when the table had been loaded from a file.
-#include "app/process.h"
 #include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/process.h"
 
 extern "C" void app_start()
 {

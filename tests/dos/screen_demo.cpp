@@ -1,9 +1,9 @@
 #include "tests/dos/screen_demo.h"
 
-#include "app/process.h"
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/process.h"
 #include "screen/dos_error.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"

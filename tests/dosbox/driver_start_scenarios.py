@@ -17,7 +17,6 @@ mask and the vectors it finds (HOSTSTUB.COM set COM2 up at 2400 7E1).
 
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -26,6 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 import host_stub_scenarios  # noqa: E402
+from resident_cost_scenarios import ENVIRONMENT_MOST, linked_paragraphs  # noqa: E402
 import screen_dump  # noqa: E402
 
 SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
@@ -136,17 +136,11 @@ def tsr_case(tools, core_paragraphs):
     record = (r.folder / "TSR.OUT").read_bytes()
     own, parent = struct.unpack("<HH", record)
     # Above the core: the core's block, its arena header, the environment's copy and its header.
-    if not parent + core_paragraphs < own <= parent + core_paragraphs + 64:
+    most = core_paragraphs + 2 + ENVIRONMENT_MOST[dosbox_run.default_world]
+    if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r
     return port_problem(r), r
-
-
-def core_paragraphs(build):
-    out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
-                         text=True, check=True).stdout
-    return next(int(w[0], 16) for w in (line.split() for line in out.splitlines())
-                if w[-1:] == ["__core_paragraphs"])
 
 
 def main():
@@ -157,7 +151,7 @@ def main():
     try:
         tools = {n: build / n for n in names}
         tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", SCREEN_SAVER)
-        core = core_paragraphs(build)
+        core = linked_paragraphs(build, "__core_paragraphs")
         child = {"DRIVER.COM": tools["CHILD.COM"]}
         return dosbox_run.run_cases([
             ("a driver too large for memory: the box, a clean end, the port restored",

@@ -22,17 +22,24 @@ import dosbox_run  # noqa: E402
 SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
-GOAL_BYTES = 3072
+# The environment's paragraphs at most: a few hundred bytes of strings here
+# (PATH, COMSPEC, PROMPT and the program's name), and DOSBox-X gives every
+# program's copy 1 KiB of room beyond them.
+ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64}
+# What a child may go without, per world: DOSBox-X's environment is larger.
+GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096}
 
 
-def resident_paragraphs(build):
+def linked_paragraphs(build, symbol):
+    """A count of paragraphs from BRINDEXT.COM's link: __resident_paragraphs
+    (the whole program) or __core_paragraphs (what stays while a child runs)."""
     out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
                          text=True, check=True).stdout
     for line in out.splitlines():
         words = line.split()
-        if words[-1:] == ["__core_paragraphs"]:
+        if words[-1:] == [symbol]:
             return int(words[0], 16)
-    raise ValueError("no __core_paragraphs in BRINDEXT.COM.elf")
+    raise ValueError("no %s in BRINDEXT.COM.elf" % symbol)
 
 
 def measure(build):
@@ -53,14 +60,15 @@ def measure(build):
     except (OSError, struct.error) as why:
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
-    resident = resident_paragraphs(build)
-    print("BRINDEXT.COM /U: the child's largest free block is %d paragraphs started directly, "
-          "%d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at most %d) while "
-          "it runs; its core's block is %d paragraphs" % (direct, under, cost, cost * 16, GOAL_BYTES,
-                                                          resident))
-    # Beyond its block: two arena headers and the environment (a few
-    # hundred bytes here: PATH, COMSPEC and the program's name).
-    if not resident + 2 < cost <= resident + 2 + 32:
+    resident = linked_paragraphs(build, "__core_paragraphs")
+    world = dosbox_run.default_world
+    print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
+          "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at "
+          "most %d) while it runs; its core's block is %d paragraphs, its environment %d" % (
+              world, direct, under, cost, cost * 16, GOAL_BYTES[world], resident,
+              cost - resident - 2))
+    # Beyond its block: two arena headers and the environment.
+    if not resident + 2 < cost <= resident + 2 + ENVIRONMENT_MOST[world]:
         return "a cost of %d paragraphs is not the %d of the block, two headers and an " \
                "environment" % (cost, resident), r
     return None, r

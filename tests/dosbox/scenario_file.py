@@ -5,6 +5,8 @@ feed, and what the screens, the files and the ending must be.
     tail /B                         the command tail (optional)
     display hercules                vga (default: svga_s3, mode 3) or hercules (mode 7)
     env NAME=value                  set before the program starts (repeatable)
+    screen from:data/session.txt    on the screen before the program starts, as
+                                    TYPE shows it (printable ASCII, CR LF)
     timeout 20                      seconds for the DOSBox run (default 20)
     file BRINDEXT.DAT from:data/x.dat   a fixture in C:, from a file beside the .scn
     file OLD.TXT hex:41 42 0D 0A        ... or from hex (may go on, indented)
@@ -47,6 +49,8 @@ its US-layout scan code; a bare four-digit hex word goes as it is.
 
 import re
 from pathlib import Path
+
+import screen_dump
 
 MARKER = 0xFFFF
 ROWS, COLUMNS = 25, 80
@@ -237,6 +241,7 @@ class Scenario:
         self.tail = ""
         self.display = "vga"
         self.env = []               # [(NAME, value)]
+        self.screen = None          # text TYPEd before the program, or None
         self.timeout_s = 20
         self.files = {}             # {"NAME.EXT" or "DIR/NAME.EXT": bytes}
         self.serial = None          # None or "dummy"
@@ -332,6 +337,14 @@ def parse(path):
             if not eq or not name:
                 raise FormatError("%s: env NAME=value" % where)
             s.env.append((name.upper(), value))
+        elif word == "screen":
+            if not rest.startswith("from:"):
+                raise FormatError("%s: screen from:PATH" % where)
+            s.screen = (s.path.parent / rest[5:].strip()).read_bytes()
+            try:
+                screen_dump.typed(s.screen)
+            except ValueError as why:
+                raise FormatError("%s: %s" % (where, why))
         elif word == "timeout":
             s.timeout_s = float(rest)
         elif word == "serial":

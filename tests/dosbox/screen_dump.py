@@ -53,3 +53,30 @@ class Screen:
 
 def read(path):
     return Screen(Path(path).read_bytes())
+
+
+def typed(text):
+    """The dump of a blank screen (20h/07h, cursor at 0,0) after TYPE shows
+    `text`: printable ASCII and CR LF; a full line wraps and row 25 scrolls."""
+    cells = bytearray(b"\x20\x07" * (ROWS * COLUMNS))
+    row = column = 0
+
+    def new_line(row):
+        if row < ROWS - 1:
+            return row + 1
+        del cells[:COLUMNS * 2]
+        cells.extend(b"\x20\x07" * COLUMNS)
+        return row
+    for b in bytes(text):
+        if b == 0x0D:
+            column = 0
+        elif b == 0x0A:
+            row = new_line(row)
+        elif 0x20 <= b < 0x7F:
+            cells[(row * COLUMNS + column) * 2] = b
+            column += 1
+            if column == COLUMNS:
+                column, row = 0, new_line(row)
+        else:
+            raise ValueError("TYPE text holds byte %02Xh: only printable ASCII, CR and LF" % b)
+    return bytes(cells) + bytes([column, row])

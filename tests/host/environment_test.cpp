@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "config/environment.h"
 #include "platform/sim/sim.h"
+#include "process/environment.h"
 #include "tests/host/sim_pc.h"
 
 namespace {

@@ -12,10 +12,13 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
-#include "tests/host/sim_pc.h"
+#include "tests/host/sim_files.h"
 
 namespace {
 
+using testing_support::Outcome;
+using testing_support::outcome;
+using testing_support::SimFiles;
 namespace fs = std::filesystem;
 using platform::DosResult;
 using platform::FarPtr;
@@ -25,65 +28,6 @@ constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
-
-// Value and error of a DOS call, comparable and printable.
-using Outcome = std::pair<uint16_t, uint16_t>;
-Outcome outcome(const DosResult& result)
-{
-    return Outcome{result.value, result.error};
-}
-
-class SimFiles : public testing_support::SimPc {
-protected:
-    void make_read_only(const std::string& dos_path) const
-    {
-        fs::permissions(host(dos_path),
-                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-    }
-
-    bool host_writable(const std::string& dos_path) const
-    {
-        const fs::perms perms = fs::status(host(dos_path)).permissions();
-        return (perms & fs::perms::owner_write) != fs::perms::none;
-    }
-
-    // What the program reads through a handle, up to its end.
-    static std::string read_all(uint16_t handle)
-    {
-        std::string text;
-        char chunk[4] = {};
-        for (;;) {
-            const DosResult got = platform::dos_read(handle, chunk, sizeof chunk);
-            EXPECT_EQ(got.error, 0);
-            if (got.value == 0 || got.error != 0) {
-                return text;
-            }
-            text.append(chunk, got.value);
-        }
-    }
-
-    static DosResult write_text(uint16_t handle, const std::string& text)
-    {
-        return platform::dos_write(handle, text.data(), static_cast<uint16_t>(text.size()));
-    }
-
-    // The names 4Eh/4Fh find, in order; empty when 4Eh finds nothing, in
-    // which case it must say "no more files".
-    static std::vector<std::string> found_names(const char* pattern, uint16_t attributes)
-    {
-        std::vector<std::string> names;
-        const uint8_t* area = sim::memory() + platform::dos_get_dta().segment * 16 +
-                              platform::dos_get_dta().offset;
-        DosResult result = platform::dos_find_first(pattern, attributes);
-        while (result.ok()) {
-            names.emplace_back(reinterpret_cast<const char*>(area + 30));
-            result = platform::dos_find_next();
-        }
-        EXPECT_EQ(result.error, dos_error::no_more_files) << pattern;
-        return names;
-    }
-};
 
 struct PathCase {
     const char* path;
@@ -403,94 +347,6 @@ TEST_F(SimFiles, FailingOpensMatchThePathAsTyped)
     EXPECT_TRUE(platform::dos_get_attributes("C:\\COMM\\DATA.TXT").ok());
 }
 
-struct FindCase {
-    const char* pattern;
-    uint16_t attributes;
-    std::vector<std::string> names;
-};
-
-TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
-{
-    for (const char* name : {"A.TXT", "AB.TXT", "B.TXT", "NOEXT", "H.TXT", "R.TXT", "lower.txt",
-                             "longfilename.txt", "ABCDEFGH.TXT"}) {
-        write_file(std::string("C:\\D\\") + name, "x");
-    }
-    make_directory("C:\\D\\SUB");
-    make_read_only("C:\\D\\R.TXT");
-    ASSERT_TRUE(platform::dos_set_attributes("C:\\D\\H.TXT", 0x02).ok());
-
-    const FindCase cases[] = {
-        {"C:\\D\\*.*", 0x20,
-         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
-        {"C:\\D\\*", 0x20, {"NOEXT"}},
-        {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
-        {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
-        {"C:\\D\\ABCDEFGHIJ.TXT", 0x20, {"ABCDEFGH.TXT"}},
-        {"c:\\d\\a.txt", 0x00, {"A.TXT"}},
-        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT"}},
-        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT", "SUB"}},
-        {"C:\\D\\S*", 0x10, {"SUB"}},
-        {"C:\\D\\*.*", 0x08, {}},
-        {"C:\\D\\Z*.*", 0x20, {}},
-        {"C:\\*.*", 0x10, {"D"}},  // the root has no "." or ".."
-        {"C:\\D\\SUB\\*.*", 0x10, {".", ".."}},
-        {"C:\\D\\SUB\\*.*", 0x20, {}},
-    };
-    for (const FindCase& c : cases) {
-        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names)
-            << c.pattern << " " << c.attributes;
-    }
-    EXPECT_EQ(platform::dos_find_first("C:\\NOPE\\*.*", 0x20).error, dos_error::path_not_found);
-    EXPECT_EQ(platform::dos_find_first("E:\\*.*", 0x20).error, dos_error::path_not_found);
-}
-
-TEST_F(SimFiles, FindAreaHoldsTheEntryAndEachAreaItsOwnSearch)
-{
-    write_file("C:\\A.TXT", "abc");
-    write_file("C:\\B.TXT", "");
-    tm stamp{};
-    stamp.tm_year = 2001 - 1900;
-    stamp.tm_mon = 1;
-    stamp.tm_mday = 3;
-    stamp.tm_hour = 4;
-    stamp.tm_min = 5;
-    stamp.tm_sec = 7;
-    stamp.tm_isdst = -1;
-    const auto written = std::chrono::system_clock::from_time_t(mktime(&stamp));
-    fs::last_write_time(host("C:\\A.TXT"), std::chrono::file_clock::from_sys(written));
-
-    const FarPtr first{0x0000, 0x3000};
-    const FarPtr second{0x0100, 0x3000};
-    const uint8_t* area = sim::memory() + 0x30000;
-    memset(sim::memory() + 0x30000, 0xAA, 0x200);
-    platform::dos_set_dta(first);
-    EXPECT_EQ(platform::dos_get_dta(), first);
-    ASSERT_TRUE(platform::dos_find_first("C:\\*.TXT", 0x20).ok());
-
-    EXPECT_EQ(area[21], 0x20);
-    EXPECT_EQ(area[22] | area[23] << 8, 4 << 11 | 5 << 5 | 3);
-    EXPECT_EQ(area[24] | area[25] << 8, 21 << 9 | 2 << 5 | 3);
-    EXPECT_EQ(area[26] | area[27] << 8 | area[28] << 16 | area[29] << 24, 3);
-    EXPECT_STREQ(reinterpret_cast<const char*>(area + 30), "A.TXT");
-
-    platform::dos_set_dta(second);
-    ASSERT_TRUE(platform::dos_find_first("C:\\*.*", 0x20).ok());
-    EXPECT_STREQ(reinterpret_cast<const char*>(area + 0x100 + 30), "A.TXT");
-
-    platform::dos_set_dta(first);
-    ASSERT_TRUE(platform::dos_find_next().ok());
-    EXPECT_STREQ(reinterpret_cast<const char*>(area + 30), "B.TXT");
-    EXPECT_EQ(area[26], 0);
-    EXPECT_EQ(platform::dos_find_next().error, dos_error::no_more_files);
-    EXPECT_EQ(platform::dos_find_next().error, dos_error::no_more_files);
-
-    platform::dos_set_dta(second);
-    ASSERT_TRUE(platform::dos_find_next().ok());
-    EXPECT_STREQ(reinterpret_cast<const char*>(area + 0x100 + 30), "B.TXT");
-}
-
 TEST_F(SimFiles, CurrentDriveAndDirectory)
 {
     write_file("C:\\COMM\\SUB\\IN.TXT", "x");
@@ -513,56 +369,6 @@ TEST_F(SimFiles, CurrentDriveAndDirectory)
     // C: keeps its own current directory.
     EXPECT_TRUE(platform::dos_get_attributes("C:IN.TXT").ok());
     EXPECT_EQ(platform::dos_get_attributes("IN.TXT").error, dos_error::file_not_found);
-}
-
-struct ParseCase {
-    const char* text;
-    uint8_t control;
-    uint8_t drive;
-    const char* name;  // 8 + 3
-    uint8_t status;
-    uint16_t consumed;
-};
-
-TEST_F(SimFiles, ParseNameFillsTheFcbAsDosDoes)
-{
-    const ParseCase cases[] = {
-        {"FOO.TXT", 0x01, 0, "FOO     TXT", 0, 7},
-        {"  foo.txt rest", 0x01, 0, "FOO     TXT", 0, 9},
-        {" ,FOO", 0x01, 0, "FOO        ", 0, 5},
-        {",FOO", 0x00, 0, "           ", 0, 0},
-        {"c:*.*", 0x01, 3, "???????????", 1, 5},
-        {"X:FOO", 0x01, 24, "FOO        ", 0xFF, 5},
-        {"LONGFILENAME.EXTRA", 0x01, 0, "LONGFILEEXT", 0, 18},
-        {"A?B", 0x01, 0, "A?B        ", 1, 3},
-        {"FO*X.T*Y", 0x01, 0, "FO??????T??", 1, 8},
-        {"FOO/BAR", 0x01, 0, "FOO        ", 0, 3},
-        {"FOO.", 0x01, 0, "FOO        ", 0, 4},
-        {"C:\\DIR", 0x01, 3, "           ", 0, 2},
-        {"", 0x01, 0, "           ", 0, 0},
-    };
-    for (const ParseCase& c : cases) {
-        uint8_t fcb[37] = {};
-        memset(fcb, 0x55, sizeof fcb);
-        const platform::ParseResult result = platform::dos_parse_name(c.text, c.control, fcb);
-        EXPECT_EQ(fcb[0], c.drive) << c.text;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), c.name) << c.text;
-        EXPECT_EQ(fcb[12], 0x55) << c.text;
-        EXPECT_EQ(result.status, c.status) << c.text;
-        EXPECT_EQ(result.consumed, c.consumed) << c.text;
-    }
-}
-
-TEST_F(SimFiles, ParseNameKeepsFieldsTheTextLeavesOut)
-{
-    uint8_t fcb[37] = {};
-    fcb[0] = 4;
-    memcpy(fcb + 1, "OLDNAME OLD", 11);
-    platform::dos_parse_name(".NEW", 0x0E, fcb);
-    EXPECT_EQ(fcb[0], 4);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), "OLDNAME NEW");
-    platform::dos_parse_name("NAME", 0x0E, fcb);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fcb + 1), 11), "NAME    NEW");
 }
 
 struct InjectedCase {
@@ -599,6 +405,30 @@ TEST_F(SimFiles, EveryCallHonoursAnInjectedFailure)
     EXPECT_EQ(read_file("C:\\A.TXT"), "abc");
     EXPECT_EQ(listing("C:\\"), "A.TXT");
     EXPECT_EQ(sim::open_handles(), 1);
+}
+
+struct FaultSeen {
+    std::string message;
+};
+
+TEST_F(SimFiles, InjectedFaultGoesToTheHandlerAtTheChosenCall)
+{
+    sim::set_fault_handler([](const char* message) { throw FaultSeen{message}; });
+    sim::fault_at_call(0x3C, 1);
+    const platform::DosResult first = platform::dos_create("C:\\A.TXT", 0);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(platform::dos_close(first.value).ok());
+    try {
+        platform::dos_create("C:\\B.TXT", 0);
+        FAIL() << "the second create ran";
+    } catch (const FaultSeen& seen) {
+        EXPECT_EQ(seen.message, "fault injected at DOS function 3Ch");
+    }
+    EXPECT_EQ(listing("C:\\"), "A.TXT");
+    sim::reset();
+    sim::set_fault_handler([](const char* message) { throw FaultSeen{message}; });
+    mount('C');
+    EXPECT_TRUE(platform::dos_create("C:\\B.TXT", 0).ok());
 }
 
 TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)

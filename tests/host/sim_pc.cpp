@@ -8,9 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/process.h"
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
+#include "process/process.h"
 
 namespace testing_support {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "app/process.h"
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
+#include "process/process.h"
 
 namespace {
 

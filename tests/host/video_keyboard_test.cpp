@@ -1,7 +1,7 @@
 // Video set-up on each display, and where keys come from.
 #include <gtest/gtest.h>
 
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "screen/teletype.h"
 #include "screen/window.h"

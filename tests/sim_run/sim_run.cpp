@@ -4,7 +4,7 @@
 //   sim_run PROGRAM --display vga|hercules --tail " /B" --drive-c FOLDER
 //           --keys KEYS.BIN --dumps PREFIX [--env NAME=value ...]
 //           [--host "2 S7E1 2400" --host-entry 013F] [--child-image CHILD.COM]
-//           [--after "CHILD.COM UART" ...]
+//           [--after "CHILD.COM UART" ...] [--screen SCREEN.BIN]
 //
 // KEYS.BIN is the key script (little-endian words, FFFFh = snapshot); the
 // dumps go to PREFIX0001.BIN, ... The tail is put in the PSP as given:
@@ -18,6 +18,9 @@
 // hold the bytes of --child-image (CHILD.COM): it runs child_com() below;
 // any other program stops the run. Each --after line runs such a child
 // directly once the program has exited, as the shell does, in C:\AFTER.
+//
+// --screen puts a 4,002-byte dump (cells, then the cursor's column and row)
+// on the display before the program starts, as a scenario's TYPE leaves it.
 //
 // Prints "ended: waiting" when the program asked for a key after the last
 // one, or "ended: exit N"; exit status 0 then, 2 for a bad command line, 3
@@ -43,6 +46,9 @@
 #include "tests/dos/screen_demo.h"
 
 namespace {
+
+constexpr size_t screen_cells = 80 * 25;
+constexpr size_t screen_dump_size = screen_cells * 2 + 2;
 
 // The C++ twin of tests/scenarios/keyecho.asm: the same cells, the same
 // calls, so that the harness's own scenario checks the sim's key script
@@ -160,22 +166,10 @@ std::optional<HostWords> parse_host(const std::string& text)
 // What HOSTSTUB.COM leaves: the host, and the port as a live host has it.
 void install_host(const HostWords& h, uint16_t entry)
 {
-    using platform::port_in;
-    using platform::port_out;
     sim::place_host(h.port, sim::host_segment, entry, !h.bad);
-    if (!h.setup) {
-        return;
+    if (h.setup) {
+        sim::set_up_host_port(h.port, h.divisor, h.lcr);
     }
-    const uint16_t base = h.port == '1' ? sim::com1_base : sim::com2_base;
-    platform::interrupts_off();
-    port_out(base + 3, 0x80);
-    port_out(base, static_cast<uint8_t>(h.divisor & 0xFF));
-    port_out(base + 1, static_cast<uint8_t>(h.divisor >> 8));
-    port_out(base + 3, h.lcr);
-    port_out(base + 1, 0x01);
-    port_out(base + 4, 0x0B);
-    port_out(sim::pic_mask_port, static_cast<uint8_t>(port_in(sim::pic_mask_port) & ~(h.port == '1' ? 0x10 : 0x08)));
-    platform::interrupts_on();
 }
 
 // ---- The twin of tests/dos/child.asm -----------------------------------------------
@@ -383,12 +377,31 @@ int usage(const char* why)
             "usage: sim_run PROGRAM --display vga|hercules --tail TEXT --drive-c FOLDER\n"
             "               --keys KEYS.BIN --dumps PREFIX [--env NAME=value ...]\n"
             "               [--host WORDS --host-entry HEX] [--child-image FILE] [--after LINE ...]\n"
+            "               [--screen SCREEN.BIN]\n"
             "programs:");
     for (const Program& p : programs) {
         fprintf(stderr, " %s", p.name);
     }
     fprintf(stderr, "\n");
     return 2;
+}
+
+// The cells go straight to video memory and the cursor through the BIOS,
+// as DOS's console output leaves both.
+void show_screen(const std::string& dump)
+{
+    const uint16_t segment = sim::text_segment();
+    for (size_t cell = 0; cell < screen_cells; ++cell) {
+        const auto character = static_cast<uint8_t>(dump[cell * 2]);
+        const auto attribute = static_cast<uint8_t>(dump[cell * 2 + 1]);
+        platform::far_write16({static_cast<uint16_t>(cell * 2), segment},
+                              static_cast<uint16_t>(attribute << 8 | character));
+    }
+    platform::BiosRegisters r;
+    r.ax = 0x0200;
+    r.dx = static_cast<uint16_t>(static_cast<uint8_t>(dump[screen_cells * 2 + 1]) << 8 |
+                                 static_cast<uint8_t>(dump[screen_cells * 2]));
+    platform::bios_video(r);
 }
 
 }  // namespace
@@ -416,6 +429,7 @@ int main(int argc, char** argv)
     std::optional<HostWords> host;
     long host_entry = -1;
     std::vector<std::string> after;
+    std::string screen;
     for (int i = 2; i < argc; i += 2) {
         if (i + 1 >= argc) {
             return usage("an option without its value");
@@ -449,6 +463,12 @@ int main(int argc, char** argv)
             child_image.assign(std::istreambuf_iterator<char>(image), {});
         } else if (option == "--after") {
             after.push_back(value);
+        } else if (option == "--screen") {
+            std::ifstream dump(value, std::ios::binary);
+            screen.assign(std::istreambuf_iterator<char>(dump), {});
+            if (screen.size() != screen_dump_size) {
+                return usage("--screen takes a 4,002-byte screen dump");
+            }
         } else {
             return usage("unknown option");
         }
@@ -478,6 +498,9 @@ int main(int argc, char** argv)
 
     sim::reset();
     sim::set_display(display == "hercules" ? sim::Display::hercules : sim::Display::vga);
+    if (!screen.empty()) {
+        show_screen(screen);
+    }
     sim::mount('C', drive_c);
     sim::set_current_drive('C');
     sim::set_command_tail(tail);

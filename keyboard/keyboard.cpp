@@ -1,4 +1,4 @@
-#include "dialogs/keyboard.h"
+#include "keyboard/keyboard.h"
 
 namespace dialogs {
 

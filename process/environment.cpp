@@ -1,7 +1,7 @@
-#include "config/environment.h"
+#include "process/environment.h"
 
-#include "app/process.h"
 #include "platform/text.h"
+#include "process/process.h"
 
 namespace config {
 

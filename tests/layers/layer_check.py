@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Fails when a program source includes a header of a higher layer.
+
+Usage: layer_check.py SOURCE_DIR LAYER...
+Each LAYER is a comma-separated list of top-level folders, lowest layer
+first (CMakeLists.txt holds the table). A file may include headers of its
+own layer and of the layers below it; an include into a higher layer, or
+into a folder that is in no layer, is reported with its file and line.
+"""
+import pathlib
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SOURCE_SUFFIXES = {".cpp", ".h", ".S"}
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    top = pathlib.Path(argv[1])
+    rank = {}
+    for number, layer in enumerate(argv[2:]):
+        for folder in layer.split(","):
+            rank[folder] = number
+    faults = []
+    checked = 0
+    for folder in sorted(rank):
+        for path in sorted((top / folder).rglob("*")):
+            if path.suffix not in SOURCE_SUFFIXES:
+                continue
+            checked += 1
+            name = path.relative_to(top).as_posix()
+            own = rank[folder]
+            for line_number, line in enumerate(path.read_text(encoding="latin-1").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = match.group(1)
+                target_folder = target.split("/", 1)[0]
+                if target_folder not in rank:
+                    faults.append(f"{name}:{line_number}: includes {target}, which is in no layer")
+                elif rank[target_folder] > own:
+                    faults.append(f"{name}:{line_number}: includes {target}: {folder}/ (layer {own}) "
+                                  f"may not include {target_folder}/ (layer {rank[target_folder]})")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} upward include(s) in {checked} files")
+        return 1
+    print(f"{checked} files, every include points down or across its own layer")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
