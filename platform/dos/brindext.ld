@@ -7,8 +7,8 @@
                          failed load may write into without harm
      code, data, .bss    the rest of the program
 
-   In the file the code and data follow the core's code and data; start.S
-   moves them up past the two stacks. Linked to ELF so that --gc-sections
+   In the file the code and data follow the core's code and data; start.S,
+   the first of that code, moves them up past the two stacks. Linked to ELF so that --gc-sections
    works, then flattened with objcopy. check_core.py fails the build when the core
    refers to anything above its end. */
 OUTPUT_FORMAT("elf32-i386")
@@ -21,8 +21,8 @@ SECTIONS
 {
     . = 0x100;
     .core : {
-        KEEP(*(.text.start))
-        __start_code_end = .;
+        KEEP(*(.text.entry))
+        __entry_end = .;
         *(.core.text .core.text.*)
         *(.core.rodata .core.rodata.*)
         *(.core.data .core.data.*)
@@ -46,7 +46,11 @@ SECTIONS
         . += 4096;
         __stack_top = .;
     }
-    .text : AT(LOADADDR(.core) + SIZEOF(.core)) ALIGN(16) { *(.text .text.*) }
+    .text : AT(LOADADDR(.core) + SIZEOF(.core)) ALIGN(16) {
+        KEEP(*(.text.start))
+        *(.text .text.*)
+    }
+    __start_load = LOADADDR(.text);
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .init_array : { *(.init_array .init_array.*) *(.ctors .ctors.*) }
@@ -68,6 +72,9 @@ SECTIONS
 }
 
 ASSERT(ADDR(.data) - LOADADDR(.data) == ADDR(.text) - LOADADDR(.text), "code and data must move as one")
+/* The start-up runs where it was loaded until the move, which writes from
+   the code's linked place up. */
+ASSERT(start_up_bytes <= __vacated_bytes, "the move would overwrite the start-up")
 ASSERT(SIZEOF(.init_array) == 0, "static constructors are never run: make the data constant")
 /* Below 64 KiB with room to spare: ESP's high half must stay 0. */
 ASSERT(__bss_end <= 0xFFF0, "code, data, .bss and stack exceed the 64 KiB segment")

@@ -43,12 +43,12 @@ def relocations(elf):
 def main(elf, com):
     table = symbols(elf)
     named = {name: value for value, name in table}
-    core_end, start_end = named["__core_end"], named["__start_code_end"]
+    core_end, entry_end = named["__core_end"], named["__entry_end"]
     image = open(com, "rb").read()
     problems = []
     for offset, kind, name in relocations(elf):
-        if offset < start_end or name in NUMBERS:
-            continue  # the start-up runs before the core matters
+        if offset < entry_end or name in NUMBERS:
+            continue  # the jump to the start-up runs before the core matters
         size, relative = TYPES[kind]
         field = image[offset - ORIGIN:offset - ORIGIN + size]
         value = int.from_bytes(field, "little", signed=relative)
