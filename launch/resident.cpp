@@ -14,10 +14,12 @@ using platform::FarPtr;
 constexpr uint16_t error_output = 2;  // the line must reach the screen, redirected or not
 
 [[gnu::section(".core.rodata")]] constexpr char com_extension[] = ".COM";
-// The line when the screens cannot come back: the code in three digits.
-[[gnu::section(".core.rodata")]] constexpr char not_started[] = "Cannot run the driver: DOS error 000\r\n";
+// The line when the screens cannot come back: the code goes in its three
+// digits.
+[[gnu::section(".core.data")]] char not_started[] = "Cannot run the driver: DOS error 000\r\n";
 constexpr uint16_t not_started_digits = sizeof not_started - 6;
 [[gnu::section(".core.rodata")]] constexpr char exe_extension[] = ".EXE";
+[[gnu::section(".core.rodata")]] constexpr uint8_t swapped_vectors[vector_count] = {0x24, 0x23, 0x22};
 
 [[gnu::section(".core.text")]] uint16_t name_end(const char* name, bool& has_dot)
 {
@@ -29,13 +31,6 @@ constexpr uint16_t not_started_digits = sizeof not_started - 6;
     return at;
 }
 
-// far_read_pointer, in the core: an inline function's copy lies wherever
-// the compiler puts it.
-[[gnu::section(".core.text")]] FarPtr stored_pointer(FarPtr at)
-{
-    return FarPtr{platform::far_read16(at), platform::far_read16(at.plus(2))};
-}
-
 [[gnu::section(".core.text")]] void put_extension(uint16_t at, const char* extension)
 {
     for (uint16_t i = 0; i < sizeof com_extension; ++i) {
@@ -43,38 +38,41 @@ constexpr uint16_t not_started_digits = sizeof not_started - 6;
     }
 }
 
-// DOS's vectors of a running program, replaced while the child runs.
-constexpr uint8_t critical_vector = 0x24;
-constexpr uint8_t break_vector = 0x23;
-constexpr uint8_t terminate_vector = 0x22;
-constexpr uint8_t vector_count = 3;
-[[gnu::section(".core.rodata")]] constexpr uint8_t swapped_vectors[vector_count] = {critical_vector, break_vector,
-                                                                                      terminate_vector};
+[[gnu::section(".core.text")]] void set_vector(uint8_t i, const FarPtr* values)
+{
+    platform::dos_set_vector(swapped_vectors[i], values[i]);
+}
 
-// Loads and runs the name with DOS's three vectors of a running program
-// replaced for the duration: the critical-error filter, the Ctrl-Break
-// handler this program started with, and the way back. They are saved in
-// the order 24h, 23h, 22h and put back in the order 22h, 23h, 24h.
+// Loads and runs the name with the run vectors in place, set in the order
+// 24h, 23h, 22h and put back in the order 22h, 23h, 24h.
 [[gnu::section(".core.text")]] DosResult execute()
 {
-    const FarPtr psp{0, platform::entry_psp_segment()};
     platform::interrupts_off();
-    FarPtr saved[vector_count];
     for (uint8_t i = 0; i < vector_count; ++i) {
-        saved[i] = platform::dos_get_vector(swapped_vectors[i]);
-    }
-    const FarPtr started_break = stored_pointer(psp.plus(0x0E));
-    const FarPtr started_critical = stored_pointer(psp.plus(0x12));
-    const FarPtr replacement[vector_count] = {platform::critical_error_filter(saved[0], started_critical),
-                                              started_break, platform::exec_return_point()};
-    for (uint8_t i = 0; i < vector_count; ++i) {
-        platform::dos_set_vector(swapped_vectors[i], replacement[i]);
+        set_vector(i, child_start.run_vectors);
     }
     const DosResult result = platform::dos_exec(child_start.program_name, child_start.block);
     for (uint8_t i = vector_count; i-- > 0;) {
-        platform::dos_set_vector(swapped_vectors[i], saved[i]);
+        set_vector(i, child_start.saved_vectors);
     }
     return result;
+}
+
+// Saves the vectors, with interrupts held off, and chooses what they hold
+// while the driver runs.
+void prepare_vectors()
+{
+    ChildStart& c = child_start;
+    const FarPtr psp{0, platform::entry_psp_segment()};
+    platform::interrupts_off();
+    for (uint8_t i = 0; i < vector_count; ++i) {
+        c.saved_vectors[i] = platform::dos_get_vector(swapped_vectors[i]);
+    }
+    const FarPtr started_break = platform::far_read_pointer(psp.plus(0x0E));
+    const FarPtr started_critical = platform::far_read_pointer(psp.plus(0x12));
+    c.run_vectors[0] = platform::critical_error_filter(c.saved_vectors[0], started_critical);
+    c.run_vectors[1] = started_break;
+    c.run_vectors[2] = platform::exec_return_point();
 }
 
 // The name as given, then, for a name without a dot, with .COM and .EXE.
@@ -104,15 +102,11 @@ constexpr uint8_t vector_count = 3;
 
 [[gnu::section(".core.text")]] void say_not_started(uint16_t error)
 {
-    char line[sizeof not_started];
-    for (uint16_t i = 0; i < sizeof line; ++i) {
-        line[i] = not_started[i];
-    }
     uint16_t code = error & 0xFF;
     for (uint16_t at = not_started_digits + 3; at-- > not_started_digits; code /= 10) {
-        line[at] = static_cast<char>('0' + code % 10);
+        not_started[at] = static_cast<char>('0' + code % 10);
     }
-    platform::dos_write(error_output, line, sizeof line - 1);
+    platform::dos_write(error_output, not_started, sizeof not_started - 1);
 }
 
 // On the core's stack: the main stack's frames are still, so they are
@@ -162,6 +156,7 @@ constexpr uint8_t vector_count = 3;
 
 uint16_t run_resident()
 {
+    prepare_vectors();
     if (platform::core_paragraphs() == 0) {
         return execute_with_retries();
     }

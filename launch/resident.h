@@ -12,7 +12,14 @@
 namespace launch {
 
 constexpr uint16_t fcb_size = 20;  // what DOS copies into a PSP: drive, name, extension and more
-constexpr uint16_t program_name_size = 258;  // the longest name, ".COM" or ".EXE", NUL
+// A DOS path holds at most 127 characters and the NUL, ".COM" or ".EXE"
+// included: a longer name is refused before any load.
+constexpr uint16_t program_name_size = 128;
+constexpr uint16_t program_name_most = program_name_size - 5;
+
+// DOS's vectors of a running program, replaced while the driver is loaded
+// and runs: 24h, 23h, 22h.
+constexpr uint8_t vector_count = 3;
 
 // What DOS needs to start the driver: all of it in the core, since DOS
 // builds the child's PSP from it after the child's image is loaded.
@@ -23,6 +30,11 @@ struct ChildStart {
     uint8_t fcb2[fcb_size];
     platform::ExecParameterBlock block;
     platform::FarPtr saved_dta;
+    // The swapped vectors as they were, and as they are while the driver
+    // runs: the critical-error filter, the Ctrl-Break handler this program
+    // started with, and the way back.
+    platform::FarPtr saved_vectors[vector_count];
+    platform::FarPtr run_vectors[vector_count];
     void (*put_back)();  // in the core: undoes what a driver may change
 };
 extern ChildStart child_start;
@@ -41,6 +53,7 @@ uint16_t checksum(platform::FarPtr start, uint16_t size);
 
 // Runs child_start's program as run_command describes, ".COM" and ".EXE"
 // tried for a name without a dot; DOS's error, or 0 once the driver ran.
+// Fills the vectors of child_start first.
 // With a core (DOS) this happens on the core's stack with the block shrunk
 // to the core; a driver that ran, or a failure that left the program's
 // memory damaged, ends the program here.

@@ -69,6 +69,36 @@ void blank_fcb(uint8_t* fcb)
     memset(fcb + 1, ' ', 11);
 }
 
+// Runs a line that split and whose tail fits; DOS's error, or 0 once the
+// driver ran. A name longer than any DOS path gets DOS's answer to one
+// without a load.
+uint16_t run_split(CommandTail& line, const Split& s)
+{
+    ChildStart& c = child_start;
+    if (s.line_end + 1 < static_cast<uint16_t>(sizeof line.text)) {
+        line.text[s.line_end + 1] = 0;
+    }
+    const auto tail_count = static_cast<uint8_t>(s.line_end - s.name_end);
+    c.tail[0] = tail_count;
+    memcpy(c.tail + 1, line.text + s.name_end, tail_count + 1u);  // with its CR
+    if (tail_count != 0) {
+        const char* tail = reinterpret_cast<const char*>(c.tail + 1);
+        const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, c.fcb1);
+        if (tail[first.consumed] != carriage_return) {
+            platform::dos_parse_name(tail + first.consumed, 0x01, c.fcb2);
+        }
+    }
+    // Nothing of the screens may stay above the core while the driver runs.
+    screen::close_windows_to(screen::WindowMark{});
+    const uint16_t name_length = static_cast<uint16_t>(s.name_end - s.name_start);
+    if (name_length > program_name_most) {
+        return platform::dos_error::path_not_found;
+    }
+    memcpy(c.program_name, line.text + s.name_start, name_length);
+    c.program_name[name_length] = 0;
+    return run_resident();
+}
+
 }  // namespace
 
 bool fits_dos(const CommandTail& line)
@@ -95,25 +125,7 @@ void run_command(CommandTail& line, void (*put_back)())
 
     const Split s = split(line);
     if (s.ok && s.line_end - s.name_end <= child_tail_most) {
-        if (s.line_end + 1 < static_cast<uint16_t>(sizeof line.text)) {
-            line.text[s.line_end + 1] = 0;
-        }
-        const uint16_t name_length = static_cast<uint16_t>(s.name_end - s.name_start);
-        memcpy(c.program_name, line.text + s.name_start, name_length);
-        c.program_name[name_length] = 0;
-        const auto tail_count = static_cast<uint8_t>(s.line_end - s.name_end);
-        c.tail[0] = tail_count;
-        memcpy(c.tail + 1, line.text + s.name_end, tail_count + 1u);  // with its CR
-        if (tail_count != 0) {
-            const char* tail = reinterpret_cast<const char*>(c.tail + 1);
-            const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, c.fcb1);
-            if (tail[first.consumed] != carriage_return) {
-                platform::dos_parse_name(tail + first.consumed, 0x01, c.fcb2);
-            }
-        }
-        // Nothing of the screens may stay above the core while the driver runs.
-        screen::close_windows_to(screen::WindowMark{});
-        const uint16_t error = run_resident();
+        const uint16_t error = run_split(line, s);
         if (error != 0) {
             screen::show_dos_error(static_cast<uint8_t>(error & 0xFF));
         }

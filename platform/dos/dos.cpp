@@ -35,7 +35,7 @@ using dos::Registers;
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-[[gnu::section(".core.text")]] Registers registers_for(uint16_t ax)
+Registers registers_for(uint16_t ax)
 {
     Registers r;
     r.ax = ax;
@@ -44,7 +44,7 @@ using dos::Registers;
     return r;
 }
 
-[[gnu::section(".core.text")]] DosResult call_dos(Registers& r)
+DosResult call_dos(Registers& r)
 {
     dos_interrupt(&r);
     if (r.carry()) {
@@ -53,12 +53,33 @@ using dos::Registers;
     return DosResult{r.ax, 0};
 }
 
-DosResult call_with_path(uint16_t ax, const char* path, uint16_t cx)
+// dos_call's and exec_program's result: the value in the low word, the
+// error in the high word.
+[[gnu::section(".core.text")]] DosResult result_of(uint32_t result)
 {
-    Registers r = registers_for(ax);
-    r.dx = near_offset(path);
-    r.cx = cx;
-    return call_dos(r);
+    return DosResult{static_cast<uint16_t>(result & 0xFFFF), static_cast<uint16_t>(result >> 16)};
+}
+
+// A call that takes no more than AX, DX, CX and BX, with DS and ES at
+// `segment`, and gives back AX, or BX after a failure: the largest size,
+// for 48h and 4Ah.
+[[gnu::section(".core.text")]] DosResult segment_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
+                                                      uint16_t segment)
+{
+    return result_of(dos_call(ax, dx, cx, bx, segment));
+}
+
+// The same with DS and ES at the program's own segment, as DOS and its
+// hooks find them in every call of a program.
+[[gnu::section(".core.text")]] DosResult plain_call(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0)
+{
+    return segment_call(ax, dx, cx, bx, data_segment());
+}
+
+// The same with DX at `buffer`.
+[[gnu::section(".core.text")]] DosResult buffer_call(uint16_t ax, const void* buffer, uint16_t cx, uint16_t bx)
+{
+    return plain_call(ax, near_offset(buffer), cx, bx);
 }
 
 }  // namespace
@@ -135,78 +156,52 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
 
 [[gnu::section(".core.text")]] void dos_terminate(uint8_t exit_code)
 {
-    Registers r = registers_for(static_cast<uint16_t>(0x4C00 | exit_code));
-    dos_interrupt(&r);
+    plain_call(static_cast<uint16_t>(0x4C00 | exit_code));
 }
 
 [[gnu::section(".core.text")]] DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
 {
-    Registers r = registers_for(0x4A00);
-    r.es = segment;
-    r.bx = paragraphs;
-    DosResult result = call_dos(r);
-    if (!result.ok()) {
-        result.value = r.bx;
-    }
-    return result;
+    return segment_call(0x4A00, 0, 0, paragraphs, segment);
 }
 
 DosResult dos_allocate(uint16_t paragraphs)
 {
-    Registers r = registers_for(0x4800);
-    r.bx = paragraphs;
-    DosResult result = call_dos(r);
-    if (!result.ok()) {
-        result.value = r.bx;
-    }
-    return result;
+    return plain_call(0x4800, 0, 0, paragraphs);
 }
 
 DosResult dos_free(uint16_t segment)
 {
-    Registers r = registers_for(0x4900);
-    r.es = segment;
-    return call_dos(r);
+    return segment_call(0x4900, 0, 0, 0, segment);
 }
 
 DosResult dos_create(const char* path, uint16_t attributes)
 {
-    return call_with_path(0x3C00, path, attributes);
+    return buffer_call(0x3C00, path, attributes, 0);
 }
 
 DosResult dos_open(const char* path, uint8_t access_mode)
 {
-    return call_with_path(static_cast<uint16_t>(0x3D00 | access_mode), path, 0);
+    return buffer_call(static_cast<uint16_t>(0x3D00 | access_mode), path, 0, 0);
 }
 
 DosResult dos_close(uint16_t handle)
 {
-    Registers r = registers_for(0x3E00);
-    r.bx = handle;
-    return call_dos(r);
+    return plain_call(0x3E00, 0, 0, handle);
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
 {
-    Registers r = registers_for(0x3F00);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = near_offset(buffer);
-    return call_dos(r);
+    return buffer_call(0x3F00, buffer, count, handle);
 }
 
 [[gnu::section(".core.text")]] DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
 {
-    Registers r = registers_for(0x4000);
-    r.bx = handle;
-    r.cx = count;
-    r.dx = near_offset(buffer);
-    return call_dos(r);
+    return buffer_call(0x4000, buffer, count, handle);
 }
 
 DosResult dos_delete(const char* path)
 {
-    return call_with_path(0x4100, path, 0);
+    return buffer_call(0x4100, path, 0, 0);
 }
 
 DosResult dos_get_attributes(const char* path)
@@ -222,7 +217,7 @@ DosResult dos_get_attributes(const char* path)
 
 DosResult dos_set_attributes(const char* path, uint16_t attributes)
 {
-    return call_with_path(0x4301, path, attributes);
+    return buffer_call(0x4301, path, attributes, 0);
 }
 
 DosResult dos_rename(const char* from, const char* to)
@@ -235,7 +230,7 @@ DosResult dos_rename(const char* from, const char* to)
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
-    return call_with_path(0x5A00, directory, attributes);
+    return buffer_call(0x5A00, directory, attributes, 0);
 }
 
 FarPtr dos_get_dta()
@@ -247,28 +242,22 @@ FarPtr dos_get_dta()
 
 [[gnu::section(".core.text")]] void dos_set_dta(FarPtr area)
 {
-    Registers r = registers_for(0x1A00);
-    r.ds = area.segment;
-    r.dx = area.offset;
-    dos_interrupt(&r);
+    segment_call(0x1A00, area.offset, 0, 0, area.segment);
 }
 
 DosResult dos_find_first(const char* pattern, uint16_t attributes)
 {
-    return call_with_path(0x4E00, pattern, attributes);
+    return buffer_call(0x4E00, pattern, attributes, 0);
 }
 
 DosResult dos_find_next()
 {
-    Registers r = registers_for(0x4F00);
-    return call_dos(r);
+    return plain_call(0x4F00);
 }
 
 uint8_t dos_current_drive()
 {
-    Registers r = registers_for(0x1900);
-    dos_interrupt(&r);
-    return static_cast<uint8_t>(r.ax & 0xFF);
+    return static_cast<uint8_t>(plain_call(0x1900).value & 0xFF);
 }
 
 DosResult dos_current_directory(uint8_t drive, char* buffer)
@@ -288,7 +277,7 @@ ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
     return ParseResult{static_cast<uint8_t>(r.ax & 0xFF), static_cast<uint16_t>(r.si - near_offset(text))};
 }
 
-[[gnu::section(".core.text")]] FarPtr dos_get_vector(uint8_t vector)
+FarPtr dos_get_vector(uint8_t vector)
 {
     Registers r = registers_for(static_cast<uint16_t>(0x3500 | vector));
     dos_interrupt(&r);
@@ -297,20 +286,12 @@ ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb)
 
 [[gnu::section(".core.text")]] void dos_set_vector(uint8_t vector, FarPtr handler)
 {
-    Registers r = registers_for(static_cast<uint16_t>(0x2500 | vector));
-    r.ds = handler.segment;
-    r.dx = handler.offset;
-    dos_interrupt(&r);
+    segment_call(static_cast<uint16_t>(0x2500 | vector), handler.offset, 0, 0, handler.segment);
 }
 
 [[gnu::section(".core.text")]] DosResult dos_exec(const char* program, const ExecParameterBlock& block)
 {
-    const uint32_t result = exec_program(program, &block);
-    const auto ax = static_cast<uint16_t>(result & 0xFFFF);
-    if ((result >> 16) != 0) {
-        return DosResult{0, ax};
-    }
-    return DosResult{ax, 0};
+    return result_of(exec_program(program, &block));
 }
 
 [[gnu::section(".core.text")]] FarPtr exec_return_point()

@@ -1,6 +1,7 @@
 # The ways the program leaves its own code: a software interrupt with a
-# full register set, DOS load-and-execute, a far call into another program,
-# and a call on another stack. All are called from C++ with the stack
+# full register set, a DOS call with the few registers most calls take, DOS
+# load-and-execute, a far call into another program, and a call on another
+# stack. All are called from C++ with the stack
 # convention of gcc's -m16 code (32-bit return address, arguments on the
 # stack). What runs while a driver runs lies in the resident core
 # (.core.text, see brindext.ld).
@@ -62,14 +63,47 @@
     retl
 .endm
 
-    INTERRUPT_CALL dos_interrupt, 0x21, .core.text
+    INTERRUPT_CALL dos_interrupt, 0x21, .text
     INTERRUPT_CALL video_interrupt, 0x10, .text
     INTERRUPT_CALL keyboard_interrupt, 0x16, .text
+
+# uint32_t dos_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
+# uint16_t segment), regparm(3): AX, DX and CX come in EAX, EDX and ECX, BX
+# and the segment for both DS and ES on the stack. Result: on success AX in
+# the low word and 0 in the high word; when DOS set the carry, BX as DOS
+# left it in the low word and AX, the error, in the high word.
+    .section .core.text.dos_call,"ax",@progbits
+    .globl dos_call
+    .type dos_call, @function
+dos_call:
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl %ebp
+    pushw %ds
+    pushw %es
+    movw 24(%esp), %bx
+    movw 28(%esp), %es
+    movw 28(%esp), %ds
+    int $0x21
+    popw %es
+    popw %ds
+    jnc 1f
+    shll $16, %eax
+    movw %bx, %ax
+    jmp 2f
+1:  movzwl %ax, %eax
+2:  popl %ebp
+    popl %edi
+    popl %esi
+    popl %ebx
+    retl
 
 # uint32_t exec_program(const char* program, const void* parameter_block)
 # DOS 4B00h. DOS may return with every register changed, SS:SP included, so
 # the stack is saved where the code segment reaches it (CS is ours in a .COM).
-# Result: AX in the low word, 1 in the high word when DOS set the carry.
+# Result: AX in the low word on success, in the high word when DOS set the
+# carry (as dos_call's).
     .section .core.text.exec_program,"ax",@progbits
     .globl exec_program
     .type exec_program, @function
@@ -95,10 +129,11 @@ exec_returned:
     popw %es
     popw %ds
     popal
-    movzbl %cs:exec_carry, %eax
+    movzwl %cs:exec_ax, %eax
+    testb $1, %cs:exec_carry
+    jz 1f
     shll $16, %eax
-    movw %cs:exec_ax, %ax
-    retl
+1:  retl
 
 exec_saved_ss:  .word 0
 exec_saved_esp: .long 0

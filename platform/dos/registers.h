@@ -29,6 +29,7 @@ typedef void __attribute__((regparm(0))) (*InterruptRoutine)(platform::dos::Regi
 void dos_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
 void video_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
 void keyboard_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
+uint32_t dos_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx, uint16_t segment) __attribute__((regparm(3)));
 uint32_t exec_program(const char* program, const void* parameter_block) __attribute__((regparm(0)));
 uint32_t call_far_entry(uint32_t entry) __attribute__((regparm(0)));
 uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top) __attribute__((regparm(0)));
