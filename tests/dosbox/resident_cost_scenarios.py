@@ -4,8 +4,8 @@ started directly, and when started by BRINDEXT.COM /U through a protocol
 whose send command is CHILD MEM. The difference is what BRINDEXT keeps
 while its child runs; it is printed, and it must be the resident core's
 block (__core_paragraphs, as the build reports it) and the program's
-environment, each with its arena header, and nothing more. The goal,
-GOAL_BYTES, is printed beside it.
+environment, each with its arena header, and nothing more; and it must be
+within the goal of its world, GOAL_BYTES, which is printed beside it.
 
     python3 tests/dosbox/resident_cost_scenarios.py BUILD_DIR
 """
@@ -71,6 +71,9 @@ def measure(build):
     if not resident + 2 < cost <= resident + 2 + ENVIRONMENT_MOST[world]:
         return "a cost of %d paragraphs is not the %d of the block, two headers and an " \
                "environment" % (cost, resident), r
+    if cost * 16 > GOAL_BYTES[world]:
+        return "BRINDEXT keeps %d bytes from its child, more than the goal of %d" % (
+            cost * 16, GOAL_BYTES[world]), r
     return None, r
 
 

@@ -150,6 +150,24 @@ TEST_F(Launch, VectorsWhileTheChildRunsAndAfter)
     EXPECT_TRUE(sim::interrupts_enabled());
 }
 
+TEST_F(Launch, ANameLongerThanAnyDosPathGetsPathNotFoundWithoutALoad)
+{
+    const std::string longest(123, 'N');  // with ".COM" and the NUL, DOS's 128
+    const std::string before = screen_bytes();
+    sim::start_key_script({sim::snapshot_marker, enter, sim::snapshot_marker, enter}, dump_prefix());
+    run(longest + "N 2 X");
+    EXPECT_TRUE(sim::exec_attempts().empty());
+    const testing_support::Snapshot refused = snapshot(1);
+    ASSERT_TRUE(refused.taken());
+    EXPECT_EQ(refused.text(11, 17, 14), "Path not found");
+    EXPECT_EQ(screen_bytes(), before);
+
+    run(longest + " 2 X");
+    ASSERT_EQ(sim::exec_attempts().size(), 3u);
+    EXPECT_EQ(sim::exec_attempts()[2].program, longest + ".EXE");
+    EXPECT_TRUE(snapshot(2).taken());
+}
+
 TEST_F(Launch, LinesThatDosCannotPassWholeAreRefused)
 {
     launch::CommandTail line;
