@@ -108,6 +108,8 @@ void choose_colour_sets(bool mono_requested)
     screen::copy_colours(transfer::window_colours);
 }
 
+// The exit code of a transfer run; the no-host line is the only thing that
+// run says, so it goes out here, beside the other text for standard output.
 ExitCode transfer_exit(transfer::RunEnd end)
 {
     switch (end) {

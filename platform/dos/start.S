@@ -38,12 +38,12 @@ _start:
     testw $0x7000, %ax              # bits 12-14 stuck clear: 286
     jnz .Lprocessor_ok
 .Lold_processor:
-    movw $old_processor_text, %dx
+    movw $.Lold_processor_text, %dx
     movb $0x09, %ah
     int $0x21
     movw $(0x4C00 | exit_old_processor), %ax
     int $0x21
-old_processor_text:
+.Lold_processor_text:
     .ascii "BRINDEXT needs a 386 or later processor.\r\n$"
 
 .Lprocessor_ok:
