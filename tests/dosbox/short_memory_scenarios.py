@@ -1,5 +1,5 @@
-"""BRINDEXT.COM short of memory (LOADFIX -N below it, 34 to 42 KiB for its
-block): in setup mode and in transfer mode (the protocol menu, the file
+"""BRINDEXT.COM short of memory (LOADFIX -N below it, blocks of a few KiB
+above its need): in setup mode and in transfer mode (the protocol menu, the file
 prompt, the picker) a window that cannot be opened shows the DOS error box
 once and its dialog draws nothing; the screen after the run is the screen
 before it, cell for cell, cursor included.
@@ -40,6 +40,7 @@ NAMES_PER_PAGE = 19
 # KEYFEED keeps its key file resident: every script is padded to one size
 # (with keys never read), so that the block is the measured one.
 KEY_WORDS = 48
+DRIVER_ROOM = 170  # paragraphs free in which CHILD.COM loads in both worlds
 
 
 class Model:
@@ -255,9 +256,10 @@ def setup_case(setting, kib):
         if not why and (r.workdir / "c" / "BRINDEXT.DAT").read_bytes() != (DATA / "lettered.dat").read_bytes():
             why = "BRINDEXT.DAT changed"
         if not why:
-            print("%s: setup, %d KiB: %d paragraphs free, %d error boxes, %s" % (
+            sys.stdout.write("%s: setup, %d KiB: %d paragraphs free, %d error boxes, %s" % (
                 dosbox_run.default_world, kib, free, m.snaps.count("box"),
-                "form shown" if "form" in m.snaps else "menu shown" if "menu" in m.snaps else "nothing shown"))
+                "form shown" if "form" in m.snaps else "menu shown" if "menu" in m.snaps else "nothing shown")
+                + "\n")
         return why, r
     return check
 
@@ -286,22 +288,35 @@ def transfer_case(setting, kib):
                 why = "the driver got %r, the last name shown was %r" % (
                     child_name(record.read_bytes()), page[-1])
         if not why:
-            print("%s: /U, %d KiB: %d paragraphs free, %d error boxes, %s" % (
+            sys.stdout.write("%s: /U, %d KiB: %d paragraphs free, %d error boxes, %s" % (
                 dosbox_run.default_world, kib, free, m.snaps.count("box"),
-                "%d names held in the list" % held if held is not None else "nothing run"))
+                "%d names held in the list" % held if held is not None else "nothing run")
+                + "\n")
         return why, r
     return check
 
 
+def room_above_need(setting):
+    """Ten KiB sizes of block from the smallest that leaves room after the need."""
+    first = (setting.need + 1) // 64
+    return [k for k in range(first, first + 11) if setting.free_in(k)[1] >= 0][:10]
+
+
 def cases(build):
+    """Setup mode in eight blocks from the smallest above the program's need
+    (every class of the model, up to every window open); /U in the largest
+    block in which the menu cannot open, and in three in which the driver
+    also finds room after the picker in both worlds (EXEC is left out of
+    the model: DOSBox-X's larger environment needs more, measured 113
+    paragraphs free too few there, 170 enough)."""
     setup = Setting(build, transfer=False)
     transfer = Setting(build, transfer=True)
-    for kib in range(35, 43):
+    for kib in room_above_need(setup)[:8]:
         yield "setup mode in a block of %d KiB" % kib, setup_case(setup, kib)
-    # 34 KiB: the menu cannot open. Not 35: whether the driver then finds
-    # room to load differs between the worlds (DOSBox-X's environment is
-    # larger), and the model leaves EXEC out.
-    for kib in (34, 36, 37, 38):
+    kibs = room_above_need(transfer)
+    menu_short = [k for k in kibs if transfer.free_in(k)[1] < MENU]
+    driver_fits = [k for k in kibs if transfer.free_in(k)[1] >= DRIVER_ROOM][:3]
+    for kib in menu_short[-1:] + driver_fits:
         yield "/U in a block of %d KiB" % kib, transfer_case(transfer, kib)
 
 
