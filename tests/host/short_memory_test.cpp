@@ -58,10 +58,14 @@ protected:
             return false;
         }
     }
-    // How many of the first `count` snapshots show the memory box.
-    int boxes_in(int count) const
+    // How many of the snapshots of `script` show the memory box.
+    int boxes_in(const std::vector<uint16_t>& script) const
     {
         int boxes = 0;
+        int count = 0;
+        for (const uint16_t key : script) {
+            count += key == snap ? 1 : 0;
+        }
         for (int n = 1; n <= count; ++n) {
             boxes += snapshot(n).text(11, 17, 19) == "Insufficient memory" ? 1 : 0;
         }
@@ -123,11 +127,7 @@ TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)
         SetUp();
         leave(c.free);
         EXPECT_TRUE(run_keys(c.keys, [] { protocols::run_setup(); })) << c.what;
-        int snaps = 0;
-        for (const uint16_t key : c.keys) {
-            snaps += key == snap ? 1 : 0;
-        }
-        EXPECT_EQ(boxes_in(snaps), c.boxes) << c.what;
+        EXPECT_EQ(boxes_in(c.keys), c.boxes) << c.what;
         if (c.menu_again != 0) {
             EXPECT_TRUE(snapshot(c.menu_again).bytes == snapshot(c.menu_first).bytes) << c.what;
             EXPECT_EQ(snapshot(c.menu_first).text(5, 2, 13), "A)        (No") << c.what;
@@ -179,11 +179,7 @@ TEST_F(ShortMemory, TransferMenuAndPromptAtTheirBoundaries)
         }
         const size_t writes_before = sim::port_writes().size();
         EXPECT_TRUE(run_keys(c.keys, [] { transfer::run_upload(); })) << c.what;
-        int snaps = 0;
-        for (const uint16_t key : c.keys) {
-            snaps += key == snap ? 1 : 0;
-        }
-        EXPECT_EQ(boxes_in(snaps), c.boxes) << c.what;
+        EXPECT_EQ(boxes_in(c.keys), c.boxes) << c.what;
         ASSERT_EQ(children.size(), c.runs ? 1u : 0u) << c.what;
         if (c.runs) {
             EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" A.ZIP")) << c.what;
