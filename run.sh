@@ -57,7 +57,9 @@ if [ $demo -eq 1 ]; then
     echo "The demo's folder is $folder (drive C:)."
 fi
 if [ $dosbox -eq 0 ]; then
-    # shellcheck disable=SC2086  # the options are words, as typed
+    # shellcheck disable=SC2086  # the options are words, as typed (no
+    # file name expansion: /? must not match a one-letter folder of /)
+    set -f
     exec "$built" --folder "$folder" ${host:+--host "$host"} $options
 fi
 conf=$(mktemp /tmp/brindext-run-XXXXXX.conf)
