@@ -11,6 +11,7 @@ enum class Mode : uint8_t { setup, upload, download };
 
 struct Options {
     bool mono_requested = false;  // /B anywhere in the tail
+    bool help_requested = false;  // /? anywhere in the tail
     Mode mode = Mode::setup;      // from the letter after the tail's first /
 };
 

@@ -93,11 +93,11 @@ void prepare_vectors()
     return execute().error;
 }
 
-[[gnu::section(".core.text")]] void end_program(uint8_t exit_code)
+[[gnu::section(".core.text")]] void end_program(app::ExitCode exit_code)
 {
     platform::dos_set_dta(child_start.saved_dta);
     child_start.put_back();
-    platform::dos_terminate(exit_code);
+    platform::dos_terminate(static_cast<uint8_t>(exit_code));
 }
 
 [[gnu::section(".core.text")]] void say_not_started(uint16_t error)
@@ -122,11 +122,11 @@ void prepare_vectors()
     const uint16_t after = back ? checksum(image.start, image.size) : 0;
     switch (after_run(error == 0, back, before, after)) {
     case AfterRun::ended:
-        end_program(0);
+        end_program(app::ExitCode::done);
         break;
     case AfterRun::nothing_started:
         say_not_started(error);
-        end_program(app::exit_nothing_started);
+        end_program(app::ExitCode::nothing_started);
         break;
     case AfterRun::image_back:
         break;

@@ -110,7 +110,7 @@ bool fits_dos(const CommandTail& line)
     return !s.ok || s.line_end - s.name_end <= child_tail_most;
 }
 
-void run_command(CommandTail& line, void (*put_back)())
+bool run_command(CommandTail& line, void (*put_back)())
 {
     ChildStart& c = child_start;
     blank_fcb(c.fcb1);
@@ -123,14 +123,17 @@ void run_command(CommandTail& line, void (*put_back)())
     c.block.fcb1 = platform::far_of(c.fcb1);
     c.block.fcb2 = platform::far_of(c.fcb2);
 
+    bool started = false;
     const Split s = split(line);
     if (s.ok && s.line_end - s.name_end <= child_tail_most) {
         const uint16_t error = run_split(line, s);
-        if (error != 0) {
+        started = error == 0;
+        if (!started) {
             screen::show_dos_error(static_cast<uint8_t>(error & 0xFF));
         }
     }
     platform::dos_set_dta(c.saved_dta);
+    return started;
 }
 
 }  // namespace launch

@@ -28,6 +28,7 @@ bool fits_dos(const CommandTail& line);
 // Open windows are closed first. `put_back`, a routine of the core, undoes
 // what a driver may change; where the driver ran (or the program's memory
 // was damaged by a failed load) it is called and the program ends here.
-void run_command(CommandTail& line, void (*put_back)());
+// True when DOS started the program (whatever it then did).
+bool run_command(CommandTail& line, void (*put_back)());
 
 }  // namespace launch

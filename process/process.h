@@ -10,11 +10,13 @@ namespace app {
 extern uint16_t psp_segment;
 extern uint16_t environment_segment;
 
-// Exit code when a transfer ends without a driver having run and the
-// program could not go back to its screens (a failed load damaged them).
-constexpr uint8_t exit_nothing_started = 2;
-// Exit code when DOS refuses to give back the memory beyond the stack, or
-// the block DOS gave is too small for the program.
-constexpr uint8_t exit_no_memory = 3;
+// The program's exit codes, for IF ERRORLEVEL in batch files.
+enum class ExitCode : uint8_t {
+    done = 0,             // setup mode ended, a driver was started, or /?
+    no_host = 1,          // /U or /D without the communications program
+    nothing_started = 2,  // transfer mode ended without starting a driver
+    no_memory = 3,        // the block DOS gave is too small, or will not shrink
+    old_processor = 4,    // before a 386; platform/dos/start.S ends with it
+};
 
 }  // namespace app

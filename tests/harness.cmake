@@ -11,7 +11,7 @@ if(NASM)
     foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm"
                           "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm" "CRITREC.COM=tests/dos/critrec.asm" "CRIT24.COM=tests/dos/crit24.asm"
                           "MEMDUMP.COM=tests/dos/memdump.asm" "BADLOAD.COM=tests/dos/badload.asm"
-                          "TSRDRV.COM=tests/dos/tsrdrv.asm")
+                          "TSRDRV.COM=tests/dos/tsrdrv.asm" "MCBCHAIN.COM=tests/dos/mcbchain.asm")
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 com)
         list(GET pair 1 source)

@@ -60,6 +60,8 @@ SECTIONS
     __image_load_last = LOADADDR(.text) + __image_bytes - 1;
     __image_last = ADDR(.text) + __image_bytes - 1;
     __vacated_bytes = ADDR(.text) - __core_bss_start;
+    /* The start-up's line for an old processor, where it lies before the move. */
+    __old_processor_text_loaded = old_processor_text - (ADDR(.text) - LOADADDR(.text));
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)

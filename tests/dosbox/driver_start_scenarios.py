@@ -3,7 +3,8 @@ slot A's send command, then CHILD.COM in C:\\AFTER records the port, the
 mask and the vectors it finds (HOSTSTUB.COM set COM2 up at 2400 7E1).
 
   - a driver too large for memory (an .EXE asking for 1 MiB): the DOS
-    error box "Insufficient memory", then a clean end, the port restored;
+    error box "Insufficient memory", then a clean end (exit code 2: no
+    driver started), the port restored;
   - a load that fails (BADLOAD.COM) without harm: the same box;
   - a failed load that wrote over the memory given back to the driver
     (BADLOAD.COM DAMAGE), or one after which the block cannot grow back
@@ -99,8 +100,8 @@ def box_case(tools, before, driver_files):
     if r.problem():
         return r.problem(), r
     code = r.exit_codes[len(before) + 2]
-    if code != 0:
-        return "BRINDEXT ended with %r, want 0" % code, r
+    if code != EXIT_NOTHING_STARTED:
+        return "BRINDEXT ended with %r, want %d" % (code, EXIT_NOTHING_STARTED), r
     snap = r.runner_dir / "SNAP0001.BIN"
     if not snap.exists():
         return "no error box to take a key", r
