@@ -59,7 +59,7 @@ constexpr uint16_t not_started_digits = sizeof not_started - 6;
 }
 
 // Saves the vectors, with interrupts held off, and chooses what they hold
-// while the driver runs.
+// while the driver runs. Interrupts come back on for the core's sums.
 void prepare_vectors()
 {
     ChildStart& c = child_start;
@@ -68,6 +68,7 @@ void prepare_vectors()
     for (uint8_t i = 0; i < vector_count; ++i) {
         c.saved_vectors[i] = platform::dos_get_vector(swapped_vectors[i]);
     }
+    platform::interrupts_on();
     const FarPtr started_break = platform::far_read_pointer(psp.plus(0x0E));
     const FarPtr started_critical = platform::far_read_pointer(psp.plus(0x12));
     c.run_vectors[0] = platform::critical_error_filter(c.saved_vectors[0], started_critical);
