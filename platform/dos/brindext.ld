@@ -8,9 +8,9 @@
      code, data, .bss    the rest of the program
 
    In the file the code and data follow the core's code and data; start.S,
-   the first of that code, moves them up past the two stacks. Linked to ELF so that --gc-sections
-   works, then flattened with objcopy. check_core.py fails the build when the core
-   refers to anything above its end. */
+   the first of that code, moves them up past the two stacks. Linked to ELF
+   so that --gc-sections works, then flattened with objcopy. check_core.py
+   fails the build when the core refers to anything above its end. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)

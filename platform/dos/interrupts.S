@@ -1,10 +1,10 @@
 # The ways the program leaves its own code: a software interrupt with a
 # full register set, a DOS call with the few registers most calls take, DOS
 # load-and-execute, a far call into another program, and a call on another
-# stack. All are called from C++ with the stack
-# convention of gcc's -m16 code (32-bit return address, arguments on the
-# stack). What runs while a driver runs lies in the resident core
-# (.core.text, see brindext.ld).
+# stack. All are called from C++ with the stack convention of gcc's -m16
+# code (32-bit return address, arguments on the stack; dos_call takes its
+# first three in registers). What runs while a driver runs lies in the
+# resident core (.core.text, see brindext.ld).
     .code16gcc
 
 # Registers layout, as in registers.h.
@@ -21,8 +21,8 @@
 # void name(Registers* r): loads every register from *r, raises the
 # interrupt and stores back what it left, flags included. DS and ES are
 # ours again on return; BP is kept even where a BIOS would not keep it.
-.macro INTERRUPT_CALL name, vector, section
-    .section \section\().\name,"ax",@progbits
+.macro INTERRUPT_CALL name, vector
+    .section .text.\name,"ax",@progbits
     .globl \name
     .type \name, @function
 \name:
@@ -63,9 +63,9 @@
     retl
 .endm
 
-    INTERRUPT_CALL dos_interrupt, 0x21, .text
-    INTERRUPT_CALL video_interrupt, 0x10, .text
-    INTERRUPT_CALL keyboard_interrupt, 0x16, .text
+    INTERRUPT_CALL dos_interrupt, 0x21
+    INTERRUPT_CALL video_interrupt, 0x10
+    INTERRUPT_CALL keyboard_interrupt, 0x16
 
 # uint32_t dos_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
 # uint16_t segment), regparm(3): AX, DX and CX come in EAX, EDX and ECX, BX

@@ -22,8 +22,9 @@ struct Registers {
 
 }  // namespace platform::dos
 
-// Arguments on the stack, as interrupts.S reads them, whatever register
-// convention the rest of the program is compiled with.
+// Arguments as interrupts.S reads them, whatever register convention the
+// rest of the program is compiled with: on the stack, or for dos_call the
+// first three in EAX, EDX and ECX.
 extern "C" {
 typedef void __attribute__((regparm(0))) (*InterruptRoutine)(platform::dos::Registers* registers);
 void dos_interrupt(platform::dos::Registers* registers) __attribute__((regparm(0)));
