@@ -2,7 +2,7 @@
 # Installs what the build, the program and the tests need on a Debian
 # machine, with apt-get (through sudo when not root). Quiet when all is there.
 set -e
-packages="g++ cmake make binutils libgtest-dev dosbox python3 nasm console-data"
+packages="g++ cmake make binutils libgtest-dev dosbox python3 nasm console-data clang libfuzzer-14-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
