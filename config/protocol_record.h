@@ -10,35 +10,42 @@ constexpr int slot_count = 15;  // slots A to O
 constexpr int name_length = 26;
 constexpr int command_length = 108;
 
+// What a transfer runs in one direction: the command template and its
+// two flags, 'Y' or 'N'.
+struct CommandUnit {
+    char command[112];
+    char name_required;   // "File name required"
+    char global_allowed;  // "Global filenames allowed": typed names skip the file checks
+};
+
 struct ProtocolRecord {
     char name[27];
     char friendly;
-    char send_command[112];
-    char send_name_required;
-    char send_global_allowed;
-    char receive_command[112];
-    char receive_name_required;
-    char receive_global_allowed;
+    CommandUnit send;
+    CommandUnit receive;
 };
 
 // The file format fixes every offset.
+static_assert(sizeof(CommandUnit) == 114);
+static_assert(offsetof(CommandUnit, name_required) == 112);
+static_assert(offsetof(CommandUnit, global_allowed) == 113);
 static_assert(sizeof(ProtocolRecord) == 256);
 static_assert(offsetof(ProtocolRecord, friendly) == 27);
-static_assert(offsetof(ProtocolRecord, send_command) == 28);
-static_assert(offsetof(ProtocolRecord, send_name_required) == 140);
-static_assert(offsetof(ProtocolRecord, send_global_allowed) == 141);
-static_assert(offsetof(ProtocolRecord, receive_command) == 142);
-static_assert(offsetof(ProtocolRecord, receive_name_required) == 254);
-static_assert(offsetof(ProtocolRecord, receive_global_allowed) == 255);
+static_assert(offsetof(ProtocolRecord, send) == 28);
+static_assert(offsetof(ProtocolRecord, send) + offsetof(CommandUnit, name_required) == 140);
+static_assert(offsetof(ProtocolRecord, send) + offsetof(CommandUnit, global_allowed) == 141);
+static_assert(offsetof(ProtocolRecord, receive) == 142);
+static_assert(offsetof(ProtocolRecord, receive) + offsetof(CommandUnit, name_required) == 254);
+static_assert(offsetof(ProtocolRecord, receive) + offsetof(CommandUnit, global_allowed) == 255);
 static_assert(name_length < sizeof(ProtocolRecord::name));
-static_assert(command_length < sizeof(ProtocolRecord::send_command));
+static_assert(command_length < sizeof(CommandUnit::command));
 
 constexpr char yes = 'Y';
 constexpr char no = 'N';
 
 // What every slot holds until the file supplies it.
 inline constexpr ProtocolRecord default_record = {
-    "       (Not defined)", no, {}, yes, no, {}, yes, no,
+    "       (Not defined)", no, {{}, yes, no}, {{}, yes, no},
 };
 
 }  // namespace config

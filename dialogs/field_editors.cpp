@@ -23,7 +23,7 @@ void put_cursor(uint8_t row, uint8_t col)
 
 void edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
 {
-    right_leaves_field = 1;
+    right_leaves_field = true;
     if (peek_key().key.is(scan::right)) {
         return;
     }

@@ -47,7 +47,7 @@ enum class Action : uint8_t { end, navigate, edit };
 
 Action action_for(KeyCode key)
 {
-    if (key.is_escape() || key.value == 0x4400) {
+    if (key.is_escape() || key.is(scan::f10)) {
         return Action::end;
     }
     if (!key.extended()) {
@@ -60,7 +60,7 @@ Action action_for(KeyCode key)
     case scan::del:
         return Action::edit;
     case scan::right:
-        return right_leaves_field == 0 ? Action::edit : Action::navigate;
+        return right_leaves_field ? Action::navigate : Action::edit;
     default:
         return Action::navigate;
     }
@@ -70,7 +70,7 @@ Action action_for(KeyCode key)
 
 uint8_t run_form(const FormSpec& form, uint8_t start)
 {
-    const uint8_t saved_flag = right_leaves_field;
+    const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = form.text_block->spec->palette;
     const uint8_t normal = palette.entry[1];
     const uint8_t highlight = palette.entry[3];
@@ -82,7 +82,7 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
     }
     Highlight field{start, start};
     window_state.attribute = highlight;
-    right_leaves_field = 0;
+    right_leaves_field = false;
     for (;;) {
         paint_field(form, form.fields[field.previous], normal);
         paint_field(form, form.fields[field.current], highlight);

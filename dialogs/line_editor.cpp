@@ -8,15 +8,12 @@
 
 namespace dialogs {
 
-LineEditOptions line_edit_options;
 CountedLine counted_line;
-uint8_t right_leaves_field = 0;
+bool right_leaves_field = false;
 
 namespace {
 
 using screen::window_state;
-
-constexpr uint8_t carriage_return = 13;
 
 // The state of the one edit that runs.
 struct Edit {
@@ -28,6 +25,7 @@ struct Edit {
     uint8_t start_row = 0;
     uint8_t start_col = 0;
     bool insert_mode = true;
+    LineEditOptions options;
 };
 Edit edit;
 
@@ -75,7 +73,7 @@ void load()
     }
     edit.work[n] = 0;
     edit.length = n;
-    edit.cursor = line_edit_options.cursor_at_end != 0 ? n : 0;
+    edit.cursor = edit.options.cursor_at_end ? n : 0;
     redraw_from(0);
     place_cursor(edit.cursor);
 }
@@ -101,7 +99,7 @@ void advance()
 
 void insert_character(uint8_t c)
 {
-    if (c == 8) {
+    if (c == character_of::backspace) {
         if (edit.cursor == 0) {
             screen::bell_hook();
             return;
@@ -126,7 +124,7 @@ void insert_character(uint8_t c)
 void overwrite_character(uint8_t c)
 {
     if (edit.cursor < edit.length) {
-        if (c == 8) {
+        if (c == character_of::backspace) {
             if (edit.cursor == 0) {
                 screen::bell_hook();
                 return;
@@ -141,7 +139,7 @@ void overwrite_character(uint8_t c)
         advance();
         return;
     }
-    if (c == 8) {
+    if (c == character_of::backspace) {
         if (edit.length == 0) {
             screen::bell_hook();
             return;
@@ -164,7 +162,7 @@ void overwrite_character(uint8_t c)
 // Acts on an extended key still waiting; false when it ends the edit.
 bool extended_key(KeyCode key)
 {
-    const bool field_mode = line_edit_options.stop_on_navigation != 0;
+    const bool field_mode = edit.options.stop_on_navigation;
     switch (key.scan()) {
     case scan::up:
     case scan::down:
@@ -189,7 +187,7 @@ bool extended_key(KeyCode key)
         place_cursor(edit.cursor);
         return true;
     case scan::right:
-        right_leaves_field = 1;
+        right_leaves_field = true;
         if (edit.cursor == edit.length) {
             if (field_mode) {
                 return false;
@@ -197,7 +195,7 @@ bool extended_key(KeyCode key)
             read_key();
             return true;
         }
-        right_leaves_field = 0;
+        right_leaves_field = false;
         read_key();
         advance();
         return true;
@@ -233,16 +231,16 @@ bool extended_key(KeyCode key)
 
 void finish()
 {
-    if (line_edit_options.stop_on_navigation != 0) {
+    if (edit.options.stop_on_navigation) {
         edit.work[edit.length] = 0;
-        if (line_edit_options.keep_in_buffer == 0) {
+        if (!edit.options.keep_in_buffer) {
             memcpy(edit.source, edit.work, edit.length + 1u);
         }
         return;
     }
-    edit.work[edit.length] = static_cast<char>(carriage_return);
+    edit.work[edit.length] = screen::control::carriage_return;
     edit.work[edit.length + 1] = 0;
-    if (line_edit_options.keep_in_buffer == 0) {
+    if (!edit.options.keep_in_buffer) {
         memcpy(edit.source, edit.work, edit.length + 2u);
     }
     read_key();
@@ -256,12 +254,13 @@ uint16_t insert_cursor_shape()
     return static_cast<uint16_t>(start << 8 | (screen::normal_cursor_shape & 0xFF));
 }
 
-uint16_t edit_line(char* source, uint16_t maximum, uint8_t row, uint8_t col)
+uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options)
 {
     if (maximum > counted_text_size - 2) {
         maximum = counted_text_size - 2;
     }
-    edit = Edit{counted_line.text, source, maximum, 0, 0, row, col, true};
+    edit = Edit{counted_line.text, source, maximum, 0, 0, window_state.cursor_row, window_state.cursor_col, true,
+                options};
     show_mode_cursor();
     load();
     for (;;) {
@@ -293,26 +292,27 @@ uint16_t edit_line(char* source, uint16_t maximum, uint8_t row, uint8_t col)
 
 void edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
 {
-    line_edit_options = LineEditOptions{1, 0, 0};
-    edit_line(field.data, field.width, row, col);
+    // The edit starts on the field's first cell; the form finds the cursor there again.
+    window_state.cursor_row = row;
+    window_state.cursor_col = col;
+    edit_line(field.data, field.width, LineEditOptions{.stop_on_navigation = true});
     window_state.cursor_row = row;
     window_state.cursor_col = col;
 }
 
 CountedLine& prompt_line(uint8_t maximum, const char* start)
 {
-    line_edit_options = LineEditOptions{0, 1, 1};
     counted_line.maximum = maximum;
     // keep_in_buffer is set, so the starting text is only read.
-    const uint16_t length = edit_line(const_cast<char*>(start), maximum, window_state.cursor_row, window_state.cursor_col);
+    const uint16_t length =
+        edit_line(const_cast<char*>(start), maximum, LineEditOptions{.cursor_at_end = true, .keep_in_buffer = true});
     counted_line.count = static_cast<uint8_t>(length);
     return counted_line;
 }
 
 void edit_string(char* text, uint8_t maximum)
 {
-    line_edit_options = LineEditOptions{0, 0, 0};
-    const uint16_t length = edit_line(text, maximum, window_state.cursor_row, window_state.cursor_col);
+    const uint16_t length = edit_line(text, maximum, LineEditOptions{});
     text[length] = 0;
 }
 

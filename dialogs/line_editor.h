@@ -13,11 +13,10 @@
 namespace dialogs {
 
 struct LineEditOptions {
-    uint8_t stop_on_navigation = 0;  // field mode
-    uint8_t cursor_at_end = 0;
-    uint8_t keep_in_buffer = 0;      // leave the result in the work buffer only
+    bool stop_on_navigation = false;  // field mode
+    bool cursor_at_end = false;
+    bool keep_in_buffer = false;      // leave the result in the work buffer only
 };
-extern LineEditOptions line_edit_options;
 
 // The counted line every edit works in: the most characters allowed, how
 // many were entered, then the text, CR and NUL.
@@ -31,14 +30,14 @@ extern CountedLine counted_line;
 
 // Set by Right after a text's last character (and by a yes/no field);
 // cleared when Right moves inside the text. The form reads it.
-extern uint8_t right_leaves_field;
+extern bool right_leaves_field;
 
-// Edits `source` in counted_line's text (the work buffer) from the screen
-// cell (row, col), with the options already set. A source longer than
-// `maximum` (at most 128) is taken as its first `maximum` characters.
+// Edits `source` in counted_line's text (the work buffer) from the window's
+// cursor, as `options` say. A source longer than `maximum` (at most 128)
+// is taken as its first `maximum` characters.
 // Unless keep_in_buffer is set, the result is copied back over `source`.
 // Returns the final length.
-uint16_t edit_line(char* source, uint16_t maximum, uint8_t row, uint8_t col);
+uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options);
 
 // A form's text field: the editor in field mode, limit the field's width;
 // the text goes back into the field's data, NUL-terminated.

@@ -49,7 +49,7 @@ void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, ui
 
 uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, KeyCode key)
 {
-    right_leaves_field = 0;
+    right_leaves_field = false;
     if (key.is(scan::up)) {
         return neighbours.go_up;
     }
@@ -67,7 +67,7 @@ uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, KeyCode 
 
 uint8_t run_menu(const MenuSpec& menu, uint8_t start)
 {
-    const uint8_t saved_flag = right_leaves_field;
+    const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = menu.text_block->spec->palette;
     const uint8_t normal = palette.entry[0];
     const uint8_t highlight = palette.entry[2];
@@ -89,7 +89,7 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
                 break;
             }
             character = to_upper(character);
-            if (character == 13) {
+            if (character == character_of::enter) {
                 chosen = bar.current;
                 break;
             }

@@ -9,6 +9,10 @@
 
 namespace dialogs {
 
+// A line across a menu's or form's window in the frame attribute (palette
+// entry 7), then the text attribute (entry 0) again.
+inline constexpr char rule[] = "\xFF\xC7\xFF\xFF\xC4\xFF\xC0";
+
 // The entries that Up, Down (and Enter in a form), Left and Right lead to.
 struct Neighbours {
     uint8_t go_up = 0;
@@ -54,6 +58,24 @@ struct FormSpec {
     uint8_t field_count = 0;
     const FieldSpec* fields = nullptr;
 };
+
+// The number of entries of a table.
+template <class Entry, size_t N> constexpr uint8_t count_of(const Entry (&)[N])
+{
+    static_assert(N > 0 && N < 256);
+    return static_cast<uint8_t>(N);
+}
+
+template <size_t N>
+constexpr MenuSpec menu_spec(uint8_t escape_key, const screen::TextBlock& text_block, const MenuItem (&items)[N])
+{
+    return MenuSpec{escape_key, &text_block, count_of(items), items};
+}
+
+template <size_t N> constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N])
+{
+    return FormSpec{&text_block, count_of(fields), fields};
+}
 
 // Compile-time checks for a table of entries.
 template <class Entry, size_t N> constexpr bool neighbours_in_range(const Entry (&entries)[N])

@@ -9,6 +9,13 @@
 
 namespace dialogs {
 
+// Characters of the keys the dialogs compare by character.
+namespace character_of {
+constexpr uint8_t backspace = 8;
+constexpr uint8_t enter = 13;
+constexpr uint8_t escape = 27;
+}  // namespace character_of
+
 // A key as the BIOS gives it: scan code in the high byte, character in the
 // low byte; extended keys have character 0.
 struct KeyCode {
@@ -17,10 +24,10 @@ struct KeyCode {
     constexpr uint8_t character() const { return static_cast<uint8_t>(value & 0xFF); }
     constexpr uint8_t scan() const { return static_cast<uint8_t>(value >> 8); }
     constexpr bool extended() const { return character() == 0; }
-    constexpr bool is_enter() const { return character() == 13; }
-    constexpr bool is_backspace() const { return character() == 8; }
+    constexpr bool is_enter() const { return character() == character_of::enter; }
+    constexpr bool is_backspace() const { return character() == character_of::backspace; }
     // Character 27 typed with Alt on the keypad has scan code 0: not Esc.
-    constexpr bool is_escape() const { return character() == 27 && scan() != 0; }
+    constexpr bool is_escape() const { return character() == character_of::escape && scan() != 0; }
     constexpr bool is(uint8_t extended_scan) const { return extended() && scan() == extended_scan; }
 };
 

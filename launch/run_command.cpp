@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "process/process.h"
 #include "screen/dos_error.h"
+#include "screen/text_block.h"
 
 namespace launch {
 
@@ -11,8 +12,8 @@ namespace {
 
 using platform::DosResult;
 using platform::FarPtr;
+using screen::control::carriage_return;
 
-constexpr uint8_t carriage_return = 0x0D;
 constexpr uint16_t fcb_size = 37;
 constexpr uint16_t name_most = command_text_most;
 
@@ -51,7 +52,7 @@ Split split(const CommandTail& line)
         return s;
     }
     uint16_t end = 0;
-    while (end < sizeof(line.text) && static_cast<uint8_t>(line.text[end]) != carriage_return) {
+    while (end < sizeof(line.text) && line.text[end] != carriage_return) {
         ++end;
     }
     if (end == sizeof(line.text)) {
@@ -175,7 +176,7 @@ void run_command(CommandTail& line)
         if (tail_count != 0) {
             const char* tail = reinterpret_cast<const char*>(tail_buffer + 1);
             const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, fcb1);
-            if (static_cast<uint8_t>(tail[first.consumed]) != carriage_return) {
+            if (tail[first.consumed] != carriage_return) {
                 platform::dos_parse_name(tail + first.consumed, 0x01, fcb2);
             }
         }

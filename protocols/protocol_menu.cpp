@@ -24,14 +24,14 @@ inline constexpr char transfer_help_text[] =
 
 inline constexpr char menu_title[] = " Brindlecom Extermal Protocols ";
 static_assert(sizeof(menu_title) - 1 == 31);  // fills the first line; the text wraps on
-inline constexpr char menu_rule[] = "\xFF\xC7\xFF\xFF\xC4\xFF\xC0";
 inline constexpr char menu_quit[] = " Q) Quit";
 
 // The menu's text, built when the menu opens: each slot's line inserts the
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
-constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(menu_rule) - 1) +
-                                    config::slot_count * (4 + 5 + 2) + (sizeof(menu_quit) - 1) + 1;
+constexpr uint16_t slot_line_size = 4 + 5 + 2;  // " A) ", the name's literal insert, CR LF
+constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
+                                    config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
 char protocol_menu_text[menu_text_size];
 
 // A slot's bar: from its letter at column 2 over 29 cells, up to the last
@@ -47,13 +47,13 @@ constexpr dialogs::MenuItem protocol_menu_items[] = {
     item(11, 'I', 7, 9),    item(12, 'J', 8, 10),   item(13, 'K', 9, 11),  item(14, 'L', 10, 12),
     item(15, 'M', 11, 13), item(16, 'N', 12, 14), item(17, 'O', 13, 15), item(19, 'Q', 14, 0),
 };
-static_assert(sizeof(protocol_menu_items) / sizeof(protocol_menu_items[0]) == 16);
+static_assert(dialogs::count_of(protocol_menu_items) == config::slot_count + 1);  // the slots and Quit
 static_assert(dialogs::neighbours_in_range(protocol_menu_items));
 static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
                                       menu_bounds.right));
 
 const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
-const dialogs::MenuSpec protocol_menu{'Q', &protocol_menu_block, 16, protocol_menu_items};
+const dialogs::MenuSpec protocol_menu = dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items);
 
 void append(char*& at, const char* text)
 {
@@ -66,7 +66,7 @@ void build_menu_text()
 {
     char* at = protocol_menu_text;
     append(at, menu_title);
-    append(at, menu_rule);
+    append(at, dialogs::rule);
     for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
         *at++ = ' ';
         *at++ = static_cast<char>('A' + slot);
@@ -78,10 +78,10 @@ void build_menu_text()
         *at++ = static_cast<char>(name.offset & 0xFF);
         *at++ = static_cast<char>(name.offset >> 8);
         *at++ = static_cast<char>(config::name_length);
-        *at++ = '\r';
-        *at++ = '\n';
+        *at++ = screen::control::carriage_return;
+        *at++ = screen::control::line_feed;
     }
-    append(at, menu_rule);
+    append(at, dialogs::rule);
     append(at, menu_quit);
     *at = 0;
 }

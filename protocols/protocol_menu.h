@@ -18,8 +18,8 @@ extern const screen::TextBlock transfer_menu_help;
 constexpr uint8_t choice_quit = 0xFF;
 
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
-// 0 to 14 with a copy of it in CurrentProtocol, or choice_quit for Quit
-// and Esc, leaving CurrentProtocol as it was.
+// 0 to 14 with a copy of it in config::current_protocol, or choice_quit
+// for Quit and Esc, leaving config::current_protocol as it was.
 uint8_t choose_protocol(const screen::TextBlock& help);
 
 }  // namespace protocols

@@ -13,24 +13,25 @@ namespace {
 
 using config::current_protocol;
 using dialogs::FieldSpec;
+using dialogs::rule;
 
 constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
 
-inline constexpr char setup_form_text[] =
-    "                      Brindlecom External Protocol Setup\r\n"
-    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+inline constexpr auto setup_form_text = screen::join_text(
+    "                      Brindlecom External Protocol Setup\r\n",
+    rule,
     " Protocol name\r\n"
-    " Is Protocol friendly?\r\n"
-    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    " Is Protocol friendly?\r\n",
+    rule,
     " Send Command\r\n\n"
     " File name required\r\n"
-    " Global filenames allowed\r\n"
-    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
+    " Global filenames allowed\r\n",
+    rule,
     " Receive Command\r\n\n"
     " File name required\r\n"
-    " Global filenames allowed\r\n"
-    "\xFF\xC7\xFF\xFF\xC4\xFF\xC0"
-    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.";
+    " Global filenames allowed\r\n",
+    rule,
+    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
 
 constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
                                uint8_t down, char* data)
@@ -52,14 +53,14 @@ constexpr FieldSpec yes_no_field(uint8_t row, uint8_t up, uint8_t down, char* da
 constexpr FieldSpec setup_fields[] = {
     text_field(3, 29, config::name_length, 0, 7, 1, current_protocol.name),
     yes_no_field(4, 0, 2, &current_protocol.friendly),
-    text_field(6, 20, config::command_length, 54, 1, 3, current_protocol.send_command),
-    yes_no_field(8, 2, 4, &current_protocol.send_name_required),
-    yes_no_field(9, 3, 5, &current_protocol.send_global_allowed),
-    text_field(11, 20, config::command_length, 54, 4, 6, current_protocol.receive_command),
-    yes_no_field(13, 5, 7, &current_protocol.receive_name_required),
-    yes_no_field(14, 6, 0, &current_protocol.receive_global_allowed),
+    text_field(6, 20, config::command_length, 54, 1, 3, current_protocol.send.command),
+    yes_no_field(8, 2, 4, &current_protocol.send.name_required),
+    yes_no_field(9, 3, 5, &current_protocol.send.global_allowed),
+    text_field(11, 20, config::command_length, 54, 4, 6, current_protocol.receive.command),
+    yes_no_field(13, 5, 7, &current_protocol.receive.name_required),
+    yes_no_field(14, 6, 0, &current_protocol.receive.global_allowed),
 };
-static_assert(sizeof(setup_fields) / sizeof(setup_fields[0]) == 8);
+static_assert(dialogs::count_of(setup_fields) == 8);
 static_assert(dialogs::neighbours_in_range(setup_fields));
 static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
                                       form_bounds.right));
@@ -70,8 +71,8 @@ screen::WindowSpec setup_form_window = form_bounds;
 
 namespace {
 
-const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text);
-const dialogs::FormSpec setup_form{&setup_form_block, 8, setup_fields};
+const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
+const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_fields);
 
 }  // namespace
 

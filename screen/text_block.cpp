@@ -13,119 +13,182 @@ using platform::FarPtr;
 using platform::far_read8;
 
 constexpr uint8_t max_insert_depth = 255;
+constexpr uint8_t palette_entries = sizeof(Palette::entry);
 
 // Where each open insert goes on once its text ends.
 FarPtr insert_returns[max_insert_depth];
 
+// The state of one render_text.
+struct Render {
+    uint8_t left = 0;
+    uint8_t bottom = 0;
+    uint8_t right = 0;
+    uint8_t window_attribute = 0;
+    uint8_t attribute = 0;
+    uint8_t row = 0;
+    uint8_t col = 0;
+    uint16_t offset = 0;  // of the cell at (row, col)
+    FarPtr text;          // the next byte
+    uint8_t depth = 0;    // inserts open
+    const Palette& palette;
+};
+
+uint8_t next_byte(Render& r)
+{
+    const uint8_t b = far_read8(r.text);
+    r.text = r.text.plus(1);
+    return b;
+}
+
+void put_cell(Render& r, uint8_t c)
+{
+    platform::far_write16({r.offset, screen_segment}, static_cast<uint16_t>(r.attribute << 8 | c));
+    r.offset = static_cast<uint16_t>(r.offset + 2);
+}
+
+// Same column, next row; the bottom row is never left.
+void feed_line(Render& r)
+{
+    if (r.row < r.bottom) {
+        ++r.row;
+    }
+    r.offset = cell_offset(r.row, r.col);
+}
+
+void return_to_left(Render& r)
+{
+    r.col = r.left;
+    r.offset = cell_offset(r.row, r.col);
+}
+
+// Past the right edge the text goes on at the left edge of the next row.
+void wrap(Render& r)
+{
+    if (r.col > r.right) {
+        r.col = r.left;
+        feed_line(r);
+    }
+}
+
+// The end of the text, or of the innermost insert; false at the very end.
+bool end_of_text(Render& r)
+{
+    if (r.depth == 0) {
+        return false;
+    }
+    r.text = insert_returns[--r.depth];
+    return true;
+}
+
+// FF C9 lo hi and FF CA lo hi sl sh: the text goes on at the target;
+// FF CB and FF CC first remember where to come back to. An insert nested
+// too deep is skipped.
+void go_to(Render& r, FarPtr target, uint8_t operand_size, bool insert)
+{
+    if (insert) {
+        if (r.depth == max_insert_depth) {
+            r.text = r.text.plus(operand_size);
+            return;
+        }
+        insert_returns[r.depth++] = r.text.plus(operand_size);
+    }
+    r.text = target;
+}
+
+// FF CD lo hi n: at most n bytes of data, every one drawn as it is.
+void insert_literal(Render& r)
+{
+    const FarPtr data{platform::far_read16(r.text), r.text.segment};
+    const uint8_t most = far_read8(r.text.plus(2));
+    r.text = r.text.plus(3);
+    for (uint8_t i = 0; i < most; ++i) {
+        const uint8_t c = far_read8(data.plus(i));
+        if (c == 0) {
+            break;
+        }
+        put_cell(r, c);
+        ++r.col;
+        wrap(r);
+    }
+}
+
+// FF n c: n copies of c, cut at the right edge.
+void repeat(Render& r, uint8_t n)
+{
+    const uint8_t c = next_byte(r);
+    const uint8_t room = static_cast<uint8_t>(r.right - r.col + 1);
+    const uint8_t count = n < room ? n : room;
+    for (uint8_t i = 0; i < count; ++i) {
+        put_cell(r, c);
+    }
+    r.col = static_cast<uint8_t>(r.col + count);
+}
+
+// The escapes that go elsewhere in the text return at once; after the
+// others the column wraps as after a character.
+void run_escape(Render& r, char code)
+{
+    const uint8_t e = static_cast<uint8_t>(code);
+    const uint8_t first_palette = static_cast<uint8_t>(escape::palette_0);
+    switch (code) {
+    case escape::window_attribute:
+        r.attribute = r.window_attribute;
+        break;
+    case escape::continue_near:
+    case escape::insert_near:
+        go_to(r, FarPtr{platform::far_read16(r.text), r.text.segment}, 2, code == escape::insert_near);
+        return;
+    case escape::continue_far:
+    case escape::insert_far:
+        go_to(r, platform::far_read_pointer(r.text), 4, code == escape::insert_far);
+        return;
+    case escape::insert_literal:
+        insert_literal(r);
+        return;
+    default:
+        if (e >= first_palette && e < first_palette + palette_entries) {
+            r.attribute = r.palette.entry[e - first_palette];
+        } else {
+            repeat(r, e);
+        }
+        break;
+    }
+    wrap(r);
+}
+
 }  // namespace
 
-Position render_text(uint8_t, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row,
-                     uint8_t col, FarPtr text, const Palette& palette)
+Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
+                     FarPtr text, const Palette& palette)
 {
-    uint8_t depth = 0;
-    uint8_t current = attribute;
-    uint16_t offset = cell_offset(row, col);
-    const auto line_step = [&] {
-        if (row < bottom) {
-            ++row;
-        }
-        offset = cell_offset(row, col);
-    };
+    Render r{left, bottom, right, attribute, attribute, row, col, cell_offset(row, col), text, 0, palette};
     for (;;) {
-        const uint8_t b = far_read8(text);
-        text = text.plus(1);
-        if (b == 0x00) {
-            if (depth == 0) {
+        const char c = static_cast<char>(next_byte(r));
+        if (c == 0) {
+            if (!end_of_text(r)) {
                 break;
             }
-            text = insert_returns[--depth];
-            continue;
-        }
-        if (b == 0x0A) {
-            line_step();
-            continue;
-        }
-        if (b == 0x0D) {
-            col = left;
-            offset = cell_offset(row, col);
-            continue;
-        }
-        if (b == 0xFF) {
-            const uint8_t e = far_read8(text);
-            text = text.plus(1);
-            if (e >= 0xC0 && e <= 0xC7) {
-                current = palette.entry[e - 0xC0];
-            } else if (e == 0xC8) {
-                current = attribute;
-            } else if (e == 0xC9 || e == 0xCB) {
-                const FarPtr target{platform::far_read16(text), text.segment};
-                if (e == 0xCB) {
-                    if (depth == max_insert_depth) {
-                        text = text.plus(2);  // too deep: the insert is skipped
-                        continue;
-                    }
-                    insert_returns[depth++] = text.plus(2);
-                }
-                text = target;
-                continue;
-            } else if (e == 0xCD) {
-                const FarPtr data{platform::far_read16(text), text.segment};
-                const uint8_t most = far_read8(text.plus(2));
-                text = text.plus(3);
-                for (uint8_t i = 0; i < most; ++i) {
-                    const uint8_t c = far_read8(data.plus(i));
-                    if (c == 0) {
-                        break;
-                    }
-                    platform::far_write16({offset, screen_segment}, static_cast<uint16_t>(current << 8 | c));
-                    offset = static_cast<uint16_t>(offset + 2);
-                    if (++col > right) {
-                        col = left;
-                        line_step();
-                    }
-                }
-                continue;
-            } else if (e == 0xCA || e == 0xCC) {
-                const FarPtr target = platform::far_read_pointer(text);
-                if (e == 0xCC) {
-                    if (depth == max_insert_depth) {
-                        text = text.plus(4);
-                        continue;
-                    }
-                    insert_returns[depth++] = text.plus(4);
-                }
-                text = target;
-                continue;
-            } else {
-                const uint8_t c = far_read8(text);
-                text = text.plus(1);
-                const uint8_t room = static_cast<uint8_t>(right - col + 1);
-                const uint8_t n = e < room ? e : room;
-                for (uint8_t i = 0; i < n; ++i) {
-                    platform::far_write16({offset, screen_segment}, static_cast<uint16_t>(current << 8 | c));
-                    offset = static_cast<uint16_t>(offset + 2);
-                }
-                col = static_cast<uint8_t>(col + n);
-            }
+        } else if (c == control::line_feed) {
+            feed_line(r);
+        } else if (c == control::carriage_return) {
+            return_to_left(r);
+        } else if (c == escape::lead) {
+            run_escape(r, static_cast<char>(next_byte(r)));
         } else {
-            platform::far_write16({offset, screen_segment}, static_cast<uint16_t>(current << 8 | b));
-            offset = static_cast<uint16_t>(offset + 2);
-            ++col;
-        }
-        if (col > right) {
-            col = left;
-            line_step();
+            put_cell(r, static_cast<uint8_t>(c));
+            ++r.col;
+            wrap(r);
         }
     }
-    set_cursor_pos(row, col);
-    return Position{row, col};
+    set_cursor_pos(r.row, r.col);
+    return Position{r.row, r.col};
 }
 
 void print_text(FarPtr text, const Palette& palette)
 {
     WindowState& w = window_state;
     const Position end =
-        render_text(w.top, w.left, w.bottom, w.right, w.attribute, w.cursor_row, w.cursor_col, text, palette);
+        render_text(w.left, w.bottom, w.right, w.attribute, w.cursor_row, w.cursor_col, text, palette);
     w.cursor_row = end.row;
     w.cursor_col = end.col;
 }

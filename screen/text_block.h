@@ -47,6 +47,12 @@ struct TextBlock {
     uint16_t size = 0;  // bytes of `text`, its NUL included
 };
 
+// The two control codes a text acts on.
+namespace control {
+constexpr char line_feed = '\n';
+constexpr char carriage_return = '\r';
+}  // namespace control
+
 namespace escape {
 constexpr char lead = '\xFF';
 constexpr char palette_0 = '\xC0';  // C0 to C7
@@ -70,11 +76,12 @@ struct Position {
     uint8_t col = 0;
 };
 
-// Draws `text` from (row, col) inside the bounds with `palette` for the
-// palette escapes; returns where the next character would go, which is
-// also where the hardware cursor is left. `top` is not used.
-Position render_text(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row,
-                     uint8_t col, platform::FarPtr text, const Palette& palette);
+// Draws `text` from (row, col) between the columns left and right, never
+// below `bottom`, with `palette` for the palette escapes; returns where
+// the next character would go, which is also where the hardware cursor is
+// left. The text starts in `attribute`, the window's attribute of FF C8.
+Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
+                     platform::FarPtr text, const Palette& palette);
 
 // Draws a text at the current window's cursor and moves the cursor after
 // it. The window's attribute is not changed.
@@ -98,6 +105,26 @@ bool show_text_block(const TextBlock& block, bool framed);
 template <uint16_t N> constexpr TextBlock text_block(WindowSpec& spec, const char (&text)[N])
 {
     return TextBlock{&spec, text, N};
+}
+
+// A text joined from pieces at compile time, so that a piece several texts
+// share is written once.
+template <uint16_t N> struct JoinedText {
+    char text[N] = {};
+};
+
+template <uint16_t... Sizes>
+constexpr JoinedText<(Sizes + ...) - sizeof...(Sizes) + 1> join_text(const char (&... pieces)[Sizes])
+{
+    JoinedText<(Sizes + ...) - sizeof...(Sizes) + 1> joined;
+    uint16_t at = 0;
+    const auto append = [&](const auto& piece) {
+        for (uint16_t i = 0; i + 1u < sizeof(piece); ++i) {
+            joined.text[at++] = piece[i];
+        }
+    };
+    (append(pieces), ...);
+    return joined;
 }
 
 }  // namespace screen

@@ -6,27 +6,23 @@
 #include <stdint.h>
 
 #include "screen/text_block.h"
+#include "transfer/direction.h"
+#include "transfer/file_picker.h"
 
 namespace transfer {
 
 enum class Check : uint8_t { accept, abort };
-
-constexpr uint16_t search_name_size = 128;
-// The upload name under test and the patterns built from it; on accept,
-// the name to use.
-extern char search_name[search_name_size];
 
 // `name`: NUL-terminated, up to 128 characters. On accept the name to use
 // is in search_name.
 Check check_upload_name(const char* name);
 // On accept the name to use is `name` itself.
 Check check_download_name(const char* name);
-// kind 0: the upload check, 1: the download check.
-Check check_file_name(uint8_t kind, const char* name);
+// The check of a name typed for a transfer in `direction`.
+Check check_file_name(Direction direction, const char* name);
 
-// The windows of the checks; start-up gives them palette_b.
-extern screen::WindowSpec picker_help_window;
-extern screen::WindowSpec pattern_notice_window;
+// The windows of the checks; start-up gives them palette_b, as it gives
+// the picker's.
 extern screen::WindowSpec pattern_prompt_window;
 extern screen::WindowSpec no_files_window;
 extern screen::WindowSpec overwrite_warning_window;

@@ -7,9 +7,9 @@ namespace transfer {
 
 SerialState serial_state;
 
-// The rows of 110 and 150 baud carry the divisors of those rates; a last
-// row keeps the divisors once listed for 110 so that no port detected
-// before stops being detected.
+// The rows of 110 and 150 baud carry the divisors of those rates. The last
+// row reads the divisors 1152 and 1190 as 110 baud as well, so that a port
+// set with either is detected too.
 const BaudEntry baud_table[] = {
     {1920, 1865, {'6', '0'}},           {1536, 1492, {'7', '5'}},
     {1047, 1017, {'1', '1', '0'}},      {768, 746, {'1', '5', '0'}},

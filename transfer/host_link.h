@@ -45,8 +45,8 @@ static_assert(sizeof(host_signature) - 1 == 48);
 // was, when no host is found or its divisor is in no row of the table.
 bool detect_host();
 
-// Writes the UART back; unless CurrentProtocol is friendly ('Y'), also the
-// mask and the vector.
+// Writes the UART back; unless config::current_protocol is friendly ('Y'),
+// also the mask and the vector.
 void restore_port();
 
 }  // namespace transfer

@@ -12,8 +12,8 @@
 
 namespace transfer {
 
-uint8_t transfer_direction = 0;
-char chosen_command[114];
+Direction transfer_direction = Direction::download;
+config::CommandUnit chosen_command;
 char config_directory[80];
 launch::CommandTail command_tail;
 
@@ -21,9 +21,7 @@ namespace {
 
 using platform::FarPtr;
 
-constexpr uint16_t template_size = 112;
-constexpr uint16_t name_required_at = 112;
-constexpr uint16_t global_allowed_at = 113;
+constexpr uint16_t template_size = sizeof(chosen_command.command);
 constexpr uint8_t name_most = 128;
 
 inline constexpr char file_prompt[] = "Enter name of File: ";
@@ -92,14 +90,13 @@ const char* ask_file_name(bool with_directory)
     screen::close_windows_to(mark);
     memcpy(typed_name, line.text, line.count);
     typed_name[line.count] = 0;
-    if (chosen_command[global_allowed_at] == config::yes) {
+    if (chosen_command.global_allowed == config::yes) {
         return typed_name;
     }
-    const uint8_t kind = transfer_direction == 1 ? 0 : 1;
-    if (check_file_name(kind, typed_name) == Check::abort) {
+    if (check_file_name(transfer_direction, typed_name) == Check::abort) {
         return nullptr;
     }
-    return kind == 0 ? search_name : typed_name;
+    return transfer_direction == Direction::upload ? search_name : typed_name;
 }
 
 bool put_macro(char letter)
@@ -136,7 +133,7 @@ bool put_macro(char letter)
     }
 }
 
-void run_transfer(uint8_t direction)
+void run_transfer(Direction direction)
 {
     transfer_direction = direction;
     if (!detect_host()) {
@@ -145,17 +142,17 @@ void run_transfer(uint8_t direction)
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
         return;
     }
-    const char* unit = direction == 1 ? config::current_protocol.send_command : config::current_protocol.receive_command;
-    memcpy(chosen_command, unit, sizeof chosen_command);
+    chosen_command =
+        direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
     form_config_directory();
     command_tail = launch::CommandTail{};
-    if (chosen_command[0] == 0) {
+    if (chosen_command.command[0] == 0) {
         return;
     }
     if (!expand_template()) {
         return;
     }
-    command_tail.text[text_length] = '\r';
+    command_tail.text[text_length] = screen::control::carriage_return;
     command_tail.count = static_cast<uint8_t>(text_length);
     if (!launch::fits_dos(command_tail)) {
         return;  // never a cut command line
@@ -169,18 +166,19 @@ void run_transfer(uint8_t direction)
 bool expand_template()
 {
     text_length = 0;
-    for (uint16_t at = 0; at < template_size && chosen_command[at] != 0; ++at) {
-        const char c = chosen_command[at];
+    const char* const command = chosen_command.command;
+    for (uint16_t at = 0; at < template_size && command[at] != 0; ++at) {
+        const char c = command[at];
         if (c != '%') {
             if (!put(c)) {
                 return false;
             }
             continue;
         }
-        if (at + 1 >= template_size || chosen_command[at + 1] == 0) {
+        if (at + 1 >= template_size || command[at + 1] == 0) {
             break;  // a % at the end: nothing
         }
-        if (!put_macro(chosen_command[++at])) {
+        if (!put_macro(command[++at])) {
             return false;
         }
     }
@@ -189,12 +187,12 @@ bool expand_template()
 
 void run_upload()
 {
-    run_transfer(1);
+    run_transfer(Direction::upload);
 }
 
 void run_download()
 {
-    run_transfer(0);
+    run_transfer(Direction::download);
 }
 
 }  // namespace transfer

@@ -5,13 +5,15 @@
 
 #include <stdint.h>
 
+#include "config/protocol_record.h"
 #include "launch/run_command.h"
+#include "transfer/direction.h"
 
 namespace transfer {
 
-extern uint8_t transfer_direction;      // 1 upload, 0 download
-extern char chosen_command[114];        // the template and its two flags
-extern char config_directory[80];       // with its trailing backslash
+extern Direction transfer_direction;
+extern config::CommandUnit chosen_command;  // the current protocol's unit for the direction
+extern char config_directory[80];           // with its trailing backslash
 extern launch::CommandTail command_tail;
 
 void run_upload();

@@ -115,7 +115,8 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
     interrupts_on();
     Exec& e = exec();
     const size_t attempt = e.attempts.size();
-    e.attempts.push_back(sim::ExecAttempt{program, 0, 0});
+    const sim::ChildRun run = child_run(program, block);
+    e.attempts.push_back(sim::ExecAttempt{program, 0, 0, run.tail});
     uint16_t error = sim::detail::enter_dos_call(0x4B);
     if (error == 0) {
         error = look_up(program);
@@ -124,7 +125,6 @@ DosResult dos_exec(const char* program, const ExecParameterBlock& block)
     if (error != 0) {
         return DosResult{0, error};
     }
-    const sim::ChildRun run = child_run(program, block);
     // A copy: the child may set another one.
     const std::function<uint8_t(const sim::ChildRun&)> child = e.child;
     const uint8_t code = child ? child(run) : 0;

@@ -45,6 +45,7 @@ struct Keyboard {
     unsigned dumps = 0;
     unsigned empty_checks = 0;
     std::array<unsigned, 256> calls{};
+    std::function<void(bool)> source;  // a live keyboard, or none
 };
 
 struct Entry {
@@ -111,6 +112,9 @@ bool key_waiting()
 uint16_t take_key()
 {
     Keyboard& k = keyboard();
+    while (k.source && !key_waiting()) {
+        k.source(true);
+    }
     if (!key_waiting()) {
         throw sim::OutOfKeys{};
     }
@@ -123,6 +127,9 @@ uint16_t take_key()
 void check_key(platform::BiosRegisters& r)
 {
     Keyboard& k = keyboard();
+    if (!key_waiting() && k.source) {
+        k.source(false);
+    }
     if (key_waiting()) {
         r.ax = k.keys.front();
         r.zero_flag = false;
@@ -130,7 +137,7 @@ void check_key(platform::BiosRegisters& r)
         return;
     }
     r.zero_flag = true;
-    if (++k.empty_checks >= empty_checks_limit) {
+    if (!k.source && ++k.empty_checks >= empty_checks_limit) {
         throw sim::OutOfKeys{};
     }
 }
@@ -179,6 +186,11 @@ void start_key_script(const std::vector<uint16_t>& script, const std::string& du
     k.dump_prefix = dump_prefix;
     k.dumps = 0;
     k.empty_checks = 0;
+}
+
+void set_key_source(std::function<void(bool wait_for_key)> source)
+{
+    keyboard().source = std::move(source);
 }
 
 void place_entry(FarPtr entry, std::function<FarCallResult()> behaviour)

@@ -52,6 +52,8 @@ struct Machine {
     uint8_t exit_code = 0;
     std::map<uint8_t, std::vector<Fault>> faults;
     std::map<uint8_t, unsigned> calls;
+    std::map<uint8_t, std::vector<unsigned>> fatal_calls;  // fault_at_call(): skips left
+    void (*fault_handler)(const char*) = nullptr;
 };
 
 Machine& machine()
@@ -116,9 +118,33 @@ namespace detail {
 
 [[noreturn]] void fault(const char* what)
 {
+    if (machine().fault_handler != nullptr) {
+        machine().fault_handler(what);
+    }
     fprintf(stderr, "simulated PC: %s\n", what);
     abort();
 }
+
+namespace {
+
+// A call that fault_at_call() chose ends the run here.
+void check_fatal_call(Machine& m, uint8_t function)
+{
+    auto found = m.fatal_calls.find(function);
+    if (found == m.fatal_calls.end()) {
+        return;
+    }
+    for (unsigned& skip : found->second) {
+        if (skip == 0) {
+            char message[64] = {};
+            snprintf(message, sizeof message, "fault injected at DOS function %02Xh", function);
+            fault(message);
+        }
+        --skip;
+    }
+}
+
+}  // namespace
 
 uint8_t* resolve(FarPtr p, size_t count)
 {
@@ -142,6 +168,7 @@ uint16_t enter_dos_call(uint8_t function)
 {
     Machine& m = machine();
     ++m.calls[function];
+    check_fatal_call(m, function);
     auto found = m.faults.find(function);
     if (found == m.faults.end()) {
         return 0;
@@ -265,6 +292,16 @@ void fail_call(uint8_t function, uint16_t error, unsigned skip)
 unsigned call_count(uint8_t function)
 {
     return machine().calls[function];
+}
+
+void fault_at_call(uint8_t function, unsigned skip)
+{
+    machine().fatal_calls[function].push_back(skip);
+}
+
+void set_fault_handler(void (*handler)(const char* message))
+{
+    machine().fault_handler = handler;
 }
 
 }  // namespace sim

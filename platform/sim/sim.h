@@ -36,6 +36,12 @@ constexpr uint16_t default_program_paragraphs = 0x0800;
 // their values; tests reset those they depend on.
 void reset();
 
+// What a fault of the simulated PC does, the program having done what a
+// real PC would not survive: `handler` gets the message and must not
+// return. Unset (the default, and after reset), the message goes to stderr
+// and the process aborts, which stops a test run.
+void set_fault_handler(void (*handler)(const char* message));
+
 // ---- Process ------------------------------------------------------------------
 // The command tail as typed after the program name, without count and CR.
 void set_command_tail(std::string_view tail);
@@ -75,6 +81,9 @@ void fail_opens_of(std::string_view dos_path, uint16_t error);
 void fail_call(uint8_t function, uint16_t error, unsigned skip = 0);
 // How often DOS function `function` (AH) has been called since reset.
 unsigned call_count(uint8_t function);
+// The call of DOS function `function` after `skip` further calls is a fault
+// of the simulated PC (see set_fault_handler) instead of a DOS call.
+void fault_at_call(uint8_t function, unsigned skip = 0);
 // Open handles not yet closed.
 int open_handles();
 
@@ -117,6 +126,12 @@ constexpr uint16_t snapshot_marker = 0xFFFF;
 // throw OutOfKeys at once, 01h/11h on the 1,000th empty check in a row.
 void start_key_script(const std::vector<uint16_t>& script, const std::string& dump_prefix);
 struct OutOfKeys {};
+// A live keyboard (the terminal front end): called whenever the program asks
+// for a key and none is queued, before any OutOfKeys. With `wait_for_key`
+// (00h/10h) it returns only once it has pushed a key; without (01h/11h) it
+// may wait briefly, so that a program spinning on 01h stays idle, and push
+// keys or not. While a source is set, an empty check never ends the run.
+void set_key_source(std::function<void(bool wait_for_key)> source);
 
 // ---- Far-call entries ------------------------------------------------------------
 // What happens when the program far-calls `entry`: `behaviour` returns AX
@@ -191,6 +206,10 @@ struct PlacedHost {
 // its signature and entries at the segment's top.
 PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset,
                       bool good_signature = true);
+// The port as a live host leaves it: `divisor` and the line control byte
+// `lcr` (DLAB clear), receive interrupts on, DTR, RTS and OUT2 set, and the
+// port's IRQ unmasked; written with interrupts off, as the host does.
+void set_up_host_port(char port_digit, uint16_t divisor, uint8_t lcr);
 
 // ---- Child programs (DOS 4B00h, exec.cpp) ---------------------------------------
 // DOS opens the program to load it, so exec looks it up as 3Dh does (and
@@ -220,6 +239,7 @@ struct ExecAttempt {
     std::string program;
     uint16_t error = 0;     // 0: the child ran
     uint8_t exit_code = 0;  // the child's, when it ran
+    std::string tail;       // as ChildRun::tail, whether the child ran or not
 };
 // Every 4B00h since reset, in order, failed ones included.
 const std::vector<ExecAttempt>& exec_attempts();

@@ -250,6 +250,23 @@ PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset, 
     return host;
 }
 
+void set_up_host_port(char port_digit, uint16_t divisor, uint8_t lcr)
+{
+    using platform::port_in;
+    using platform::port_out;
+    const uint16_t base = port_digit == '1' ? com1_base : com2_base;
+    const uint8_t irq_bit = port_digit == '1' ? 0x10 : 0x08;
+    platform::interrupts_off();
+    port_out(base + 3, 0x80);
+    port_out(base, static_cast<uint8_t>(divisor & 0xFF));
+    port_out(base + 1, static_cast<uint8_t>(divisor >> 8));
+    port_out(base + 3, lcr);
+    port_out(base + 1, 0x01);
+    port_out(base + 4, 0x0B);
+    port_out(pic_mask_port, static_cast<uint8_t>(port_in(pic_mask_port) & ~irq_bit));
+    platform::interrupts_on();
+}
+
 }  // namespace sim
 
 namespace platform {

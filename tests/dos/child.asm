@@ -20,7 +20,9 @@
 ;               it): offset, segment 0000h (the host's segment is the
 ;               world's own);
 ;               the same as vector 0Fh (the BIOS's handler of IRQ 7, where
-;               the BIOS points every unused IRQ): 0000:0000;
+;               the BIOS points every unused IRQ) or as vector 0Dh (IRQ 5,
+;               unused: DOSBox-X points IRQ 7 into its DOS and the unused
+;               IRQs at a handler of its own): 0000:0000;
 ;               anything else as it is
 ;   175    4  vector 0Bh, the same way
 ;   179    4  vector 0Fh, the same way: so always 0000:0000 unless a host
@@ -113,6 +115,10 @@ do_mem          equ     08h
         int     21h
         mov     [irq7], bx
         mov     [irq7 + 2], es
+        mov     ax, 350Dh
+        int     21h
+        mov     [irq5], bx
+        mov     [irq5 + 2], es
         pop     es
         mov     al, 0Ch
         call    record_vector
@@ -227,10 +233,14 @@ record_vector:
         pop     es
         je      .host
         cmp     bx, [irq7]
-        jne     .store
+        jne     .irq5
         cmp     dx, [irq7 + 2]
+        je      .idle
+.irq5:  cmp     bx, [irq5]
         jne     .store
-        xor     bx, bx
+        cmp     dx, [irq5 + 2]
+        jne     .store
+.idle:  xor     bx, bx
 .host:  xor     dx, dx
 .store: mov     ax, bx
         stosw
@@ -332,6 +342,7 @@ actions         db      0
 word_length     db      0
 word_text       dd      0
 irq7            dd      0
+irq5            dd      0
 
         align   2
 record:

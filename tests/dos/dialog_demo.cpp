@@ -38,7 +38,7 @@ constexpr MenuItem menu_items[] = {
 static_assert(dialogs::neighbours_in_range(menu_items));
 static_assert(dialogs::entries_inside(menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
                                       menu_bounds.right));
-const dialogs::MenuSpec menu{'C', &menu_block, 3, menu_items};
+const dialogs::MenuSpec menu = dialogs::menu_spec('C', menu_block, menu_items);
 
 // ---- The form: a text wrapping in a band of 20 columns, and a yes/no ----------
 
@@ -67,7 +67,7 @@ constexpr FieldSpec form_fields[] = {
 static_assert(dialogs::neighbours_in_range(form_fields));
 static_assert(dialogs::entries_inside(form_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
                                       form_bounds.right));
-const dialogs::FormSpec form{&form_block, 2, form_fields};
+const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 // ---- What the form left: on the screen and in DLGDEMO.OUT ----------------------
 

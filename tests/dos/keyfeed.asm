@@ -14,7 +14,8 @@
 ;   - once the script is used up, the first such call creates the empty file
 ;     PREFIX + "END.BIN" (the harness stops waiting when it appears), and
 ;     every call goes to the BIOS as if the feeder were not there.
-; Other functions always go to the BIOS. The file part of PREFIX must be at
+; Other functions, and calls from code in the ROM segment (F000h and up:
+; the emulator's shell and DOS), always go to the BIOS. The file part of PREFIX must be at
 ; most four characters so that the names stay 8.3.
 ;
 ; Exit codes of the install: 0 resident, 1 usage, 2 script not readable,
@@ -56,6 +57,14 @@ int16:
         je      .ours
 .bios:  jmp     far [cs:old_int16]
 .ours:
+        ; Calls from the emulator's own code (its shell and DOS kernel, which
+        ; run from the ROM segment) are not the program's: DOSBox-X polls
+        ; the keyboard that way between the lines of a batch.
+        push    bp
+        mov     bp, sp
+        cmp     word [ss:bp + 4], 0F000h
+        pop     bp
+        jae     .bios
         ; A DOS call made while writing a dump could come back here (DOS
         ; polling the keyboard); it must not touch the script or our stack.
         cmp     byte [cs:busy], 0

@@ -82,6 +82,9 @@ def case_other_version_along_path(probe):
 def full_disk(run_on_it):
     """A 16 KiB tmpfs, mounted for `run_on_it(folder)`, with the good file
     and a filler that leave less room than a second copy needs."""
+    if dosbox_run.default_world == "dosboxx":
+        raise dosbox_run.Skip("DOSBox-X works on a copy of C: in memory, never full; the "
+                              "simulated PC and DOSBox 0.74 cover the full disk")
     folder = Path(tempfile.mkdtemp(prefix="brindext-full-"))
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(folder)],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

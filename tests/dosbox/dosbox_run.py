@@ -1,10 +1,11 @@
-"""Run DOS commands in a headless DOSBox 0.74 and read back their exit codes.
+"""Run DOS commands in a headless DOSBox 0.74 or DOSBox-X and read back their
+exit codes.
 
     import dosbox_run
     r = dosbox_run.run(["BRINDEXT.COM /U"], files={"BRINDEXT.COM": path})
     r.exit_codes   # [0]: one DOS exit code per command, None if not read
     r.timed_out    # True if DOSBox was killed after timeout_s
-    r.stopped      # True if DOSBox was ended because stop_when said so
+    r.stopped      # True if DOSBox was ended because stop_file appeared
     r.completed    # True if the batch ran to its end
     r.problem()    # None, or why the run did not finish (timeout, crash)
     r.folder       # host folder that was C: (kept for inspection)
@@ -20,6 +21,12 @@ sets the environment (SET lines), then runs each command on its own line
 followed by CALL Y:\\EL.BAT i, a descending IF ERRORLEVEL/GOTO chain that
 writes the code to Y:\\EL<i>.TXT. DOSBox's own exit status is always 0, so
 this is the only way to see the code.
+
+DOSBox-X is the `emulators` package's WebAssembly build, run by Node
+(tests/dosbox/x/run_x.js): it works on its own copy of the drives' folders,
+in memory; C: and Y: are given back to their host folders when the run ends
+(other mounts are not). The end of the batch is seen by a marker it echoes
+last. A folder= on a small file system is therefore no full disk there.
 
 The runner's files live on Y:, a folder of their own, so C: holds only what
 the test put there plus what the program wrote (C: may be a full disk).
@@ -41,10 +48,12 @@ run() arguments:
     timeout_s     wall-clock limit; DOSBox's process group is then killed.
     runner_files  {"NAME.EXT": bytes} put on Y: beside the runner's own
                   files, for tools that the commands run (key scripts).
-    stop_when     a function of Y:'s host folder, polled while DOSBox runs;
-                  when it returns true DOSBox is ended and the run counts
-                  as finished (r.stopped): for a program that is left
-                  waiting for input once it has done what the test wanted.
+    stop_file     a file name on Y:; once the file exists DOSBox is ended
+                  and the run counts as finished (r.stopped): for a program
+                  that is left waiting for input once it has done what the
+                  test wanted.
+    world         "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X); by
+                  default the one program_dir() or use_world() chose.
 
 A DOS command that cannot be found leaves ERRORLEVEL as it was, which
 would read as the previous command's code. So when a command's program is
@@ -53,10 +62,12 @@ named with a .COM/.EXE/.BAT extension, RUN.BAT first checks that it exists
 """
 
 import hashlib
+import json
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -84,6 +95,13 @@ DEFAULT_SETTINGS = {
 }
 
 RUNNER_DRIVE = "Y"
+# DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
+WORLDS = ("dosbox", "dosboxx")
+default_world = "dosbox"
+_X_DRIVER = Path(__file__).resolve().parent / "x" / "run_x.js"
+_X_MARKER = "BRINDEXT-RUN-ENDED"
+_X_KEEP = "BRXKEEP.$$$"
+X_RETRIES = 2
 _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
@@ -192,9 +210,20 @@ def _quote(path):
     return '"%s"' % path if " " in path else path
 
 
+def use_world(name):
+    """Makes `name` the world of every later run() that names none."""
+    global default_world
+    if name not in WORLDS:
+        raise ValueError("unknown DOS world %r (one of %s)" % (name, ", ".join(WORLDS)))
+    default_world = name
+
+
 def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         env=None, machine="svga_s3", settings=None, timeout_s=30,
-        runner_files=None, stop_when=None):
+        runner_files=None, stop_file=None, world=None):
+    world = world or default_world
+    if world not in WORLDS:
+        raise ValueError("unknown DOS world %r" % world)
     files = files or {}
     mounts = {k.upper().rstrip(":"): v for k, v in (mounts or {}).items()}
     env = env or {}
@@ -206,10 +235,12 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
     for c in commands:
         if "\n" in c or "\r" in c:
             raise ValueError("one line per command: %r" % c)
+    if stop_file is not None:
+        _check_name(stop_file)
 
     targets = {name: _check_name(name) for name in files}
 
-    workdir = Path(tempfile.mkdtemp(prefix="brindext-dosbox-"))
+    workdir = Path(tempfile.mkdtemp(prefix="brindext-%s-" % world))
     cdir = workdir / "c" if folder is None else Path(folder)
     cdir.mkdir(parents=True, exist_ok=True)
     ydir = workdir / "y"
@@ -229,6 +260,8 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         bat += _program_checks(c, i, env)
         bat += [c, "CALL %s:\\EL.BAT %d" % (RUNNER_DRIVE, i)]
     bat.append("ECHO.>%s:\\DONE.TXT" % RUNNER_DRIVE)
+    if world == "dosboxx":
+        bat.append("ECHO " + _X_MARKER)
     for name, content in (runner_files or {}).items():
         if name.upper() in ("RUN.BAT", "EL.BAT", "DONE.TXT") or "/" in name \
                 or "\\" in name:
@@ -247,34 +280,31 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         text.append("[%s]" % section)
         text += ["%s=%s" % item for item in kv.items()]
         text.append("")
+    drives = dict(mounts, C=cdir, **{RUNNER_DRIVE: ydir})
     text.append("[autoexec]")
-    text.append("mount c %s" % _quote(cdir))
-    text.append("mount %s %s" % (RUNNER_DRIVE.lower(), _quote(ydir)))
-    for letter, host in sorted(mounts.items()):
-        text.append("mount %s %s" % (letter.lower(), _quote(host)))
+    for letter in ["C", RUNNER_DRIVE] + sorted(mounts):
+        # DOSBox-X mounts its own copy of the folder, named by the letter.
+        where = _quote(drives[letter]) if world == "dosbox" else letter.lower()
+        text.append("mount %s %s" % (letter.lower(), where))
+    placeholders = []
+    if world == "dosboxx":
+        # Its copy is made of files: an empty folder gets one until it is mounted.
+        for letter, empty in _empty_folders(drives):
+            parts = empty.relative_to(drives[letter]).parts + (_X_KEEP,)
+            placeholders.append("/".join((letter.lower(),) + parts))
+            text.append("del %s:\\%s" % (letter.lower(), "\\".join(parts)))
     text += list(autoexec or [])
     text += ["c:", "call %s:\\run.bat" % RUNNER_DRIVE.lower(), "exit", ""]
     conf_path = workdir / "dosbox.conf"
     conf_path.write_text("\n".join(text))
 
     before = snapshot(cdir)
-    proc_env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     start = time.monotonic()
-    proc = subprocess.Popen(["dosbox", "-conf", str(conf_path), "-noconsole"],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, env=proc_env,
-                            start_new_session=True)
-    timed_out = stopped = False
-    if stop_when is None:
-        try:
-            out, _ = proc.communicate(timeout=timeout_s)
-        except subprocess.TimeoutExpired:
-            timed_out = True
-            os.killpg(proc.pid, signal.SIGKILL)
-            out, _ = proc.communicate()
+    if world == "dosbox":
+        out, stopped, timed_out = _run_dosbox(conf_path, ydir, stop_file, start + timeout_s)
     else:
-        out, stopped, timed_out = _wait_or_stop(
-            proc, start + timeout_s, lambda: stop_when(ydir))
+        out, stopped, timed_out = _run_dosboxx(conf_path, drives, placeholders, stop_file,
+                                               timeout_s)
     duration = time.monotonic() - start
     log = out.decode("utf-8", "replace")
     (workdir / "dosbox.log").write_text(log)
@@ -292,6 +322,178 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
     return Result(cdir, workdir, before, codes,
                   (ydir / "DONE.TXT").exists(), timed_out, log, duration,
                   stopped)
+
+
+def _empty_folders(drives):
+    """(letter, host folder) of each empty folder in the drives, the drives
+    themselves included."""
+    out = []
+    for letter, host in sorted(drives.items()):
+        for p in [Path(host)] + sorted(Path(host).rglob("*")):
+            if p.is_dir() and not any(p.iterdir()):
+                out.append((letter, p))
+    return out
+
+
+def _run_dosbox(conf_path, ydir, stop_file, deadline):
+    proc_env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    proc = subprocess.Popen(["dosbox", "-conf", str(conf_path), "-noconsole"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env=proc_env,
+                            start_new_session=True)
+    stop = (lambda: (ydir / stop_file).exists()) if stop_file else (lambda: False)
+    return _wait_or_stop(proc, deadline, stop)
+
+
+def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
+    """One DOSBox-X session through tests/dosbox/x/run_x.js; the drives'
+    host folders get what DOS left in them. Now and then (a few runs in a
+    hundred, under load) the build aborts inside LOADFIX before anything
+    else has run, leaving the folders as they were: only that is retried."""
+    spec = {"conf": conf_path.read_text(), "timeout_s": timeout_s,
+            "folders": {letter.lower(): str(Path(host).resolve())
+                        for letter, host in drives.items()},
+            "marker": _X_MARKER, "empty_files": placeholders,
+            "returned": ["c", RUNNER_DRIVE.lower()],
+            "stop_file": RUNNER_DRIVE.lower() + "/" + stop_file if stop_file else None}
+    spec_path = conf_path.with_name("run_x.json")
+    spec_path.write_text(json.dumps(spec))
+    retried = ""
+    for attempt in range(1 + X_RETRIES):
+        proc = subprocess.Popen(["node", str(_X_DRIVER), str(spec_path)],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        # run_x.js keeps the deadline itself; this one is for a stuck driver.
+        out, _, killed = _wait_or_stop(proc, time.monotonic() + timeout_s + 30, lambda: False)
+        text = out.decode("utf-8", "replace")
+        report = _x_report(text)
+        error = report.get("error", "")
+        if x_abort_in_loadfix(report) and attempt < X_RETRIES:
+            retried += "(retried: the build aborted inside LOADFIX)\n"
+            continue
+        break
+    how = report.get("ended")
+    log = retried + report.get("stdout", "") + ("\n" + error if error else "")
+    if how is None:
+        log = retried + text + ("\n(driver killed)" if killed else "")
+    return log.encode("utf-8"), how == "stopped", how == "timeout" or killed
+
+
+def x_abort_in_loadfix(report):
+    """Whether run_x.js's report is the known abort: the WebAssembly build's
+    `unreachable` with LOADFIX on its stack (the driver names the frames)."""
+    error = report.get("error", "")
+    return report.get("ended") == "error" and error.startswith("RuntimeError: unreachable") \
+        and "LOADFIX" in error
+
+
+def _x_report(text):
+    for line in reversed(text.strip().splitlines()):
+        if line.startswith("{"):
+            try:
+                return json.loads(line)
+            except ValueError:
+                break
+    return {}
+
+
+# BLANK.COM: the text screen to blanks in 07h and the cursor to 0,0, as CLS
+# does, through the BIOS (DOSBox-X's CLS goes through its ANSI console
+# code, which now and then aborts the WebAssembly build):
+#     mov ax,0600h / mov bh,07h / xor cx,cx / mov dx,184Fh / int 10h
+#     mov ah,02h / xor bh,bh / xor dx,dx / int 10h / mov ax,4C00h / int 21h
+BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
+
+# ---- Short memory: LOADFIX -N ---------------------------------------------------
+#
+# Both emulators' LOADFIX -N, given no program, allocates N KiB (at the bottom
+# of the free memory, so the next program loads above it) and keeps it until
+# LOADFIX -F. What the next program gets is less by N KiB and a constant of the
+# world's (the allocation's header and what LOADFIX itself leaves, 66
+# paragraphs in both today), so it is measured rather than assumed:
+#
+#     free = dosbox_run.measure_free(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"], **options)
+#     r, block = dosbox_run.run_with_free(free, 32, ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
+#                                         "BRINDEXT.COM /U", **options)
+#     r.exit_codes[-1]   # BRINDEXT's, when `after` is empty
+#     block              # paragraphs DOS gave it: 32 KiB <= block * 16 < 33 KiB
+#
+# `before` are the commands that run first in both runs (resident programs,
+# which take memory of their own); `options` are run()'s, the same for both
+# (the world, files, env: the environment's size moves the block too). The
+# program must be named with eight letters in a root folder (C:\ or D:\):
+# MEMBLOCK.COM, run from Y:\ just before it under the same LOADFIX, records
+# the block, and an environment names the program's path, so the same length
+# gives the same block. A program that then shrinks to its need leaves the
+# rest, less a 16-byte header, free for what it allocates.
+
+# MEMBLOCK.COM: writes its block's size (PSP word 2 less its segment) in
+# paragraphs, a little-endian word, to Y:\BLOCK.OUT:
+#     mov ax,[2] / mov bx,cs / sub ax,bx / mov [size],ax
+#     mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / mov bx,ax
+#     mov ah,40h / mov cx,2 / mov dx,size / int 21h / mov ah,3Eh / int 21h
+#     mov ax,4C00h / int 21h / name db "Y:\BLOCK.OUT",0 / size dw 0
+MEMBLOCK = bytes.fromhex(
+    "a102008ccb29d8a33501b43c31c9ba2801cd2189c3b440b90200ba3501cd21b43ecd21"
+    "b8004ccd21593a5c424c4f434b2e4f5554000000")
+_MEMBLOCK_RUN = "%s:\\MEMBLOCK.COM" % RUNNER_DRIVE
+
+
+class FreeMemory:
+    """What measure_free() found: the block the next program gets after
+    `before` (paragraphs), and what LOADFIX -N takes beyond N KiB."""
+
+    def __init__(self, before, block, overhead):
+        self.before = list(before)
+        self.block = block
+        self.overhead = overhead
+
+    def loadfix_kib(self, free_kib):
+        """The N of LOADFIX -N that leaves a block of free_kib KiB (and less
+        than one KiB more)."""
+        kib = (self.block - self.overhead - free_kib * 64) // 64
+        if kib < 1:
+            raise ValueError("only %d paragraphs free: cannot leave %d KiB"
+                             % (self.block, free_kib))
+        return kib
+
+
+def _memblock_options(options):
+    options = dict(options)
+    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK})
+    return options
+
+
+def _block_of(r, name="BLOCK.OUT"):
+    try:
+        return struct.unpack("<H", (r.runner_dir / name).read_bytes())[0]
+    except (OSError, struct.error):
+        return None
+
+
+def measure_free(before, **options):
+    """One run of `before`, then MEMBLOCK.COM alone and under LOADFIX -1."""
+    options = _memblock_options(options)
+    options.pop("stop_file", None)
+    keep = "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE)
+    r = run(list(before) + [_MEMBLOCK_RUN, keep, "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
+    block, under = _block_of(r, "FREE.OUT"), _block_of(r)
+    r.cleanup()
+    if r.problem() or block is None or under is None:
+        raise RuntimeError("could not measure the free memory (%s)" % (r.problem() or "no record"))
+    return FreeMemory(before, block, block - under - 64)
+
+
+def run_with_free(free, free_kib, program, after=(), **options):
+    """Runs free.before, LOADFIX -N, MEMBLOCK.COM, `program` and `after`, so
+    that `program` gets a block of free_kib KiB; returns (r, block): run()'s
+    result and the block in paragraphs that MEMBLOCK.COM recorded (None if
+    it did not)."""
+    # LOADFIX says what it took: not on the screen that a test may check.
+    commands = free.before + ["LOADFIX -%d >NUL" % free.loadfix_kib(free_kib), _MEMBLOCK_RUN,
+                              program] + list(after)
+    r = run(commands, **_memblock_options(options))
+    return r, _block_of(r)
 
 
 def _wait_or_stop(proc, deadline, stop):
@@ -320,13 +522,20 @@ def _wait_or_stop(proc, deadline, stop):
 
 
 def program_dir(argv, names):
-    """The build folder named on a scenario script's command line, checked to
-    hold every program in `names`; exits with a usage line otherwise."""
+    """The build folder named on a scenario script's command line
+    (BUILD_DIR [--world dosbox|dosboxx], the world then used by every run),
+    checked to hold every program in `names`; exits with a usage line
+    otherwise."""
     import sys
-    if len(argv) != 2:
-        print("usage: %s BUILD_DIR" % Path(argv[0]).name, file=sys.stderr)
+    args = list(argv[1:])
+    if len(args) == 3 and args[1] == "--world" and args[2] in WORLDS:
+        use_world(args[2])
+        args = args[:1]
+    if len(args) != 1:
+        print("usage: %s BUILD_DIR [--world %s]" % (Path(argv[0]).name, "|".join(WORLDS)),
+              file=sys.stderr)
         sys.exit(2)
-    folder = Path(argv[1])
+    folder = Path(args[0])
     for name in names:
         if not (folder / name).is_file():
             print("FAIL: no %s in %s" % (name, folder))

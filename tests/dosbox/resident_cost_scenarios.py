@@ -21,6 +21,10 @@ import dosbox_run  # noqa: E402
 SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
+# The environment's paragraphs at most: a few hundred bytes of strings here
+# (PATH, COMSPEC, PROMPT and the program's name), and DOSBox-X gives every
+# program's copy 1 KiB of room beyond them.
+ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64}
 
 
 def resident_paragraphs(build):
@@ -52,12 +56,13 @@ def measure(build):
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
     resident = resident_paragraphs(build)
-    print("BRINDEXT.COM /U: the child's largest free block is %d paragraphs started directly, "
-          "%d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes) while it runs; its own "
-          "block is %d paragraphs" % (direct, under, cost, cost * 16, resident))
-    # Beyond its block: two arena headers and the environment (a few
-    # hundred bytes here: PATH, COMSPEC and the program's name).
-    if not resident + 2 < cost <= resident + 2 + 32:
+    print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
+          "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes) while it runs; "
+          "its own block is %d paragraphs, its environment %d" % (
+              dosbox_run.default_world, direct, under, cost, cost * 16, resident,
+              cost - resident - 2))
+    # Beyond its block: two arena headers and the environment.
+    if not resident + 2 < cost <= resident + 2 + ENVIRONMENT_MOST[dosbox_run.default_world]:
         return "a cost of %d paragraphs is not the %d of the block, two headers and an " \
                "environment" % (cost, resident), r
     return None, r

@@ -1,6 +1,6 @@
 """Checks the DOSBox runner itself with two tiny stand-in programs.
 
-    python3 tests/dosbox/runner_selftest.py
+    python3 tests/dosbox/runner_selftest.py [--world dosbox|dosboxx]
 """
 
 import concurrent.futures
@@ -60,9 +60,29 @@ def hang_case():
     return r, None
 
 
-def main():
+def retry_case():
+    # Only DOSBox-X's abort inside its own LOADFIX is run again.
+    def report(error):
+        return {"ended": "error", "error": error}
+    frames = "\n    at wasm://wasm/01dfaf9a:%s:0x3f80df"
+    decisions = [
+        (report("RuntimeError: unreachable" + frames % "LOADFIX::Run()"), True),
+        (report("RuntimeError: unreachable" + frames % "DOS_Shell::CMD_CLS(char*)"), False),
+        (report("TypeError: x is undefined" + frames % "LOADFIX::Run()"), False),
+        ({"ended": "timeout", "error": "RuntimeError: unreachable" + frames % "LOADFIX::Run()"},
+         False),
+    ]
+    for given, want in decisions:
+        if dosbox_run.x_abort_in_loadfix(given) != want:
+            return None, "retry of %r: %s, want %s" % (given, not want, want)
+    return None, None
+
+
+def main(argv):
+    if argv[1:2] == ["--world"]:
+        dosbox_run.use_world(argv[2])
     cases = {"exit codes": codes_case, "PATH lookup": path_case,
-             "timeout": hang_case}
+             "timeout": hang_case, "DOSBox-X retries only its abort in LOADFIX": retry_case}
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
         futures = {name: pool.submit(fn) for name, fn in cases.items()}
@@ -70,13 +90,14 @@ def main():
             r, why = fut.result()
             if why:
                 failed += 1
-                print("FAIL: %s: %s (kept %s)" % (name, why, r.workdir))
+                print("FAIL: %s: %s%s" % (name, why, " (kept %s)" % r.workdir if r else ""))
             else:
-                print("ok: %s (%.1f s)" % (name, r.duration_s))
-                r.cleanup()
+                print("ok: %s%s" % (name, " (%.1f s)" % r.duration_s if r else ""))
+                if r:
+                    r.cleanup()
     print("%d passed, %d failed" % (len(cases) - failed, failed))
     return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

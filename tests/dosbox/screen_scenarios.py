@@ -95,9 +95,10 @@ def run_dosbox(s, build, workdir):
     tools.mkdir()
     for name in ["KEYFEED.COM", s.program + ".COM"] + (["HOSTSTUB.COM"] if s.host is not None else []):
         shutil.copyfile(build / name, tools / name)
-    # CLS: the program starts on a blank screen (20h/07h, cursor at 0,0),
-    # as on the sim, not on DOSBox's banner and mount messages.
-    commands = ["CLS", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
+    # The program starts on a blank screen (20h/07h, cursor at 0,0), as on
+    # the sim, not on DOSBox's banner and mount messages.
+    (tools / "BLANK.COM").write_bytes(dosbox_run.BLANK)
+    commands = ["D:\\BLANK.COM", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
     if s.host is not None:
         commands.append(("D:\\HOSTSTUB.COM " + s.host).rstrip())
     runner_files = {"KEYS.BIN": scenario_file.key_bytes(s.keys)}
@@ -114,7 +115,7 @@ def run_dosbox(s, build, workdir):
         commands, files=s.files, folder=workdir / "c", mounts={"D": tools},
         env=dict(s.env), machine=MACHINES[s.display], timeout_s=s.timeout_s,
         settings=settings, runner_files=runner_files,
-        stop_when=lambda y: (y / "SNAPEND.BIN").exists())
+        stop_file="SNAPEND.BIN")
     screens = dumps(r.runner_dir)
     shutil.move(str(r.workdir), str(workdir / "dosbox"))  # conf, Y: and log
     if r.exit_codes[1] != 0:
@@ -131,7 +132,7 @@ def run_dosbox(s, build, workdir):
         end = "%s after the program (%s)" % (r.problem(), "; ".join(s.after))
     else:
         end = "exit %d" % r.exit_codes[program]
-    return World("dosbox", screens, tree(workdir / "c"), end, workdir)
+    return World(dosbox_run.default_world, screens, tree(workdir / "c"), end, workdir)
 
 
 def run_sim(s, build, workdir):
@@ -233,7 +234,7 @@ def compare(s, worlds):
         elif s.expected_end and w.end != s.expected_end:
             problems.append("%s: ended %r, want %r" % (w.name, w.end, s.expected_end))
     if len(worlds) == 2 and worlds[0].end != worlds[1].end:
-        problems.append("ends differ: dosbox %r, sim %r" % (worlds[0].end, worlds[1].end))
+        problems.append("ends differ: %s %r, sim %r" % (worlds[0].name, worlds[0].end, worlds[1].end))
 
     shown = 0  # screens shown in full; later ones are only named
     for n in range(1, want_snaps + 1):
@@ -253,14 +254,15 @@ def compare(s, worlds):
                     differing.append((w.name, "differs from the expected screen", lines))
         if len(got) == 2 and not differing and got[0].screens[n - 1] != got[1].screens[n - 1]:
             a, b = got[0].screens[n - 1], got[1].screens[n - 1]
-            lines = screen_diff("dosbox", *_screen(a), "sim", *_screen(b))
+            lines = screen_diff(worlds[0].name, *_screen(a), "sim", *_screen(b))
             for r in range(scenario_file.ROWS):
                 if a.text[r] == b.text[r] and a.chars[r] != b.chars[r]:
                     col = _column(a.chars[r], b.chars[r])
-                    lines.append("row %d column %d: the same glyph from bytes %02X (dosbox) "
-                                 "and %02X (sim)" % (r, col, a.chars[r][col], b.chars[r][col]))
+                    lines.append("row %d column %d: the same glyph from bytes %02X (%s) "
+                                 "and %02X (sim)" % (r, col, a.chars[r][col], worlds[0].name,
+                                                     b.chars[r][col]))
                     break
-            differing.append(("dosbox and sim", "differ", lines))
+            differing.append(("%s and sim" % worlds[0].name, "differ", lines))
         for who, what, lines in differing:
             if shown < 2:
                 problems.append("snap %d: %s %s" % (n, who, what))
@@ -276,7 +278,7 @@ def compare(s, worlds):
         a, b = worlds[0].files, worlds[1].files
         for name in sorted(set(a) | set(b)):
             if name not in s.expected_files:
-                problems += file_diff(name, "dosbox", a.get(name), "sim", b.get(name))
+                problems += file_diff(name, worlds[0].name, a.get(name), "sim", b.get(name))
     return problems
 
 
@@ -343,9 +345,11 @@ def main(argv):
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--no-sim", action="store_true")
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--world", choices=dosbox_run.WORLDS, default="dosbox")
     options = parser.parse_intermixed_args(argv[1:])
     # Set by tests/harness.cmake while the sim cannot build sim_run.
     options.no_sim = options.no_sim or os.environ.get("SCREEN_SCENARIOS_NO_SIM") == "1"
+    dosbox_run.use_world(options.world)
     build = Path(options.build).resolve()
     # A bare name is one of tests/scenarios.
     paths = [(Path(p) if Path(p).exists() else SCENARIOS / p).resolve()

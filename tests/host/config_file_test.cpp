@@ -215,7 +215,7 @@ TEST_F(ConfigFile, FoundFileThatCannotBeOpenedIsNeverWrittenOver)
 TEST_F(ConfigFile, SavedFileReadsBackAsTheSameTable)
 {
     config::load_config();
-    strcpy(config::protocol_table[0].send_command, std::string(108, 'S').c_str());
+    strcpy(config::protocol_table[0].send.command, std::string(108, 'S').c_str());
     config::protocol_table[14].friendly = 'Y';
     const std::string edited = table_bytes();
     config::save_config();

@@ -28,7 +28,7 @@ protected:
     {
         ScreenPc::SetUp();
         ASSERT_TRUE(screen::open_window(0, 0, 24, 79, 0x1E, 0x1E));
-        dialogs::right_leaves_field = 0;
+        dialogs::right_leaves_field = false;
     }
     // A field of `width` at (5, 10) holding `start`, edited with `script`.
     static void edit_field(const std::string& start, uint8_t width, const std::vector<uint16_t>& script)
@@ -104,12 +104,12 @@ TEST_F(LineEditor, FieldModeStoresTheTextAndLeavesTheEndingKey)
 
 TEST_F(LineEditor, RightSetsTheFlagOnlyAfterTheLastCharacter)
 {
-    dialogs::right_leaves_field = 1;
+    dialogs::right_leaves_field = true;
     edit_field("AB", 10, {right, up});
-    EXPECT_EQ(dialogs::right_leaves_field, 0);
+    EXPECT_EQ(dialogs::right_leaves_field, false);
     dialogs::read_key();
     edit_field("AB", 10, {right, right, right});
-    EXPECT_EQ(dialogs::right_leaves_field, 1);
+    EXPECT_EQ(dialogs::right_leaves_field, true);
 }
 
 TEST_F(LineEditor, ScreenShowsTheEditedTextWithoutLeftovers)

@@ -71,20 +71,20 @@ TEST_F(Menu, ChoosesByEnterHotKeyOrEsc)
         {"Ctrl-M is Enter", 'Q', {down, ctrl_m}, 2},
     };
     for (const MenuCase& c : cases) {
-        const dialogs::MenuSpec menu{c.escape_key, &menu_block, 4, menu_items};
+        const dialogs::MenuSpec menu = dialogs::menu_spec(c.escape_key, menu_block, menu_items);
         const std::string before = screen_bytes();
-        dialogs::right_leaves_field = 1;
+        dialogs::right_leaves_field = true;
         sim::push_keys(c.script);
         EXPECT_EQ(dialogs::run_menu(menu, 0), c.chosen) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;  // its window is closed again
-        EXPECT_EQ(dialogs::right_leaves_field, 1) << c.what;
+        EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;
         EXPECT_FALSE(dialogs::peek_key().waiting) << c.what;
     }
 }
 
 TEST_F(Menu, BarCoversItsWidthInTheHighlightAttribute)
 {
-    const dialogs::MenuSpec menu{'Q', &menu_block, 4, menu_items};
+    const dialogs::MenuSpec menu = dialogs::menu_spec('Q', menu_block, menu_items);
     sim::start_key_script({down, sim::snapshot_marker, enter}, dump_prefix());
     dialogs::run_menu(menu, 0);
     const testing_support::Snapshot shown = snapshot(1);
@@ -113,7 +113,7 @@ constexpr FieldSpec form_fields[] = {
 };
 static_assert(dialogs::neighbours_in_range(form_fields));
 static_assert(dialogs::entries_inside(form_fields, 0, 2, 17, 77));
-const dialogs::FormSpec form{&form_block, 3, form_fields};
+const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 class Form : public ScreenPc {
 protected:
@@ -124,7 +124,7 @@ protected:
         strcpy(name_data, "ABC");
         flag_data[0] = 'N';
         strcpy(command_data, "XFER");
-        dialogs::right_leaves_field = 0;
+        dialogs::right_leaves_field = false;
     }
 };
 
@@ -158,13 +158,13 @@ TEST_F(Form, KeysMoveEditAndEnd)
     };
     for (const FormCase& c : cases) {
         SetUp();
-        dialogs::right_leaves_field = 1;
+        dialogs::right_leaves_field = true;
         const std::string before = screen_bytes();
         sim::push_keys(c.script);
         EXPECT_EQ(dialogs::run_form(form, 0), c.returned) << c.what;
         EXPECT_EQ(std::string(name_data), c.name) << c.what;
         EXPECT_EQ(flag_data[0], c.flag) << c.what;
-        EXPECT_EQ(dialogs::right_leaves_field, 1) << c.what;  // as it was before the form
+        EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;  // as it was before the form
         EXPECT_FALSE(dialogs::peek_key().waiting) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;
         EXPECT_EQ(requested_cursor_shape(), 0x0607) << c.what;

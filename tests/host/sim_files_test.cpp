@@ -407,6 +407,30 @@ TEST_F(SimFiles, EveryCallHonoursAnInjectedFailure)
     EXPECT_EQ(sim::open_handles(), 1);
 }
 
+struct FaultSeen {
+    std::string message;
+};
+
+TEST_F(SimFiles, InjectedFaultGoesToTheHandlerAtTheChosenCall)
+{
+    sim::set_fault_handler([](const char* message) { throw FaultSeen{message}; });
+    sim::fault_at_call(0x3C, 1);
+    const platform::DosResult first = platform::dos_create("C:\\A.TXT", 0);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(platform::dos_close(first.value).ok());
+    try {
+        platform::dos_create("C:\\B.TXT", 0);
+        FAIL() << "the second create ran";
+    } catch (const FaultSeen& seen) {
+        EXPECT_EQ(seen.message, "fault injected at DOS function 3Ch");
+    }
+    EXPECT_EQ(listing("C:\\"), "A.TXT");
+    sim::reset();
+    sim::set_fault_handler([](const char* message) { throw FaultSeen{message}; });
+    mount('C');
+    EXPECT_TRUE(platform::dos_create("C:\\B.TXT", 0).ok());
+}
+
 TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)
 {
     write_file("C:\\A.TXT", "a");

@@ -263,7 +263,7 @@ TEST_F(SimExec, LooksTheProgramUpOnTheDrivesAndRecordsEveryAttempt)
     for (const Case& c : cases) {
         const DosResult result = platform::dos_exec(c.program, block);
         EXPECT_EQ(result.error, c.error) << c.program;
-        want.push_back(sim::ExecAttempt{c.program, c.error, 0});
+        want.push_back(sim::ExecAttempt{c.program, c.error, 0, {}});
     }
     EXPECT_EQ(runs, 2u);
     ASSERT_EQ(sim::exec_attempts().size(), want.size());

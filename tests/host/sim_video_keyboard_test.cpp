@@ -430,6 +430,39 @@ TEST_F(SimKeyboard, CheckingSpinsAThousandTimesBeforeTheKeysRunOut)
     EXPECT_THROW(keyboard(0x0100), sim::OutOfKeys);
 }
 
+TEST_F(SimKeyboard, KeySourceIsAskedOnlyWhenTheQueueIsEmpty)
+{
+    std::vector<bool> asked;  // wait_for_key of each call
+    sim::set_key_source([&asked](bool wait_for_key) {
+        asked.push_back(wait_for_key);
+        // A check finds nothing the first two times; a read always gets a key.
+        if (wait_for_key || asked.size() > 2) {
+            sim::push_keys({static_cast<uint16_t>(0x1E61 + asked.size())});
+        }
+    });
+    sim::push_keys({0x4800});
+    EXPECT_EQ(keyboard(0x0000).ax, 0x4800);
+    EXPECT_TRUE(asked.empty());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(keyboard(0x0100).zero_flag);
+    }
+    EXPECT_EQ(keyboard(0x1100).ax, 0x1E64);
+    EXPECT_EQ(keyboard(0x0000).ax, 0x1E64);
+    EXPECT_EQ(keyboard(0x1000).ax, 0x1E65);
+    EXPECT_EQ(asked, (std::vector<bool>{false, false, false, true}));
+    // Never out of keys while a source serves: far more empty checks than
+    // the script's limit.
+    sim::set_key_source([](bool wait_for_key) {
+        if (wait_for_key) {
+            sim::push_keys({0x011B});
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(keyboard(0x0100).zero_flag);
+    }
+    EXPECT_EQ(keyboard(0x0000).ax, 0x011B);
+}
+
 TEST_F(SimKeyboard, ScriptWritesTheScreenAtEachMarkerAsTheFeederDoes)
 {
     const uint16_t marker = sim::snapshot_marker;

@@ -166,22 +166,10 @@ std::optional<HostWords> parse_host(const std::string& text)
 // What HOSTSTUB.COM leaves: the host, and the port as a live host has it.
 void install_host(const HostWords& h, uint16_t entry)
 {
-    using platform::port_in;
-    using platform::port_out;
     sim::place_host(h.port, sim::host_segment, entry, !h.bad);
-    if (!h.setup) {
-        return;
+    if (h.setup) {
+        sim::set_up_host_port(h.port, h.divisor, h.lcr);
     }
-    const uint16_t base = h.port == '1' ? sim::com1_base : sim::com2_base;
-    platform::interrupts_off();
-    port_out(base + 3, 0x80);
-    port_out(base, static_cast<uint8_t>(h.divisor & 0xFF));
-    port_out(base + 1, static_cast<uint8_t>(h.divisor >> 8));
-    port_out(base + 3, h.lcr);
-    port_out(base + 1, 0x01);
-    port_out(base + 4, 0x0B);
-    port_out(sim::pic_mask_port, static_cast<uint8_t>(port_in(sim::pic_mask_port) & ~(h.port == '1' ? 0x10 : 0x08)));
-    platform::interrupts_on();
 }
 
 // ---- The twin of tests/dos/child.asm -----------------------------------------------

@@ -1,0 +1,131 @@
+#include "terminal/keys.h"
+
+#include "terminal/glyphs.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr uint16_t escape_word = 0x011B;
+
+// A named key's words: alone, with Shift, with Ctrl (0: as alone).
+struct NamedKey {
+    TermKeySym sym;
+    uint16_t plain;
+    uint16_t shift;
+    uint16_t ctrl;
+};
+
+constexpr NamedKey named_keys[] = {
+    {TERMKEY_SYM_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F},
+    {TERMKEY_SYM_TAB, 0x0F09, 0x0F00, 0},
+    {TERMKEY_SYM_ENTER, 0x1C0D, 0x1C0D, 0x1C0A},
+    {TERMKEY_SYM_ESCAPE, escape_word, escape_word, escape_word},
+    {TERMKEY_SYM_SPACE, 0x3920, 0x3920, 0x3920},
+    {TERMKEY_SYM_DEL, 0x0E08, 0x0E08, 0x0E7F},  // the DEL byte is Backspace
+    {TERMKEY_SYM_UP, 0x4800, 0x4800, 0x8D00},
+    {TERMKEY_SYM_DOWN, 0x5000, 0x5000, 0x9100},
+    {TERMKEY_SYM_LEFT, 0x4B00, 0x4B00, 0x7300},
+    {TERMKEY_SYM_RIGHT, 0x4D00, 0x4D00, 0x7400},
+    {TERMKEY_SYM_HOME, 0x4700, 0x4700, 0x7700},
+    {TERMKEY_SYM_END, 0x4F00, 0x4F00, 0x7500},
+    {TERMKEY_SYM_PAGEUP, 0x4900, 0x4900, 0x8400},
+    {TERMKEY_SYM_PAGEDOWN, 0x5100, 0x5100, 0x7600},
+    {TERMKEY_SYM_INSERT, 0x5200, 0x5200, 0x9200},
+    {TERMKEY_SYM_DELETE, 0x5300, 0x5300, 0x9300},
+};
+
+// The first scan code of F1-F10 alone, with Shift, Ctrl, Alt; F11 and F12.
+constexpr uint8_t function_base[] = {0x3B, 0x54, 0x5E, 0x68};
+constexpr uint8_t f11_scan[] = {0x85, 0x87, 0x89, 0x8B};
+
+// The US layout's scan code of each printable ASCII character, 20h-7Eh.
+constexpr uint8_t ascii_scan[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // 20h
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 30h
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 40h
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // 50h
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 60h
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // 70h
+};
+static_assert(ascii_scan['a' - 0x20] == 0x1E && ascii_scan['A' - 0x20] == 0x1E);
+static_assert(ascii_scan['~' - 0x20] == 0x29 && ascii_scan['0' - 0x20] == 0x0B);
+
+uint16_t word(uint8_t scan, uint8_t character)
+{
+    return static_cast<uint16_t>(scan << 8 | character);
+}
+
+uint16_t named_word(const TermKeyKey& key)
+{
+    for (const NamedKey& n : named_keys) {
+        if (n.sym == key.code.sym) {
+            if ((key.modifiers & TERMKEY_KEYMOD_CTRL) != 0 && n.ctrl != 0) {
+                return n.ctrl;
+            }
+            return (key.modifiers & TERMKEY_KEYMOD_SHIFT) != 0 ? n.shift : n.plain;
+        }
+    }
+    return 0;
+}
+
+uint16_t function_word(const TermKeyKey& key)
+{
+    const int n = key.code.number;
+    const int row = (key.modifiers & TERMKEY_KEYMOD_CTRL) != 0    ? 2
+                    : (key.modifiers & TERMKEY_KEYMOD_SHIFT) != 0 ? 1
+                                                                  : 0;
+    if (n >= 1 && n <= 10) {
+        return word(static_cast<uint8_t>(function_base[row] + n - 1), 0);
+    }
+    if (n == 11 || n == 12) {
+        return word(static_cast<uint8_t>(f11_scan[row] + n - 11), 0);
+    }
+    return 0;
+}
+
+uint16_t character_word(const TermKeyKey& key)
+{
+    const char32_t c = static_cast<char32_t>(key.code.codepoint);
+    if (c >= 0x20 && c < 0x7F) {
+        const uint8_t scan = ascii_scan[c - 0x20];
+        if ((key.modifiers & TERMKEY_KEYMOD_CTRL) != 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            return word(scan, static_cast<uint8_t>((c & 0x1F)));
+        }
+        return word(scan, static_cast<uint8_t>(c));
+    }
+    // Other characters as the Alt-keypad gives them: the byte, no scan code.
+    uint8_t byte = 0;
+    return cp437_of(c, byte) && byte >= 0x80 ? byte : 0;
+}
+
+}  // namespace
+
+BiosKeys bios_keys(const TermKeyKey& key)
+{
+    uint16_t w = 0;
+    switch (key.type) {
+    case TERMKEY_TYPE_UNICODE:
+        w = character_word(key);
+        break;
+    case TERMKEY_TYPE_KEYSYM:
+        w = named_word(key);
+        break;
+    case TERMKEY_TYPE_FUNCTION:
+        w = function_word(key);
+        break;
+    default:
+        break;
+    }
+    BiosKeys out;
+    if (w == 0) {
+        return out;
+    }
+    if ((key.modifiers & TERMKEY_KEYMOD_ALT) != 0) {
+        out.words[out.count++] = escape_word;
+    }
+    out.words[out.count++] = w;
+    return out;
+}
+
+}  // namespace terminal

@@ -1,0 +1,69 @@
+"""A protocol whose command is `%$` with no COMSPEC in the environment: the
+template gives the bare name COMMAND.COM. This one differs between the
+worlds by design, each expectation stated: DOSBox 0.74's EXEC does not find
+a bare COMMAND.COM in the current directory, so BRINDEXT shows "File not
+found" and runs nothing; DOSBox-X's EXEC finds its own shell by that name,
+which runs the rest of the command line (here CHILD.COM 7).
+
+    python3 tests/dosbox/shell_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
+"""
+
+import struct
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import config_images  # noqa: E402
+import dosbox_run  # noqa: E402
+import screen_dump  # noqa: E402
+
+SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+ENTER = 0x1C0D
+SNAP = 0xFFFF
+# Whether the shell ran CHILD.COM, by world.
+SHELL_RUNS = {"dosbox": False, "dosboxx": True}
+
+
+def bare_comspec(build):
+    config = config_images.HEADER + config_images.record(b"Shell", b"%$ /C CHILD.COM 7") \
+        + config_images.DEFAULT_RECORD * 14
+    tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
+    # Enter picks slot A; where an error box then waits, the screen is
+    # dumped and a second Enter closes it.
+    r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
+                        "BRINDEXT.COM /U"],
+                       files=dict(tools, **{"BRINDEXT.DAT": config}), env={"COMSPEC": ""},
+                       settings=SERIAL, timeout_s=30,
+                       runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
+    if r.problem():
+        return r.problem(), r
+    if r.exit_codes != [0, 0, 0]:
+        return "exit codes %r, want all 0" % r.exit_codes, r
+    out = r.folder / "CHILD.OUT"
+    box = r.runner_dir / "SNAP0001.BIN"
+    if not SHELL_RUNS[dosbox_run.default_world]:
+        if out.exists():
+            return "the shell ran CHILD.COM", r
+        shown = "".join(screen_dump.read(box).text) if box.exists() else ""
+        return (None if "File not found" in shown else "no \"File not found\" box"), r
+    if box.exists():
+        return "BRINDEXT waited for a key after the shell", r
+    if not out.exists():
+        return "the shell did not run CHILD.COM", r
+    tail = out.read_bytes()[:4]
+    return (None if tail == b"\x02 7\r" else "CHILD.COM's tail %r, want ' 7'" % tail), r
+
+
+def main():
+    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM",
+                                              "CHILD.COM"])
+    world = dosbox_run.default_world
+    return dosbox_run.run_cases([(
+        "%%$ without COMSPEC (%s): %s" % (
+            world, "the shell runs CHILD.COM 7" if SHELL_RUNS[world]
+            else "\"File not found\", nothing runs"),
+        lambda: bare_comspec(build))])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,305 @@
+// The file picker of the upload check on the simulated PC: the names a
+// pattern stands for, the pages and the bar, its keys, its memory and DOS
+// failures, and that every way out gives back the screen and memory.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+#include "tests/host/file_check_support.h"
+#include "tests/host/keys.h"
+#include "transfer/file_picker.h"
+
+namespace {
+
+using namespace file_check_support;
+using namespace keys;
+
+class FilePicker : public FileCheckPc {};
+
+// ---- The list, its pages and its keys -----------------------------------------------
+
+struct PickCase {
+    const char* name;
+    const char* pattern;  // as the notice shows it
+    const char* names;    // as the list shows them
+    std::vector<uint16_t> keys;
+    std::string outcome;
+};
+
+TEST_F(FilePicker, PickerListsWhatTheNameStandsForAndGivesBackThePickedFile)
+{
+    const PickCase cases[] = {
+        {"*.ZIP", "*.ZIP", "A.ZIP AB.ZIP AC.ZIP", {down, down, down, enter}, accepted + "AB.ZIP"},
+        {"   *.zip", "*.zip", "A.ZIP AB.ZIP AC.ZIP", {up, enter}, accepted + "AC.ZIP"},
+        // A directory: the second stage searches inside it.
+        {"C:\\UP\\SUB", "C:\\UP\\SUB\\*.*", "S1.TXT S2.TXT", {up, enter}, accepted + "C:\\UP\\SUB\\S2.TXT"},
+        // Neither a file nor a directory: the third takes it as the start of names.
+        {"C:\\UP\\A", "C:\\UP\\A*.*", "A.ZIP AB.ZIP AC.ZIP", {up, enter}, accepted + "C:\\UP\\AC.ZIP"},
+        {"", "*.*", "A.ZIP AB.ZIP AC.ZIP", {down, down, enter}, accepted + "A.ZIP"},
+        {"A:", "A:*.*", "X.DAT", {down, down, enter}, accepted + "A:X.DAT"},
+        {"C:\\UP\\", "C:\\UP\\*.*", "A.ZIP AB.ZIP AC.ZIP", {up, up, enter}, accepted + "C:\\UP\\AB.ZIP"},
+        {"sub\\", "sub\\*.*", "S1.TXT S2.TXT", {down, down, enter}, accepted + "sub\\S1.TXT"},
+        // Keys the picker has no use for leave the bar where it is.
+        {"*.ZIP", "*.ZIP", "A.ZIP AB.ZIP AC.ZIP", typed("xq5") + left + right + f1 + pgdn + down + down + enter,
+         accepted + "A.ZIP"},
+    };
+    for (const PickCase& c : cases) {
+        fresh();
+        mount('A');
+        write_file("A:\\X.DAT", "x");
+        EXPECT_EQ(upload(c.name, std::vector<uint16_t>{sim::snapshot_marker} + c.keys), c.outcome) << c.name;
+        const Snapshot shown = taken(1);
+        const uint8_t length = static_cast<uint8_t>(strlen(c.pattern));
+        EXPECT_EQ(shown_pattern(shown, static_cast<uint8_t>(length + 1)), std::string(c.pattern) + " ") << c.name;
+        EXPECT_EQ(listed(shown), c.names) << c.name;
+        expect_left_as_found(c.name);
+    }
+}
+
+TEST_F(FilePicker, PickerShowsHelpPatternAndListWithTheBarOnLastPage)
+{
+    EXPECT_EQ(upload("*.ZIP", {sim::snapshot_marker, down, sim::snapshot_marker, esc}), aborted);
+    const Snapshot shown = taken(1);
+
+    // The help, top middle.
+    EXPECT_EQ(shown.character(0, 23), 0xDA);
+    EXPECT_EQ(shown.attribute(0, 23), rule_colour);
+    EXPECT_EQ(shown.text(1, 24, 39), " Move cursor to your choice and press  ");
+    EXPECT_EQ(shown.text(2, 24, 33), " \x11\xC4\xD9.  Press Esc or F10 to abort.");
+    EXPECT_EQ(shown.text(3, 24, 38), " Press C to change the search pattern.");
+    for (const uint8_t col : {25, 26, 27, 37, 38, 39, 44, 45, 46}) {
+        EXPECT_EQ(shown.attribute(2, col), key_colour) << int(col);
+    }
+    EXPECT_EQ(shown.attribute(2, 28), text_colour);
+    EXPECT_EQ(shown.attribute(3, 31), key_colour);
+    EXPECT_EQ(shown.attribute(3, 32), text_colour);
+
+    // The notice, bottom left.
+    EXPECT_EQ(shown.character(19, 4), 0xDA);
+    EXPECT_EQ(shown.character(23, 63), 0xBE);
+    EXPECT_EQ(shown.text(20, 5, 58), " This filename search used the following search pattern:  ");
+    EXPECT_EQ(shown.text(21, 5, 7), " *.ZIP ");
+
+    // The list, down the right edge.
+    EXPECT_EQ(shown.character(0, 64), 0xDA);
+    EXPECT_EQ(shown.character(23, 79), 0xBE);
+    EXPECT_EQ(shown.attribute(0, 64), rule_colour);
+    EXPECT_EQ(shown.text(1, 65, 14), " Last Page    ");
+    EXPECT_EQ(shown.text(2, 65, 14), " Next Page    ");
+    EXPECT_EQ(shown.text(3, 65, 14), std::string(14, '\xC4'));
+    EXPECT_EQ(shown.attribute(3, 65), rule_colour);
+    EXPECT_EQ(shown.attribute(3, 78), rule_colour);
+    EXPECT_EQ(shown.text(4, 65, 14), " A.ZIP        ");
+    EXPECT_EQ(shown.text(6, 65, 14), " AC.ZIP       ");
+    EXPECT_EQ(shown.text(7, 65, 14), std::string(14, ' '));
+
+    // The bar: 12 cells from column 66, first on " Last Page", then one down.
+    const Snapshot moved = taken(2);
+    for (uint8_t col = 65; col <= 78; ++col) {
+        const bool bar = col >= 66 && col < 78;
+        EXPECT_EQ(shown.attribute(1, col), bar ? bar_colour : text_colour) << int(col);
+        EXPECT_EQ(shown.attribute(2, col), text_colour) << int(col);
+        EXPECT_EQ(moved.attribute(1, col), text_colour) << int(col);
+        EXPECT_EQ(moved.attribute(2, col), bar ? bar_colour : text_colour) << int(col);
+    }
+    expect_left_as_found("Esc");
+}
+
+TEST_F(FilePicker, PatternIsShownLiterallyAndWrapsInsideTheNotice)
+{
+    // "\xFF\xC1\.." names C:\UP again; drawn as text, FF C1 would recolour.
+    const std::string name = "C:\\UP\\\xFF\xC1\\..\\" + repeated(".\\", 28) + "*.ZIP";
+    ASSERT_EQ(name.size(), 73u);
+    EXPECT_EQ(upload(name, {sim::snapshot_marker, esc}), aborted);
+    const Snapshot shown = taken(1);
+    EXPECT_EQ(shown.text(21, 6, 56), name.substr(0, 56));
+    EXPECT_EQ(shown.text(22, 6, 18), name.substr(56) + " ");
+    for (uint8_t col = 6; col <= 61; ++col) {
+        EXPECT_EQ(shown.attribute(21, col), text_colour) << int(col);
+    }
+    EXPECT_EQ(shown.text(21, 62, 1), " ");  // the column before the frame stays blank
+    EXPECT_EQ(listed(shown), "A.ZIP AB.ZIP AC.ZIP");
+}
+
+TEST_F(FilePicker, PagesHoldNineteenNamesAndStopAtEitherEnd)
+{
+    write_many_files();
+    const uint16_t m = sim::snapshot_marker;
+    const std::vector<uint16_t> next = {down, enter};
+    EXPECT_EQ(upload("C:\\MANY\\", std::vector<uint16_t>{m} + next + m + next + m + next + m + enter + m + enter +
+                                       m + enter + m + esc),
+              aborted);
+    const struct {
+        const char* what;
+        std::string names;
+    } pages[] = {
+        {"the first page", many_names(1, 19)},
+        {"Next Page", many_names(20, 38)},
+        {"Next Page to the last", many_names(39, 45)},
+        {"Next Page on the last keeps it", many_names(39, 45)},
+        {"Last Page goes back 19", many_names(20, 38)},
+        {"Last Page to the first", many_names(1, 19)},
+        {"Last Page on the first keeps it", many_names(1, 19)},
+    };
+    for (int n = 0; n < 7; ++n) {
+        const Snapshot shown = taken(n + 1);
+        EXPECT_EQ(listed(shown), pages[n].names) << pages[n].what;
+        EXPECT_EQ(shown.text(1, 65, 10), " Last Page") << pages[n].what;
+        EXPECT_EQ(shown.attribute(1, 66), bar_colour) << pages[n].what;  // drawn afresh, bar on top
+        EXPECT_EQ(shown.attribute(2, 66), text_colour) << pages[n].what;
+    }
+    expect_left_as_found("Esc after paging");
+}
+
+TEST_F(FilePicker, BarWrapsRoundThePageAndPicksFromTheShownPage)
+{
+    const std::vector<uint16_t> next = {down, enter};
+    const struct {
+        const char* what;
+        std::vector<uint16_t> keys;
+        const char* name;
+    } cases[] = {
+        {"first name of the second page", next + down + down + enter, "F20.DAT"},
+        {"Up from Last Page on a 7-name page: the 7th", next + next + up + enter, "F45.DAT"},
+        {"Down from the 7th: back on Last Page", next + next + up + down + enter + up + enter, "F38.DAT"},
+        {"Up from Last Page on a full page: the 19th", {up, enter}, "F19.DAT"},
+        {"Down past the 19th: back on Last Page", repeat(down, 21) + enter + up + enter, "F19.DAT"},
+        {"Last Page on the first page keeps it", {enter, down, down, enter}, "F01.DAT"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        write_many_files();
+        EXPECT_EQ(upload("C:\\MANY\\", c.keys), accepted + "C:\\MANY\\" + c.name) << c.what;
+        expect_left_as_found(c.what);
+    }
+}
+
+TEST_F(FilePicker, EscAndF10LeaveThePickerWithNothingLeftBehind)
+{
+    const struct {
+        const char* what;
+        uint16_t key;
+    } cases[] = {
+        {"Esc", esc},
+        {"character 27 with scan code 0", alt_keypad_27},
+        {"F10", f10},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        write_many_files();
+        EXPECT_EQ(upload("C:\\MANY\\", {down, enter, down, c.key}), aborted) << c.what;
+        expect_left_as_found(c.what);
+    }
+}
+
+// ---- Memory and DOS failures --------------------------------------------------------
+
+TEST_F(FilePicker, WithoutMemoryForTheListTheCheckAbortsShowingNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        unsigned requests;
+    } cases[] = {
+        {"no memory left at all", [] { sim::set_memory_top(arena_start()); }, 1},
+        {"every request refused", [] { sim::refuse_memory_requests(8); }, 2},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.arrange();
+        EXPECT_EQ(upload("*.ZIP", {}), aborted) << c.what;
+        EXPECT_EQ(sim::call_count(0x48), c.requests) << c.what;
+        EXPECT_EQ(sim::keyboard_calls(0x00), 0u) << c.what;
+        expect_left_as_found(c.what);
+    }
+}
+
+TEST_F(FilePicker, ASmallerBlockHoldsTheFirstNamesItHasRoomFor)
+{
+    // Three paragraphs: three slots. The windows then find no memory and are
+    // not drawn, but the keys still work.
+    const struct {
+        const char* what;
+        std::vector<uint16_t> keys;
+        std::string outcome;
+    } cases[] = {
+        {"Up from Last Page: the last name held", {up, enter}, accepted + "C:\\MANY\\F03.DAT"},
+        {"Next Page: no further page", {down, enter, up, enter}, accepted + "C:\\MANY\\F03.DAT"},
+        {"Esc", {esc}, aborted},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        write_many_files();
+        sim::set_memory_top(static_cast<uint16_t>(arena_start() + 3));
+        EXPECT_EQ(upload("C:\\MANY\\", c.keys), c.outcome) << c.what;
+        EXPECT_EQ(sim::call_count(0x4F), 2u) << c.what;  // the list was full after three names
+        expect_left_as_found(c.what);
+    }
+}
+
+TEST_F(FilePicker, DosFailuresDuringTheSearch)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<uint16_t> keys;
+        std::string outcome;
+        unsigned find_firsts;
+    } cases[] = {
+        {"open ordered to stop", "A.ZIP", [] { sim::fail_opens_of("A.ZIP", 0xC8); }, {}, aborted, 0},
+        {"open failing otherwise: searched as a pattern", "A.ZIP", [] { sim::fail_opens_of("A.ZIP", 0x05); },
+         {up, enter}, accepted + "A.ZIP", 1},
+        // The stop skips the second and third stages.
+        {"find-first ordered to stop: the question", "C:\\UP\\Q", [] { sim::fail_call(0x4E, 0xC8); }, {'n'},
+         aborted, 1},
+        {"find-next ordered to stop", "*.ZIP", [] { sim::fail_call(0x4F, 0xC8); }, {}, aborted, 1},
+        {"find-next failing otherwise ends the list", "*.ZIP", [] { sim::fail_call(0x4F, 0x05); }, {up, enter},
+         accepted + "A.ZIP", 1},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.arrange();
+        EXPECT_EQ(upload(c.name, c.keys), c.outcome) << c.what;
+        EXPECT_EQ(sim::call_count(0x4E), c.find_firsts) << c.what;
+        expect_left_as_found(c.what);
+    }
+}
+
+// ---- Names too long for search_name -------------------------------------------------
+
+TEST_F(FilePicker, DirectoryTooLongForTheSecondStageMatchesNothing)
+{
+    // 121 characters and "*.*" fit; a further "\*.*" would need 129 bytes.
+    make_directory("C:\\EMPTY");
+    const std::string name = "C:\\EMPTY\\" + repeated(".\\", 56);
+    ASSERT_EQ(name.size(), 121u);
+    EXPECT_EQ(upload(name, {'n'}), aborted);
+    EXPECT_EQ(sim::call_count(0x4E), 1u);
+    EXPECT_EQ(std::string(transfer::search_name), name + "*.*");
+    expect_left_as_found("question answered n");
+}
+
+TEST_F(FilePicker, PickedNameThatWouldNotFitIsRefused)
+{
+    // The pattern's last backslash is at 117: a 9-character name and its NUL
+    // end at the 128th byte, a 10-character one would not fit.
+    write_file("C:\\LONG\\ABCDE.ZIP", "x");
+    write_file("C:\\LONG\\ABCDEF.ZIP", "x");
+    const std::string name = "C:\\LONG\\" + repeated(".\\", 55) + "*.ZIP";
+    ASSERT_EQ(name.size(), 123u);
+    EXPECT_EQ(upload(name, {down, down, down, enter, sim::snapshot_marker, up, enter}),
+              accepted + name.substr(0, 118) + "ABCDE.ZIP");
+    const Snapshot refused = taken(1);
+    EXPECT_EQ(listed(refused), "ABCDE.ZIP ABCDEF.ZIP");  // still up
+    EXPECT_EQ(refused.attribute(5, 66), bar_colour);     // the bar where it was
+    EXPECT_EQ(refused.attribute(4, 66), text_colour);
+    expect_left_as_found("the shorter name");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Finding the resident host and the port's settings on the sim, the keys
+// that come through it, and the port after the run.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/config_file.h"
+#include "keyboard/keyboard.h"
+#include "platform/sim/sim.h"
+#include "protocols/protocol_menu.h"
+#include "tests/host/transfer_support.h"
+#include "transfer/host_link.h"
+
+namespace {
+
+using testing_support::vector_at;
+
+class Transfer : public testing_support::HostPc {};
+
+struct DetectCase {
+    uint8_t lcr;
+    uint16_t divisor;
+    bool found;
+    const char* baud;
+    char data, parity, stop;
+};
+
+TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
+{
+    const DetectCase cases[] = {
+        {0x03, 96, true, "1200", '8', 'N', '1'},   {0x03, 93, true, "1200", '8', 'N', '1'},
+        {0x1A, 12, true, "9600", '7', 'E', '1'},   {0x0F, 48, true, "2400", '8', 'O', '2'},
+        {0x10, 24, true, "4800", '5', 'N', '1'},   {0x2B, 384, true, "300", '8', 'O', '1'},
+        {0x3B, 329, true, "350", '8', 'E', '1'},   {0x03, 1047, true, "110", '8', 'N', '1'},
+        {0x03, 768, true, "150", '8', 'N', '1'},   {0x03, 1152, true, "110", '8', 'N', '1'},
+        {0x03, 1017, true, "110", '8', 'N', '1'},  {0x03, 6, true, "19200", '8', 'N', '1'},
+        {0x03, 3, true, "38400", '8', 'N', '1'},   {0x03, 0, false, "1200", '8', 'N', '1'},
+        {0x03, 100, false, "1200", '8', 'N', '1'},
+    };
+    for (const DetectCase& c : cases) {
+        SetUp();
+        sim::place_host('1', sim::host_segment, 0x0100);
+        port_settings(sim::com1_base, c.lcr, c.divisor);
+        EXPECT_EQ(transfer::detect_host(), c.found) << c.divisor;
+        const transfer::SerialState& s = transfer::serial_state;
+        EXPECT_STREQ(s.baud_text, c.baud) << c.divisor;
+        if (c.found) {
+            EXPECT_EQ(s.data_bits, c.data) << int(c.lcr);
+            EXPECT_EQ(s.parity, c.parity) << int(c.lcr);
+            EXPECT_EQ(s.stop_bits, c.stop) << int(c.lcr);
+            EXPECT_EQ(s.saved_divisor, c.divisor);
+            EXPECT_FALSE(dialogs::host_link.read_key_entry.is_null());
+        } else {
+            EXPECT_TRUE(dialogs::host_link.read_key_entry.is_null()) << c.divisor;
+        }
+        EXPECT_EQ(sim::port(sim::com1_base + 3), c.lcr) << "the line control is as it was";
+        EXPECT_EQ(sim::divisor(sim::com1_base), c.divisor);
+        TearDown();
+    }
+}
+
+TEST_F(Transfer, DetectionHoldsInterruptsOffWhileTheDivisorIsVisible)
+{
+    sim::place_host('1', sim::host_segment, 0x0100);
+    port_settings(sim::com1_base, 0x03, 12);
+    ASSERT_TRUE(transfer::detect_host());
+    const std::vector<sim::PortWrite> expected = {
+        {sim::com1_base + 3, 0x83, false},
+        {sim::com1_base + 3, 0x03, false},
+    };
+    EXPECT_EQ(sim::port_writes(), expected);
+    EXPECT_TRUE(sim::interrupts_enabled());
+}
+
+TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
+{
+    // Only behind 0Bh: port 2.
+    const sim::PlacedHost two = sim::place_host('2', sim::host_segment, 0x0200);
+    port_settings(sim::com2_base, 0x1A, 48);
+    ASSERT_TRUE(transfer::detect_host());
+    EXPECT_EQ(transfer::serial_state.port_digit, '2');
+    EXPECT_EQ(transfer::serial_state.port_base, 0x2F8);
+    EXPECT_EQ(transfer::serial_state.saved_vector, two.handler);
+    EXPECT_EQ(dialogs::host_link.read_key_entry, two.read_key);
+    EXPECT_EQ(dialogs::host_link.peek_key_entry, two.peek_key);
+
+    // Behind both: port 1, tested first.
+    SetUp();
+    sim::place_host('2', sim::host_segment, 0x0200);
+    const sim::PlacedHost one = sim::place_host('1', sim::host_segment, 0x0400);
+    ASSERT_TRUE(transfer::detect_host());
+    EXPECT_EQ(transfer::serial_state.port_digit, '1');
+    EXPECT_EQ(transfer::serial_state.saved_vector, one.handler);
+
+    // A handler whose entry lies below offset 48: the signature wraps round.
+    SetUp();
+    const sim::PlacedHost low = sim::place_host('1', 0x5000, 0x0010);
+    EXPECT_EQ(low.signature.offset, 0xFFE0);
+    EXPECT_TRUE(transfer::detect_host());
+}
+
+TEST_F(Transfer, NoHostMeansNoDetectionAndNoPortTouched)
+{
+    sim::place_host('1', sim::host_segment, 0x0100, false);
+    EXPECT_FALSE(transfer::detect_host());
+    EXPECT_TRUE(sim::port_writes().empty());
+    EXPECT_TRUE(dialogs::host_link.read_key_entry.is_null());
+}
+
+TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
+{
+    const sim::PlacedHost host = sim::place_host('1', sim::host_segment, 0x0100);
+    port_settings(sim::com1_base, 0x03, 96);
+    ASSERT_TRUE(transfer::detect_host());
+    sim::push_keys({0x1E61});
+    EXPECT_TRUE(dialogs::peek_key().waiting);
+    EXPECT_EQ(dialogs::read_key().value, 0x1E61);
+    EXPECT_EQ(sim::entry_calls(host.read_key), 1u);
+    EXPECT_EQ(sim::entry_calls(host.peek_key), 1u);
+
+    // A host whose entries keep their own keys: the protocol menu runs on
+    // them alone, and the BIOS is never asked.
+    sim::place_entry(host.read_key, [] { return platform::FarCallResult{0x1C0D, false}; });
+    sim::place_entry(host.peek_key, [] { return platform::FarCallResult{0x1C0D, false}; });
+    const unsigned bios_reads = sim::keyboard_calls(0x00);
+    const unsigned bios_peeks = sim::keyboard_calls(0x01);
+    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help), 0);
+    EXPECT_EQ(sim::keyboard_calls(0x00), bios_reads);
+    EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
+}
+
+struct RestoreCase {
+    char friendly;
+    bool mask_and_vector;
+};
+
+TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
+{
+    for (const RestoreCase c : {RestoreCase{'N', true}, RestoreCase{'Y', false}, RestoreCase{'y', true}}) {
+        SetUp();
+        const sim::PlacedHost host = sim::place_host('2', sim::host_segment, 0x0200);
+        port_settings(sim::com2_base, 0x1A, 48);
+        sim::set_port(sim::com2_base + 1, 0x05);
+        sim::set_port(sim::com2_base + 4, 0x0B);
+        sim::set_port(sim::pic_mask_port, 0xE0);
+        ASSERT_TRUE(transfer::detect_host());
+        // The child leaves the port at 115200 8N1, IRQ 3 unmasked, the vector elsewhere.
+        port_settings(sim::com2_base, 0x03, 1);
+        sim::set_port(sim::com2_base + 1, 0x00);
+        sim::set_port(sim::pic_mask_port, 0x00);
+        platform::far_write16({0x2C, 0}, 0x1234);
+        const size_t before = sim::port_writes().size();
+
+        config::current_protocol.friendly = c.friendly;
+        transfer::restore_port();
+
+        const std::vector<sim::PortWrite> writes(sim::port_writes().begin() + static_cast<long>(before),
+                                                 sim::port_writes().end());
+        std::vector<sim::PortWrite> expected = {
+            {sim::com2_base + 3, 0x83, false}, {sim::com2_base + 0, 48, false},  {sim::com2_base + 1, 0, false},
+            {sim::com2_base + 3, 0x03, false}, {sim::com2_base + 1, 0x05, true}, {sim::com2_base + 4, 0x0B, true},
+            {sim::com2_base + 3, 0x1A, true},
+        };
+        if (c.mask_and_vector) {
+            expected.push_back({sim::pic_mask_port, 0xE0, true});
+        }
+        EXPECT_EQ(writes, expected) << c.friendly;
+        EXPECT_EQ(sim::divisor(sim::com2_base), 48);
+        EXPECT_EQ(vector_at(0x0B) == host.handler, c.mask_and_vector) << c.friendly;
+        TearDown();
+    }
+}
+
+}  // namespace

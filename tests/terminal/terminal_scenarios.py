@@ -1,0 +1,674 @@
+"""Runs brindext in tmux as a person would: keys by send-keys, the screen by
+capture-pane (text, and attributes through -e), the cursor from tmux.
+
+    python3 tests/terminal/terminal_scenarios.py BUILD_DIR [NAME ...] [--keep]
+
+Three tables:
+  - the screen scenarios (tests/scenarios/*.scn) of BRINDEXT that a terminal
+    can type: the same expected screens and files as in DOSBox and on the
+    sim; a `display hercules` one runs with NO_COLOR, which gives the
+    monochrome display, and is compared as bold, reverse and blink. In a
+    transfer scenario brindext is a dry run: the program and tail it
+    prints must be what CHILD.OUT holds from the real run;
+  - the terminal's own cases (colours, sizes, signals, Esc, locales, a
+    fault of the simulated PC);
+  - bad --host values, each with its one-line error.
+
+brindext draws on a tmux pane of its own server (tmux -S, headless, fixed
+size). With BRINDEXT_TEST_SYNC set it titles the pane "brindext idle N"
+once it has drawn the screen and waits with N keys taken, so each key is
+sent when the one before has been dealt with.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "dosbox"))
+import dosbox_run  # noqa: E402
+import scenario_file  # noqa: E402
+import screen_dump  # noqa: E402
+
+SCENARIOS = HERE.parent / "scenarios"
+ROWS, COLUMNS = scenario_file.ROWS, scenario_file.COLUMNS
+KEY_TIMEOUT_S = 10
+UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+# The pane's terminal: tmux's own entry with 16 colours, where it is installed.
+DEFAULT_TERM = next((t for t in ("tmux-256color", "screen")
+                     if any(Path(d, t[0], t).exists() for d in ("/usr/share/terminfo", "/lib/terminfo",
+                                                                "/etc/terminfo"))), "screen")
+AFTER = "AFTER/"  # where a scenario's `after` lines write, after the program
+
+# ---- Keys as tmux names them -------------------------------------------------------
+
+_TMUX_NAMES = {
+    0x1C0D: "Enter", 0x011B: "Escape", 0x0F09: "Tab", 0x0F00: "BTab", 0x0E08: "BSpace",
+    0x4800: "Up", 0x5000: "Down", 0x4B00: "Left", 0x4D00: "Right",
+    0x4700: "Home", 0x4F00: "End", 0x4900: "PPage", 0x5100: "NPage",
+    0x5200: "IC", 0x5300: "DC", 0x7300: "C-Left", 0x7400: "C-Right",
+}
+_TMUX_NAMES.update({(0x3B + n) << 8: "F%d" % (n + 1) for n in range(10)})
+for _c in "abcdefghijklmnopqrstuvwxyz":
+    _TMUX_NAMES[(scenario_file.SCAN_OF_CHARACTER[_c] << 8) | (ord(_c) - 0x60)] = "C-" + _c
+
+
+def tmux_key(word):
+    """(literal?, key) for send-keys, or None when a terminal cannot type it."""
+    if word in _TMUX_NAMES:
+        return False, _TMUX_NAMES[word]
+    c, scan = chr(word & 0xFF), word >> 8
+    if " " <= c <= "~" and scenario_file.SCAN_OF_CHARACTER.get(c) == scan:
+        return True, c
+    if scan == 0 and word >= 0x80:  # a code page 437 character, typed as UTF-8
+        return True, screen_dump.GLYPHS[word]
+    return None
+
+# ---- Reading a captured pane ------------------------------------------------------
+
+# ANSI's colour numbers back to the PC's (red 1 is the PC's 4, blue 4 its 1).
+_PC_COLOUR = [0, 4, 2, 6, 1, 5, 3, 7]
+_ESCAPE = re.compile(r"\x1b\[([0-9;]*)m|\x1b[^\[]|\x1b\[[0-9;?]*[A-Za-z]")
+
+
+class Cell:
+    def __init__(self, char, fg, bg, bold, blink, reverse):
+        self.char, self.fg, self.bg = char, fg, bg
+        self.bold, self.blink, self.reverse = bold, blink, reverse
+
+    def attribute(self):
+        """The PC's attribute byte for a colour terminal's cell."""
+        fg = self.fg if self.fg is not None else 7
+        bg = self.bg if self.bg is not None else 0
+        if self.bold and fg < 8:
+            fg += 8  # a terminal of 8 colours shows bright ones as bold
+        return (0x80 if self.blink else 0) | bg << 4 | fg
+
+
+def _sgr(state, params):
+    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            state.update(fg=None, bg=None, bold=False, blink=False, reverse=False)
+        elif c == 1:
+            state["bold"] = True
+        elif c == 22:
+            state["bold"] = False
+        elif c == 5:
+            state["blink"] = True
+        elif c == 25:
+            state["blink"] = False
+        elif c == 7:
+            state["reverse"] = True
+        elif c == 27:
+            state["reverse"] = False
+        elif 30 <= c <= 37:
+            state["fg"] = _PC_COLOUR[c - 30]
+        elif 90 <= c <= 97:
+            state["fg"] = _PC_COLOUR[c - 90] + 8
+        elif 40 <= c <= 47:
+            state["bg"] = _PC_COLOUR[c - 40]
+        elif c == 39:
+            state["fg"] = None
+        elif c == 49:
+            state["bg"] = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            n = codes[i + 2]
+            value = _PC_COLOUR[n % 8] + (8 if 8 <= n < 16 else 0)
+            state["fg" if c == 38 else "bg"] = value
+            i += 2
+        i += 1
+
+
+def parse_capture(text):
+    """25 rows of Cells from `capture-pane -p -e -N`."""
+    state = dict(fg=None, bg=None, bold=False, blink=False, reverse=False)
+    rows = []
+    for line in text.split("\n")[:ROWS]:
+        cells, at = [], 0
+        for m in _ESCAPE.finditer(line):
+            cells += [Cell(ch, **state) for ch in line[at:m.start()]]
+            if m.group(1) is not None or m.group(0) == "\x1b[m":
+                _sgr(state, m.group(1) or "")
+            at = m.end()
+        cells += [Cell(ch, **state) for ch in line[at:]]
+        rows.append(cells)
+    while len(rows) < ROWS:
+        rows.append([])
+    return rows
+
+
+def mono_look(attribute):
+    """(bold, blink, reverse, blank) of a monochrome attribute byte."""
+    return (bool(attribute & 0x08), bool(attribute & 0x80),
+            (attribute & 0x70) == 0x70 and (attribute & 0x07) == 0, (attribute & 0x77) == 0)
+
+
+def screen_problems(expected, rows, cursor, mono):
+    """Lines naming where the captured pane differs from an expected screen."""
+    out = []
+    for r in range(ROWS):
+        cells = rows[r]
+        text = "".join(c.char for c in cells).ljust(COLUMNS)
+        want_text = expected.text[r]
+        if mono:
+            want_text = "".join(" " if mono_look(a)[3] else ch
+                                for ch, a in zip(want_text, expected.attrs[r]))
+        if text[:COLUMNS] != want_text:
+            out += ["row %d text:" % r, "  want |%s|" % want_text, "  got  |%s|" % text[:COLUMNS]]
+        elif len(cells) < COLUMNS:
+            out.append("row %d: %d cells captured, not %d" % (r, len(cells), COLUMNS))
+        elif mono:
+            got = [(c.bold, c.blink, c.reverse) for c in cells]
+            want = [mono_look(a)[:3] for a in expected.attrs[r]]
+            if got != want:
+                col = next(i for i, (g, w) in enumerate(zip(got, want)) if g != w)
+                out.append("row %d column %d: bold/blink/reverse %s, want %s"
+                           % (r, col, got[col], want[col]))
+        else:
+            got = bytes(c.attribute() for c in cells[:COLUMNS])
+            if got != expected.attrs[r]:
+                out += ["row %d attributes:" % r,
+                        "  want %s" % scenario_file.attr_runs(expected.attrs[r]),
+                        "  got  %s" % scenario_file.attr_runs(got)]
+        if len(out) > 12:
+            out.append("...")
+            break
+    if expected.cursor[0] < ROWS and cursor[:2] != expected.cursor:
+        out.append("cursor at %d %d, want %d %d" % (cursor[0], cursor[1], *expected.cursor))
+    return out
+
+# ---- A tmux pane running brindext ---------------------------------------------
+
+
+class Pane:
+    """brindext in a detached tmux session of a server of its own."""
+
+    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS)):
+        self.workdir = workdir
+        self.socket = str(workdir / "tmux.sock")
+        self.rc_file = workdir / "rc"
+        self.given = 0
+        term = env.get("TERM", DEFAULT_TERM)
+        # The pane's TERM is tmux's default-terminal; the wrapper sets the one asked for.
+        command = ("export TERM='{t}'; stty -g > '{w}/stty.before'; '{b}' {a} > '{w}/out' 2> '{w}/err'; "
+                   "echo $? > '{w}/rc.tmp'; stty -g > '{w}/stty.after'; mv '{w}/rc.tmp' '{w}/rc'; "
+                   "sleep 600").format(t=env.get("TERM", DEFAULT_TERM), w=workdir, b=build / "brindext",
+                                       a=" ".join("'%s'" % a for a in args))
+        environment = dict(UTF8, BRINDEXT_TEST_SYNC="1")
+        environment.update(env)
+        options = []
+        for name, value in environment.items():
+            options += ["-e", "%s=%s" % (name, value)]
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
+                  *options, "sh", "-c", command)
+
+    def tmux(self, *args):
+        environment = dict(os.environ, TERM="xterm", **UTF8)  # the client's, for a headless run
+        return subprocess.run(["tmux", "-u", "-S", self.socket] + list(args), capture_output=True,
+                              text=True, env=environment, timeout=20).stdout
+
+    def info(self, fmt):
+        return self.tmux("display-message", "-p", fmt).strip()
+
+    def ended(self):
+        return self.rc_file.exists()
+
+    def exit_code(self):
+        return int(self.rc_file.read_text().strip()) if self.ended() else None
+
+    def wait_idle(self, keys):
+        """Until brindext waits with `keys` taken, or has ended: True then."""
+        deadline = time.time() + KEY_TIMEOUT_S
+        while time.time() < deadline:
+            if self.info("#{pane_title}") == "brindext idle %d" % keys or self.ended():
+                return True
+            time.sleep(0.01)
+        return False
+
+    def send(self, word, *, wait=True):
+        literal, key = tmux_key(word)
+        self.tmux("send-keys", *(["-l"] if literal else []), "--" if literal else key,
+                  *([key] if literal else []))
+        self.given += 1
+        return self.wait_idle(self.given) if wait else True
+
+    def capture(self):
+        rows = parse_capture(self.tmux("capture-pane", "-p", "-e", "-N"))
+        x, y, visible = self.info("#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return rows, (int(y), int(x), visible == "1")
+
+    def wait_end(self, timeout_s=KEY_TIMEOUT_S):
+        deadline = time.time() + timeout_s
+        while time.time() < deadline and not self.ended():
+            time.sleep(0.02)
+        return self.ended()
+
+    def brindext_pid(self):
+        shell = self.info("#{pane_pid}")
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[1] == shell:
+                return int(stat.parent.name)
+        return None
+
+    def restored_problems(self):
+        """What brindext left wrong in the terminal after it ended."""
+        out = []
+        if self.info("#{alternate_on}") != "0":
+            out.append("the alternate screen is still on")
+        if self.info("#{cursor_flag}") != "1":
+            out.append("the cursor is still hidden")
+        before, after = (self.workdir / "stty.before"), (self.workdir / "stty.after")
+        if before.exists() and after.exists() and before.read_text() != after.read_text():
+            out.append("the terminal's modes were not put back")
+        return out
+
+    def close(self):
+        self.tmux("kill-server")
+
+# ---- The scenarios in the terminal ------------------------------------------------
+
+
+def host_option(words):
+    """HOSTSTUB's words "2 S7E1 2400" as --host's COM2:2400,7E1; None without settings."""
+    w = words.upper().split()
+    port = "2" if "2" in w else "1"
+    setting = next((i for i, x in enumerate(w) if re.fullmatch(r"S[5-8][NOEMS][12]", x)), None)
+    if "BAD" in w or setting is None:
+        return None
+    return "COM%s:%s,%s" % (port, w[setting + 1], w[setting][1:])
+
+
+def why_not_typed(s):
+    """Why a scenario cannot run in the terminal, or None."""
+    if s.program != "BRINDEXT":
+        return "a test program"
+    if s.env:
+        return "sets the DOS environment"
+    if s.screen is not None:
+        return "starts on a screen that DOS's TYPE left"
+    if s.host is not None and host_option(s.host) is None:
+        return "a host --host cannot place"
+    if any(w != scenario_file.MARKER and tmux_key(w) is None for w in s.keys):
+        return "a key no terminal types"
+    return None
+
+
+def fill_folder(folder, files):
+    folder.mkdir()
+    for name, content in files.items():
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(content)
+
+
+def folder_files(folder):
+    return {p.relative_to(folder).as_posix().upper(): p.read_bytes()
+            for p in folder.rglob("*") if p.is_file()}
+
+
+def dry_run_report(text):
+    """{"program": ..., "tail": ...} from brindext's dry-run lines."""
+    out = {}
+    for line in text.splitlines():
+        name, _, value = line.partition(": ")
+        if name in ("program", "tail", "port afterwards"):
+            out[name] = value
+    return out
+
+
+def child_tail(record):
+    """The text of the tail that CHILD.OUT recorded."""
+    return record[1:1 + record[0]].decode("cp437")
+
+
+def transfer_problems(s, report):
+    """The dry run's report against what the child recorded in the real run."""
+    out = []
+    want = s.expected_files.get("CHILD.OUT")
+    program = report.get("program", "(no program line)")
+    if want is None:
+        if "CHILD.OUT" in s.expected_files and not program.startswith("none"):
+            out.append("dry run: %s, want no program run" % program)
+        return out
+    if not any(program.upper().replace("\\", "/").endswith(c) for c in s.children):
+        out.append("dry run: program %s, want one of %s" % (program, ", ".join(s.children)))
+    tail = child_tail(want)
+    got = report.get("tail", "")
+    if got != '"%s" (%d characters)' % (tail, len(tail)):
+        out.append('dry run: tail %s, want "%s" (%d characters)' % (got, tail, len(tail)))
+    return out
+
+
+def run_scenario(path, build, keep, env=None):
+    s = scenario_file.parse(path)
+    why = why_not_typed(s)
+    if why:
+        raise dosbox_run.Skip(why)
+    for name in s.children:
+        s.files[name] = b"\xC3"  # a dry run only looks the program up
+    workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-%s-" % path.stem))
+    folder = workdir / "c"
+    fill_folder(folder, s.files)
+    args = ["--folder", str(folder)]
+    if s.host is not None:
+        args += ["--host", host_option(s.host)]
+    args += s.tail.split()
+    mono = s.display == "hercules"
+    pane = Pane(workdir, build, args, dict({"NO_COLOR": "1"} if mono else {}, **(env or {})))
+    problems = []
+    try:
+        problems += run_keys(pane, s, mono)
+        # A program that waits for a key after the last one has had its time.
+        waiting = not pane.wait_end(timeout_s=0.5 if s.expected_end == "waiting" else KEY_TIMEOUT_S)
+        problems += ending_problems(s, pane, waiting)
+        files = folder_files(folder)
+        for name, want in sorted(s.expected_files.items()):
+            if name == "CHILD.OUT" or name.startswith(AFTER):
+                continue  # no driver runs in a dry run, nor the shell's lines after it
+            got = files.get(name)
+            if got != want:
+                problems.append("file %s: %s, want %s" % (
+                    name, "absent" if got is None else "%d bytes" % len(got),
+                    "absent" if want is None else "%d bytes" % len(want)))
+        if s.host is not None and pane.ended():
+            problems += transfer_problems(s, dry_run_report((workdir / "out").read_text()))
+    finally:
+        pane.close()
+    return finish(problems, workdir, keep)
+
+
+def finish(problems, workdir, keep):
+    """The case's outcome; its folder stays when it failed or was asked for."""
+    if problems or keep:
+        print("  (kept %s)" % workdir, flush=True)
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+    return "\n  " + "\n  ".join(problems) if problems else None
+
+
+def run_keys(pane, s, mono):
+    problems = []
+    if not pane.wait_idle(0):
+        return ["brindext did not start (%s)" % err_text(pane)]
+    snap = 0
+    for word in s.keys:
+        if pane.ended():
+            problems.append("brindext ended with keys left")
+            break
+        if word == scenario_file.MARKER:
+            snap += 1
+            expected = s.screens.get(snap)
+            if expected:
+                rows, cursor = pane.capture()
+                lines = screen_problems(expected, rows, cursor, mono)
+                problems += ["snap %d differs:" % snap] + ["    " + x for x in lines] if lines else []
+            continue
+        if not pane.send(word):
+            problems.append("no idle after key %d (%s)" % (pane.given, err_text(pane)))
+            break
+    return problems
+
+
+def err_text(pane):
+    err = pane.workdir / "err"
+    return (err.read_text().strip() if err.exists() else "") or "no message"
+
+
+def ending_problems(s, pane, waiting):
+    out = []
+    if s.expected_end == "waiting":
+        if not waiting:
+            out.append("ended with code %s, want waiting for a key" % pane.exit_code())
+    elif not pane.ended():
+        out.append("still running after the last key")
+    else:
+        want = int(s.expected_end.split()[1]) if s.expected_end else 0
+        if pane.exit_code() != want:
+            out.append("exit %s, want %d (%s)" % (pane.exit_code(), want, err_text(pane)))
+        out += pane.restored_problems()
+    return out
+
+# ---- The terminal's own cases -------------------------------------------------------
+
+
+def scenario(name):
+    return scenario_file.parse(SCENARIOS / name)
+
+
+def start(build, workdir, files, args=(), env=None, size=(COLUMNS, ROWS)):
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    return Pane(workdir, build, ["--folder", str(folder)] + list(args), env or {}, size), folder
+
+
+def colour_codes(pane):
+    """SGR colour codes in the capture (30-47, 90-107; not the defaults 39, 49)."""
+    text = pane.tmux("capture-pane", "-p", "-e", "-N")
+    codes = set()
+    for params in re.findall(r"\x1b\[([0-9;]*)m", text):
+        codes |= {int(p) for p in params.split(";")
+                  if p and int(p) not in (39, 49) and (30 <= int(p) <= 47 or 90 <= int(p) <= 107)}
+    return codes
+
+
+def case_monochrome(env):
+    """The monochrome scenario in colours' absence: no colour code at all."""
+    def run(build, workdir):
+        s = scenario("setup_hercules.scn")
+        pane, folder = start(build, workdir, s.files, env=env)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            rows, cursor = pane.capture()
+            out += screen_problems(s.screens[1], rows, cursor, mono=True)
+            if colour_codes(pane):
+                out.append("colour codes %s on a monochrome terminal" % sorted(colour_codes(pane)))
+            pane.send(0x1071)  # q
+            out += [] if pane.wait_end() and pane.exit_code() == 0 else ["q did not end it"]
+            return out
+        finally:
+            pane.close()
+    return run
+
+
+def case_resize(build, workdir):
+    """60x20 shows a one-line notice; at 80x25 the screen is drawn whole."""
+    s = scenario("setup_quit_q.scn")
+    pane, folder = start(build, workdir, s.files, size=(60, 20))
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        rows, _ = pane.capture()
+        text = ["".join(c.char for c in row).rstrip() for row in rows[:20]]
+        want = "BRINDEXT needs an 80x25 terminal; this one is 60x20."
+        if text[0] != want or any(text[1:]):
+            out.append("at 60x20: %r, want only %r" % (text[:3], want))
+        pane.tmux("resize-window", "-x", "80", "-y", "25")
+        deadline, lines = time.time() + KEY_TIMEOUT_S, ["never redrawn"]
+        while lines and time.time() < deadline:
+            time.sleep(0.05)
+            lines = screen_problems(s.screens[1], *pane.capture(), mono=False)
+        out += lines
+        pane.send(0x1071)
+        out += [] if pane.wait_end() and pane.exit_code() == 0 else ["q did not end it"]
+        return out
+    finally:
+        pane.close()
+
+
+def fixture():
+    return {"BRINDEXT.DAT": (SCENARIOS / "data" / "lettered.dat").read_bytes()}
+
+
+def case_signal(build, workdir):
+    """SIGTERM in the middle of an edit: terminal restored, file untouched."""
+    files = fixture()
+    pane, folder = start(build, workdir, files)
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        for word in scenario_file.parse_keys('"c", F1, "Zmodem"'):
+            pane.send(word)
+        pid = pane.brindext_pid()
+        if pid is None:
+            return out + ["no brindext process"]
+        os.kill(pid, 15)
+        if not pane.wait_end():
+            return out + ["still running after SIGTERM"]
+        if pane.exit_code() != 128 + 15:
+            out.append("exit %s, want %d" % (pane.exit_code(), 128 + 15))
+        out += pane.restored_problems()
+        if folder_files(folder) != files:
+            out.append("the folder changed: %s" % sorted(folder_files(folder)))
+        return out
+    finally:
+        pane.close()
+
+
+def case_escape(build, workdir):
+    """A lone Esc leaves the form for the menu; Esc and q typed together are
+    Esc, then q (no dialog acts on Alt), which quits."""
+    files = fixture()
+    pane, folder = start(build, workdir, files)
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        menu, _ = pane.capture()
+        pane.send(0x2E63)  # c: the form of slot C
+        pane.send(0x011B)  # a lone Esc
+        rows, _ = pane.capture()
+        if [[c.char for c in r] for r in rows] != [[c.char for c in r] for r in menu]:
+            out.append("a lone Esc did not come back to the menu")
+        pane.send(0x2E63)
+        pane.tmux("send-keys", "Escape", "q")  # one write: what termkey sees as Alt-q
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("Esc then q: exit %s, want 0" % pane.exit_code())
+        if folder_files(folder)["BRINDEXT.DAT"] != files["BRINDEXT.DAT"]:
+            out.append("BRINDEXT.DAT changed")
+        return out
+    finally:
+        pane.close()
+
+
+def case_c_locale(build, workdir):
+    """In the C locale every glyph is an ASCII stand-in; ASCII stays itself."""
+    s = scenario("setup_quit_q.scn")
+    pane, folder = start(build, workdir, s.files, env={"LANG": "C", "LC_ALL": "C"})
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        rows, _ = pane.capture()
+        for r, row in enumerate(rows):
+            for col, (cell, want) in enumerate(zip(row, s.screens[1].text[r])):
+                if ord(cell.char) >= 0x80 or (" " <= want <= "~" and cell.char != want):
+                    out.append("row %d column %d: %r for %r" % (r, col, cell.char, want))
+                    break
+        if len(out) > 3:
+            out = out[:3] + ["..."]
+        pane.send(0x1071)
+        out += [] if pane.wait_end() and pane.exit_code() == 0 else ["q did not end it"]
+        return out
+    finally:
+        pane.close()
+
+
+def case_fault(build, workdir):
+    """A fault of the simulated PC as the save creates its fresh file: the
+    terminal restored, the message, exit code 70, the old file intact."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, args=["--sim-fault", "5A"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
+            if not pane.send(word):
+                break
+        if not pane.wait_end() or pane.exit_code() != 70:
+            out.append("exit %s, want 70" % pane.exit_code())
+        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Ah"
+        if err_text(pane) != want:
+            out.append("message %r, want %r" % (err_text(pane), want))
+        out += pane.restored_problems()
+        if folder_files(folder) != files:
+            out.append("the folder changed: %s" % sorted(folder_files(folder)))
+        return out
+    finally:
+        pane.close()
+
+
+def case_eight_colours(build, workdir):
+    """TERM=screen has 8 colours: bright foregrounds come as bold, and the
+    screens are the scenario's still."""
+    problems = run_scenario(SCENARIOS / "setup_rename.scn", build, False, {"TERM": "screen"})
+    return [problems] if problems else []
+
+
+TERMINAL_CASES = [
+    ("TERM=screen, 8 colours", case_eight_colours),
+    ("NO_COLOR", case_monochrome({"NO_COLOR": "1"})),
+    ("TERM=vt100", case_monochrome({"TERM": "vt100"})),
+    ("60x20, then 80x25", case_resize),
+    ("SIGTERM in the form", case_signal),
+    ("lone Esc, Esc then q", case_escape),
+    ("C locale", case_c_locale),
+    ("fault of the simulated PC", case_fault),
+]
+
+# ---- Bad --host values ----------------------------------------------------------------
+
+BAD_HOSTS = [
+    ("COM3:2400,7E1", "--host takes COMn:BAUD,DPS"),
+    ("COM2:2401,7E1", "2401 baud is no rate of the UART"),
+    ("COM2:2400,9E1", "the settings are data bits 5-8"),
+    ("COM2:2400,7X1", "the settings are data bits 5-8"),
+    ("COM2", "--host takes COMn:BAUD,DPS"),
+    ("COM1:,8N1", "--host takes COMn:BAUD,DPS"),
+]
+
+
+def check_bad_host(build, value, want):
+    p = subprocess.run([str(build / "brindext"), "--host", value, "/U"],
+                       capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+    lines = p.stderr.strip().splitlines()
+    if p.returncode != 2 or len(lines) != 1 or want not in lines[0]:
+        return "exit %d, stderr %r; want 2 and one line with %r" % (p.returncode, p.stderr, want)
+    return None
+
+# ---- Running ----------------------------------------------------------------------------
+
+
+def own_case(run, build, keep):
+    workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-case-"))
+    return finish(run(build, workdir), workdir, keep)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("names", nargs="*")
+    parser.add_argument("--keep", action="store_true")
+    options = parser.parse_args(argv[1:])
+    build = Path(options.build).resolve()
+    if not (build / "brindext").is_file() or shutil.which("tmux") is None:
+        print("FAIL: needs %s and tmux" % (build / "brindext"))
+        return 1
+    cases = []
+    for path in sorted(SCENARIOS.glob("*.scn")):
+        cases.append((path.name, lambda p=path: run_scenario(p, build, options.keep)))
+    for name, run in TERMINAL_CASES:
+        cases.append((name, lambda r=run: own_case(r, build, options.keep)))
+    for value, want in BAD_HOSTS:
+        cases.append(("--host %s" % value, lambda v=value, w=want: check_bad_host(build, v, w)))
+    if options.names:
+        cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
+    return dosbox_run.run_cases(cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

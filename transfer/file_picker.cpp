@@ -1,0 +1,355 @@
+#include "transfer/file_picker.h"
+
+#include "keyboard/keyboard.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "screen/teletype.h"
+#include "screen/window.h"
+
+namespace transfer {
+
+char search_name[search_name_size];
+
+screen::WindowSpec picker_help_window{0, 23, 4, 63, {}};
+screen::WindowSpec pattern_notice_window{19, 4, 23, 63, {}};
+
+namespace {
+
+using dialogs::KeyCode;
+using platform::DosResult;
+using platform::FarPtr;
+using screen::window_state;
+
+// Escape bytes are split from the text after them: "\xC2" "C" would
+// otherwise read as one hex escape.
+inline constexpr char picker_help_text[] =
+    " Move cursor to your choice and press   "
+    "\xFF\xC2" "\x11\xC4\xD9" "\xFF\xC0" ".  Press "
+    "\xFF\xC2" "Esc" "\xFF\xC0" " or " "\xFF\xC2" "F10" "\xFF\xC0" " to abort.\r\n\n"
+    " Press " "\xFF\xC2" "C" "\xFF\xC0" " to change the search pattern.";
+inline constexpr char pattern_notice_text[] = " This filename search used the following search pattern: \r\n ";
+// The list window's first three rows; the names start after them.
+inline constexpr char page_markers[] = " Last Page\r\n Next Page\r\n" "\xFF\xC7" "\xFF\x0E\xC4" "\xFF\xC0" " ";
+inline constexpr char name_separator[] = "\r\n ";
+
+const screen::TextBlock picker_help = screen::text_block(picker_help_window, picker_help_text);
+const screen::TextBlock pattern_notice = screen::text_block(pattern_notice_window, pattern_notice_text);
+
+constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
+constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
+
+constexpr uint16_t search_area_size = 43;
+constexpr uint16_t found_name_at = 0x1E;
+constexpr uint16_t found_name_size = 13;  // 12 characters and a NUL
+constexpr uint16_t slot_size = 16;
+constexpr uint16_t list_paragraphs_wanted = 0x400;
+constexpr uint8_t names_per_page = 19;
+constexpr uint16_t not_found = 0xFFFF;
+
+// The list window, inside its frame: rows 1 to 22, columns 65 to 78.
+constexpr uint8_t list_top = 0;
+constexpr uint8_t list_left = 64;
+constexpr uint8_t list_bottom = 23;
+constexpr uint8_t list_right = 79;
+constexpr uint8_t bar_last_page = 0;
+constexpr uint8_t bar_next_page = 1;
+constexpr uint8_t bar_first_name = 2;
+constexpr uint8_t bar_col = 66;
+constexpr uint8_t bar_width = 12;
+
+uint8_t search_area[search_area_size];
+FarPtr name_list;  // offset 0 of a DOS block
+uint16_t list_capacity = 0;
+uint16_t name_count = 0;
+uint16_t page_start = 0;
+uint8_t names_on_page = 0;
+uint8_t bar_index = 0;
+screen::Position bar_cell;
+char name_holder[found_name_size];
+// Whether the list window opened: without it the picker still takes keys,
+// but draws nothing over the window beneath.
+bool list_shown = false;
+
+enum class Found : uint8_t { some, none, stop };
+
+uint16_t last_index_of(char wanted)
+{
+    for (uint16_t i = text::length(search_name); i > 0; --i) {
+        if (search_name[i - 1] == wanted) {
+            return static_cast<uint16_t>(i - 1);
+        }
+    }
+    return not_found;
+}
+
+bool append_to_search_name(const char* tail)
+{
+    const uint16_t at = text::length(search_name);
+    const uint16_t size = static_cast<uint16_t>(text::length(tail) + 1);
+    if (at + size > search_name_size) {
+        return false;
+    }
+    memcpy(search_name + at, tail, size);
+    return true;
+}
+
+bool names_directory()
+{
+    const uint16_t length = text::length(search_name);
+    if (length == 0) {
+        return true;
+    }
+    const char last = search_name[length - 1];
+    return last == '\\' || last == ':';
+}
+
+// Asks for 400h paragraphs, or once more for the largest block DOS has.
+bool get_name_list()
+{
+    uint16_t paragraphs = list_paragraphs_wanted;
+    DosResult block = platform::dos_allocate(paragraphs);
+    if (!block.ok()) {
+        paragraphs = block.value;
+        if (paragraphs == 0) {
+            return false;
+        }
+        block = platform::dos_allocate(paragraphs);
+        if (!block.ok()) {
+            return false;
+        }
+    }
+    name_list = FarPtr{0, block.value};
+    list_capacity = paragraphs;
+    name_count = 0;
+    page_start = 0;
+    return true;
+}
+
+void release_name_list()
+{
+    platform::dos_free(name_list.segment);
+}
+
+FarPtr slot_at(uint16_t slot)
+{
+    return name_list.plus(static_cast<uint16_t>(slot * slot_size));
+}
+
+void set_search_area()
+{
+    platform::dos_set_dta(platform::far_of(search_area));
+}
+
+Found find_first()
+{
+    set_search_area();
+    const DosResult result = platform::dos_find_first(search_name, platform::file_attribute::archive);
+    if (result.ok()) {
+        return Found::some;
+    }
+    return result.error == platform::dos_error::stop ? Found::stop : Found::none;
+}
+
+// The name as given, then as a directory, then as the start of names.
+Found search_in_stages()
+{
+    Found found = find_first();
+    if (found != Found::none) {
+        return found;
+    }
+    if (!append_to_search_name(all_files_below)) {
+        return Found::none;
+    }
+    found = find_first();
+    if (found != Found::none) {
+        return found;
+    }
+    const uint16_t appended = last_index_of('\\');
+    memcpy(search_name + appended, all_files_here, all_files_here_size);
+    return find_first();
+}
+
+// false when the search was ordered to stop.
+bool collect_names()
+{
+    for (;;) {
+        platform::far_copy(slot_at(name_count), platform::far_of(search_area).plus(found_name_at),
+                           found_name_size);
+        ++name_count;
+        if (name_count == list_capacity) {
+            return true;
+        }
+        set_search_area();
+        const DosResult next = platform::dos_find_next();
+        if (!next.ok()) {
+            return next.error != platform::dos_error::stop;
+        }
+    }
+}
+
+uint8_t bar_row()
+{
+    return static_cast<uint8_t>(bar_index < bar_first_name ? bar_index + 1 : bar_index + 2);
+}
+
+void paint_current_bar()
+{
+    bar_cell = screen::Position{bar_row(), bar_col};
+    if (list_shown) {
+        screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[1]);
+    }
+}
+
+void draw_page()
+{
+    bar_index = bar_last_page;
+    names_on_page = 0;
+    const screen::Palette& palette = picker_help_window.palette;
+    if (list_shown) {
+        screen::print_text(platform::far_of(page_markers), palette);
+    }
+    for (uint16_t slot = page_start; names_on_page < names_per_page && slot < name_count; ++slot) {
+        platform::far_copy(platform::far_of(name_holder), slot_at(slot), found_name_size);
+        if (list_shown) {
+            screen::print_literal(platform::far_of(name_holder), found_name_size);
+            screen::print_text(platform::far_of(name_separator), palette);
+        }
+        ++names_on_page;
+    }
+    paint_current_bar();
+}
+
+void turn_page(uint16_t new_start)
+{
+    if (list_shown) {
+        screen::clear_window();
+    }
+    page_start = new_start;
+    draw_page();
+}
+
+void move_bar(bool up)
+{
+    const uint8_t last = static_cast<uint8_t>(names_on_page + 1);
+    if (up) {
+        bar_index = bar_index == 0 ? last : static_cast<uint8_t>(bar_index - 1);
+    } else {
+        bar_index = bar_index == last ? 0 : static_cast<uint8_t>(bar_index + 1);
+    }
+    if (list_shown) {
+        screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[0]);
+    }
+    paint_current_bar();
+}
+
+// The picked name goes after the pattern's directory; false when it would
+// not fit there, and then nothing is written.
+bool take_picked_name(uint16_t slot)
+{
+    platform::far_copy(platform::far_of(name_holder), slot_at(slot), found_name_size);
+    name_holder[found_name_size - 1] = 0;
+    uint16_t separator = last_index_of('\\');
+    if (separator == not_found) {
+        separator = last_index_of(':');
+    }
+    const uint16_t at = separator == not_found ? 0 : static_cast<uint16_t>(separator + 1);
+    const uint16_t size = static_cast<uint16_t>(text::length(name_holder) + 1);
+    if (at + size > search_name_size) {
+        return false;
+    }
+    memcpy(search_name + at, name_holder, size);
+    return true;
+}
+
+// Enter on the bar's line; true once a name is taken.
+bool carry_out()
+{
+    if (bar_index == bar_last_page) {
+        turn_page(page_start > 0 ? static_cast<uint16_t>(page_start - names_per_page) : page_start);
+        return false;
+    }
+    if (bar_index == bar_next_page) {
+        const bool more = page_start + names_per_page < name_count;
+        turn_page(more ? static_cast<uint16_t>(page_start + names_per_page) : page_start);
+        return false;
+    }
+    return take_picked_name(static_cast<uint16_t>(page_start + bar_index - bar_first_name));
+}
+
+void show_picker()
+{
+    screen::show_text_block(picker_help, true);
+    if (screen::show_text_block(pattern_notice, true)) {
+        // The pattern wraps inside the notice's text, one column in.
+        ++window_state.left;
+        --window_state.right;
+        screen::print_literal(platform::far_of(search_name), search_name_size);
+    }
+    list_shown = screen::open_window(list_top, list_left, list_bottom, list_right, screen::palette_a.entry[0],
+                                     screen::palette_a.entry[7]);
+    if (list_shown) {
+        screen::draw_frame();
+        window_state.cursor_row = static_cast<uint8_t>(list_top + 1);
+        window_state.cursor_col = static_cast<uint8_t>(list_left + 1);
+    }
+    draw_page();
+}
+
+Outcome read_picker_keys()
+{
+    for (;;) {
+        const KeyCode key = dialogs::read_key();
+        const uint8_t character = key.character();
+        if (character == dialogs::character_of::escape || key.is(dialogs::scan::f10)) {
+            return Outcome::abort;  // Esc typed on the keypad as well
+        }
+        if (character == dialogs::character_of::enter) {
+            if (carry_out()) {
+                return Outcome::accept;
+            }
+        } else if ((character & 0xDF) == 'C') {
+            return Outcome::new_pattern;
+        } else if (key.is(dialogs::scan::up)) {
+            move_bar(true);
+        } else if (key.is(dialogs::scan::down)) {
+            move_bar(false);
+        }
+    }
+}
+
+Outcome run_picker()
+{
+    const screen::WindowMark mark = screen::window_mark();
+    show_picker();
+    const Outcome outcome = read_picker_keys();
+    screen::close_windows_to(mark);
+    return outcome;
+}
+
+Outcome search_and_pick()
+{
+    if (search_in_stages() != Found::some) {
+        return Outcome::no_files;
+    }
+    if (!collect_names()) {
+        return Outcome::abort;
+    }
+    return run_picker();
+}
+
+}  // namespace
+
+Outcome pick_file()
+{
+    if (names_directory()) {
+        append_to_search_name(all_files_here);  // a name under test leaves room for it
+    }
+    if (!get_name_list()) {
+        return Outcome::abort;
+    }
+    const Outcome outcome = search_and_pick();
+    release_name_list();
+    return outcome;
+}
+
+}  // namespace transfer

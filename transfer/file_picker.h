@@ -1,0 +1,37 @@
+// The file picker of the upload check: the files a name stands for,
+// listed a page at a time down the right edge of the screen, a bar that
+// Up and Down move and Enter acts on, Last Page and Next Page above the
+// names, C for a new pattern, Esc or F10 to abort.
+#pragma once
+
+#include <stdint.h>
+
+#include "screen/text_block.h"
+
+namespace transfer {
+
+constexpr uint16_t search_name_size = 128;
+// The upload name under test and the patterns built from it; on accept,
+// the name to use.
+extern char search_name[search_name_size];
+
+// What the picker may append to search_name: a name under test leaves
+// room for it.
+inline constexpr char all_files_below[] = "\\*.*";
+
+// What one round of the upload check ends in.
+enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
+
+// Lists the files search_name stands for: a directory's files, else the
+// name as a pattern, as a directory, as the start of names. accept: the
+// picked name follows the pattern's directory in search_name. no_files:
+// nothing matched. new_pattern: the user pressed C. abort: Esc, F10, no
+// memory for the list, or a search DOS ordered to stop. The DOS block of
+// the list and every window are given back.
+Outcome pick_file();
+
+// The picker's windows; start-up gives them palette_b.
+extern screen::WindowSpec picker_help_window;
+extern screen::WindowSpec pattern_notice_window;
+
+}  // namespace transfer
