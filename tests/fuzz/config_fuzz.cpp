@@ -99,16 +99,16 @@ void check_form(const std::string& dump, const ProtocolRecord& r)
 {
     fuzz::check(dump.size() == 4002, "the form was shown");
     fuzz::check(cells(dump, 3, 31, 26, 26) == field_picture(r.name, 26), "the name field");
-    fuzz::check(cells(dump, 6, 22, 108, 54) == field_picture(r.send_command, 108), "the send command");
-    fuzz::check(cells(dump, 11, 22, 108, 54) == field_picture(r.receive_command, 108), "the receive command");
+    fuzz::check(cells(dump, 6, 22, 108, 54) == field_picture(r.send.command, 108), "the send command");
+    fuzz::check(cells(dump, 11, 22, 108, 54) == field_picture(r.receive.command, 108), "the receive command");
     const struct {
         int row;
         char value;
     } flags[] = {{4, r.friendly},
-                 {8, r.send_name_required},
-                 {9, r.send_global_allowed},
-                 {13, r.receive_name_required},
-                 {14, r.receive_global_allowed}};
+                 {8, r.send.name_required},
+                 {9, r.send.global_allowed},
+                 {13, r.receive.name_required},
+                 {14, r.receive.global_allowed}};
     for (const auto& flag : flags) {
         fuzz::check(dump.at((flag.row * 80 + 31) * 2) == shown(flag.value), "a yes/no field");
     }
@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_form(fuzz::snapshot(2), record);
 
     end_text(record.name, config::name_length);
-    end_text(record.send_command, config::command_length);
-    end_text(record.receive_command, config::command_length);
+    end_text(record.send.command, config::command_length);
+    end_text(record.receive.command, config::command_length);
     table.replace(slot * sizeof record, sizeof record, reinterpret_cast<const char*>(&record), sizeof record);
     const std::string saved = fuzz::read_file("BRINDEXT.DAT");
     fuzz::check(saved.size() == config::file_size, "the saved file's size");

@@ -22,12 +22,11 @@ endforeach()
 find_program(FUZZ_CXX NAMES clang++-14 clang++)
 if(FUZZ_CXX)
     include(ExternalProject)
-    file(GLOB fuzz_sim_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
     ExternalProject_Add(fuzz_targets
         SOURCE_DIR ${fuzz_dir}
         BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
         CMAKE_ARGS -DCMAKE_CXX_COMPILER=${FUZZ_CXX} -DBRINDEXT_TOP=${CMAKE_SOURCE_DIR}
-        CMAKE_CACHE_ARGS "-DBRINDEXT_SOURCES:STRING=${program_sources};${fuzz_sim_sources}"
+        CMAKE_CACHE_ARGS "-DBRINDEXT_SOURCES:STRING=${program_sources};${sim_sources}"
         BUILD_ALWAYS ON
         INSTALL_COMMAND "")
     foreach(source IN LISTS fuzz_sources)
