@@ -98,7 +98,9 @@ FarPtr get_env(const char* name)
         return FarPtr{};
     }
     for (;;) {
-        if (far_read8(entry.plus(length)) == '=' && entry_starts_with(entry, name, length)) {
+        // The name first: it stops at the entry's NUL, so the '=' behind it
+        // is never looked for past the entry and the block.
+        if (entry_starts_with(entry, name, length) && far_read8(entry.plus(length)) == '=') {
             return entry.plus(length + 1);
         }
         while (far_read8(entry) != 0) {

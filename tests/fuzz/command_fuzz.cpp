@@ -6,7 +6,8 @@
 // from that tail. Nothing is left on the screen.
 //
 // Input: the 114-byte command unit (template, name required, global names
-// allowed); baud text (5 bytes), data bits, parity, stop bits, port digit;
+// allowed); the rate (a row of the baud table), data bits, parity, stop
+// bits and port, each a byte folded onto what host detection can find;
 // the direction (bit 0: upload); COMSPEC and the configuration directory,
 // each up to its NUL (an empty COMSPEC is none); then names typed at the
 // prompts, NUL between them.
@@ -126,12 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memcpy(&unit, input.fixed(sizeof unit).data(), sizeof unit);
     fuzz::fresh_pc();
     transfer::SerialState& s = transfer::serial_state;
-    memcpy(s.baud_text, input.fixed(5).data(), 5);
-    s.baud_text[5] = 0;
-    s.data_bits = static_cast<char>(input.byte());
-    s.parity = static_cast<char>(input.byte());
-    s.stop_bits = static_cast<char>(input.byte());
-    s.port_digit = static_cast<char>(input.byte());
+    // Settings as host detection derives them from the UART.
+    const transfer::BaudEntry& rate = transfer::baud_table[input.byte() % transfer::baud_table_rows];
+    memcpy(s.baud_text, rate.rate_text, sizeof rate.rate_text);
+    s.baud_text[sizeof rate.rate_text] = 0;
+    s.data_bits = static_cast<char>('5' + input.byte() % 4);
+    s.parity = "NOEMS"[input.byte() % 5];
+    s.stop_bits = static_cast<char>('1' + input.byte() % 2);
+    s.port_digit = static_cast<char>('1' + input.byte() % 2);
     transfer::transfer_direction =
         (input.byte() & 1) != 0 ? transfer::Direction::upload : transfer::Direction::download;
     comspec = input.field(120);
