@@ -206,7 +206,8 @@ int16_t full_path_name(const char* name, char* result)
         result[full_path_size - 1] = 0;
         return full_path_too_long;
     }
-    if (result[length - 1] == '\\' && result[length - 2] != ':') {
+    constexpr uint16_t root_length = 3;  // the root, as in C:\ and only there, keeps its backslash
+    if (length > root_length && result[length - 1] == '\\') {
         result[length - 1] = 0;
     }
     return full_path_ok;

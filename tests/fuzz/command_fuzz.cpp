@@ -190,10 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(children.empty() && sim::exec_attempts().empty(), "nothing runs after a refusal");
         return 0;
     }
-    fuzz::check(text.size() <= line_most, "the line's length");
-
     // The split: the first word names the program, the rest is its tail.
     const std::string line = text.substr(0, text.find('\r'));
+    fuzz::check(line.size() <= line_most && line.size() == transfer::command_tail.count, "the line's length");
     size_t start = 0;
     while (start < line.size() && is_delimiter(static_cast<uint8_t>(line[start]))) {
         ++start;

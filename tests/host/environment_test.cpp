@@ -158,6 +158,7 @@ TEST_F(Environment, FullPathNameResolvesAgainstTheCurrentDrive)
         {".profile", untouched, -1},
         {"C:\\", "C:\\", 0},
         {"C:\\DOS\\", "C:\\DOS", 0},
+        {"C:\\DOS\\X:\\", "C:\\DOS\\X:", 0},  // only the root keeps its backslash
         {"C:\\A\\B\\..\\..\\..\\X", "C:\\X", 0},
         {"C:\\A\\\\B\\.\\.\\C", "C:\\A\\B\\C", 0},
         {"C:\\A\\..", "C:\\", 0},
