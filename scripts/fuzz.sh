@@ -38,7 +38,7 @@ for entry in $pids; do
     else
         status=1
         echo "$target: FAULT (log: $build/fuzz/logs/$target.log)"
-        grep -E "ERROR|invariant|simulated PC|runtime error|Test unit written" "$build/fuzz/logs/$target.log" | head -5
+        grep -a -E "ERROR|invariant|simulated PC|runtime error|Test unit written" "$build/fuzz/logs/$target.log" | head -5
     fi
 done
 exit $status

@@ -1,5 +1,5 @@
 // A storm of keys into the whole program on the simulated PC, in setup mode
-// or in transfer mode over a resident host, then Esc and N until it ends.
+// or in transfer mode over a resident host, then Esc, Esc and N until it ends.
 // At the end: no sim fault, the program ended with code 0, every window
 // closed (the screen as before, every save area given back, no file open),
 // BRINDEXT.DAT 4,159 bytes with the right header (untouched by a transfer),
@@ -94,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keys.size() > 600) {
         keys.resize(600);
     }
+    // Esc leaves a form and then the menu; N answers a question that
+    // takes only Y or N.
     for (int i = 0; i < 20; ++i) {
-        keys.push_back(fuzz::esc_key);
-        keys.push_back(fuzz::typed('N'));
+        keys.insert(keys.end(), {fuzz::esc_key, fuzz::esc_key, fuzz::typed('N')});
     }
 
     fuzz::fresh_pc(false);
