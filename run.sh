@@ -45,7 +45,9 @@ if ! { cmake -S "$top" -B "$top/build" && cmake --build "$top/build" -j "$(nproc
 fi
 mkdir -p "$folder"
 if [ $dosbox -eq 0 ]; then
-    # shellcheck disable=SC2086  # the options are words, as typed
+    # shellcheck disable=SC2086  # the options are words, as typed (no
+    # file name expansion: /? must not match a one-letter folder of /)
+    set -f
     exec "$built" --folder "$folder" ${host:+--host "$host"} $options
 fi
 conf=$(mktemp /tmp/brindext-run-XXXXXX.conf)

@@ -18,6 +18,33 @@ constexpr uint16_t tail_count = 0x80;
 constexpr uint16_t tail_text = 0x81;
 constexpr uint16_t tail_end = 0x100;  // a tail without its CR stops here
 constexpr uint8_t carriage_return = 0x0D;
+constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
+
+constexpr char usage_text[] =
+    "BRINDEXT: external file-transfer protocols for the communications program.\r\n"
+    "\r\n"
+    "  BRINDEXT       setup: edit the protocols A to O, kept in BRINDEXT.DAT\r\n"
+    "  BRINDEXT /U    upload with a protocol's send command\r\n"
+    "  BRINDEXT /D    download with a protocol's receive command\r\n"
+    "  /B             monochrome colours (anywhere in the line)\r\n"
+    "  /?             this text\r\n"
+    "\r\n"
+    "Options are upper case; the first slash decides the mode. /U and /D need\r\n"
+    "the communications program loaded. BRINDEXT.DAT is looked for in the\r\n"
+    "current directory, then along PATH, and saved where it was found.\r\n"
+    "\r\n"
+    "Exit codes: 0 setup ended or a driver was started, 1 the communications\r\n"
+    "program is not loaded, 2 no driver was started, 3 not enough memory,\r\n"
+    "4 a processor older than a 386.\r\n";
+
+constexpr char no_host_text[] = "BRINDEXT: the communications program is not loaded.\r\n";
+
+// Text for standard output, without its closing NUL.
+template <uint16_t Size>
+void print(const char (&text)[Size])
+{
+    platform::dos_write(standard_output, text, Size - 1);
+}
 
 // The tail's characters, from 81h up to the carriage return.
 class TailReader {
@@ -35,13 +62,14 @@ private:
     uint16_t psp_ = 0;
 };
 
-bool scan_mono(const TailReader& tail)
+// Whether a / followed by `letter` stands anywhere in the tail.
+bool scan_option(const TailReader& tail, char letter)
 {
     if (tail.empty()) {
         return false;
     }
     for (uint16_t at = tail_text; tail.at(at) != carriage_return; ++at) {
-        if (tail.at(at) == '/' && tail.at(at + 1) == 'B') {
+        if (tail.at(at) == '/' && tail.at(at + 1) == letter) {
             return true;
         }
     }
@@ -80,9 +108,29 @@ void choose_colour_sets(bool mono_requested)
     screen::copy_colours(transfer::window_colours);
 }
 
-void main_routine()
+// The exit code of a transfer run; the no-host line is the only thing that
+// run says, so it goes out here, beside the other text for standard output.
+ExitCode transfer_exit(transfer::RunEnd end)
+{
+    switch (end) {
+    case transfer::RunEnd::driver_started:
+        return ExitCode::done;
+    case transfer::RunEnd::no_host:
+        print(no_host_text);
+        return ExitCode::no_host;
+    case transfer::RunEnd::nothing_started:
+        break;
+    }
+    return ExitCode::nothing_started;
+}
+
+ExitCode main_routine()
 {
     const Options options = read_options(psp_segment);
+    if (options.help_requested) {
+        print(usage_text);
+        return ExitCode::done;
+    }
     config::load_config();
     screen::init_video();
     choose_colour_sets(options.mono_requested);
@@ -91,12 +139,11 @@ void main_routine()
         protocols::run_setup();
         break;
     case Mode::upload:
-        transfer::run_upload();
-        break;
+        return transfer_exit(transfer::run_upload());
     case Mode::download:
-        transfer::run_download();
-        break;
+        return transfer_exit(transfer::run_download());
     }
+    return ExitCode::done;
 }
 
 }  // namespace
@@ -104,7 +151,7 @@ void main_routine()
 Options read_options(uint16_t psp)
 {
     const TailReader tail(psp);
-    return Options{scan_mono(tail), scan_mode(tail)};
+    return Options{scan_option(tail, 'B'), scan_option(tail, '?'), scan_mode(tail)};
 }
 
 void start()
@@ -112,11 +159,10 @@ void start()
     psp_segment = platform::entry_psp_segment();
     environment_segment = platform::far_read16({environment_word, psp_segment});
     if (!platform::dos_resize(psp_segment, platform::program_paragraphs()).ok()) {
-        platform::dos_terminate(exit_no_memory);
+        platform::dos_terminate(static_cast<uint8_t>(ExitCode::no_memory));
         return;
     }
-    main_routine();
-    platform::dos_terminate(0);
+    platform::dos_terminate(static_cast<uint8_t>(main_routine()));
 }
 
 }  // namespace app

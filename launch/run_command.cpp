@@ -151,8 +151,9 @@ bool fits_dos(const CommandTail& line)
     return !s.ok || s.line_end - s.name_end <= child_tail_most;
 }
 
-void run_command(CommandTail& line)
+bool run_command(CommandTail& line)
 {
+    bool started = false;
     blank_fcb(fcb1);
     blank_fcb(fcb2);
     memset(tail_buffer, 0, sizeof tail_buffer);
@@ -181,11 +182,13 @@ void run_command(CommandTail& line)
             }
         }
         const uint16_t error = execute_with_retries();
-        if (error != 0) {
+        started = error == 0;
+        if (!started) {
             screen::show_dos_error(static_cast<uint8_t>(error & 0xFF));
         }
     }
     platform::dos_set_dta(saved_dta);
+    return started;
 }
 
 }  // namespace launch

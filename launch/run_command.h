@@ -25,6 +25,7 @@ bool fits_dos(const CommandTail& line);
 
 // Runs the line; failures show only in the DOS error box. The disk
 // transfer address, the vectors 22h to 24h and the stack are as before.
-void run_command(CommandTail& line);
+// True when DOS started the program (whatever it then did).
+bool run_command(CommandTail& line);
 
 }  // namespace launch

@@ -225,6 +225,12 @@ int main(int argc, char** argv)
     sim::set_key_source([&feed](bool wait_for_key) { feed.serve(wait_for_key); });
     app::start();
     tty.close();
+    // What DOS would have shown on the console once the screen was left.
+    for (const char c : sim::standard_output()) {
+        if (c != '\r') {
+            putchar(c);
+        }
+    }
     if (options.have_host) {
         report_dry_run(options.host, kind.utf8);
     }

@@ -133,32 +133,33 @@ bool put_macro(char letter)
     }
 }
 
-void run_transfer(Direction direction)
+RunEnd run_transfer(Direction direction)
 {
     transfer_direction = direction;
     if (!detect_host()) {
-        return;
+        return RunEnd::no_host;
     }
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
-        return;
+        return RunEnd::nothing_started;
     }
     chosen_command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
     form_config_directory();
     command_tail = launch::CommandTail{};
     if (chosen_command.command[0] == 0) {
-        return;
+        return RunEnd::nothing_started;
     }
     if (!expand_template()) {
-        return;
+        return RunEnd::nothing_started;
     }
     command_tail.text[text_length] = screen::control::carriage_return;
     command_tail.count = static_cast<uint8_t>(text_length);
     if (!launch::fits_dos(command_tail)) {
-        return;  // never a cut command line
+        return RunEnd::nothing_started;  // never a cut command line
     }
-    launch::run_command(command_tail);
+    const bool started = launch::run_command(command_tail);
     restore_port();
+    return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
 }  // namespace
@@ -185,14 +186,14 @@ bool expand_template()
     return true;
 }
 
-void run_upload()
+RunEnd run_upload()
 {
-    run_transfer(Direction::upload);
+    return run_transfer(Direction::upload);
 }
 
-void run_download()
+RunEnd run_download()
 {
-    run_transfer(Direction::download);
+    return run_transfer(Direction::download);
 }
 
 }  // namespace transfer

@@ -1,17 +1,53 @@
 # Entry of BRINDEXT.COM. DOS loads the image at offset 100h of the PSP's
 # segment with CS = DS = ES = SS and hands it a block of memory. Before any
-# C++ runs: check that the block holds the program (DOS loads a .COM into
+# C++ runs: check for a 386 (an older processor gets a line and exit code
+# 4), check that the block holds the program (DOS loads a .COM into
 # any block that holds its file, which is smaller than .bss and the stack
 # need), clear .bss (DOS does not) and move the stack to the program's own
 # 4 KiB after .bss, with ESP's high half 0 because gcc's 16-bit code
 # addresses the stack through ESP.
-    .code16gcc
     .set psp_block_end, 2           # PSP word: the segment past the block
     .set exit_no_memory, 3          # as app_start's refused shrink
+    .set exit_old_processor, 4      # app::ExitCode::old_processor
 
     .section .text.start,"ax",@progbits
     .globl _start
 _start:
+    # gcc's code is full of 32-bit operands, which an 8086 or a 286 would
+    # run as something else. So first, in plain 8086 code: FLAGS bits 12-15
+    # always read as set on an 8086/186 and can never be set in real mode
+    # on a 286; only a 386 or later lets bits 12-14 change.
+    .code16
+    pushfw
+    popw %ax
+    movw %ax, %cx                   # the flags as DOS left them
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    testw $0x8000, %ax              # bit 15 stuck: 8086/186
+    jnz .Lold_processor
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %cx
+    popfw
+    testw $0x7000, %ax              # bits 12-14 stuck clear: 286
+    jnz .Lprocessor_ok
+.Lold_processor:
+    movw $.Lold_processor_text, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $(0x4C00 | exit_old_processor), %ax
+    int $0x21
+.Lold_processor_text:
+    .ascii "BRINDEXT needs a 386 or later processor.\r\n$"
+
+.Lprocessor_ok:
+    .code16gcc
     cld
     # Nothing may be written past the block: a block too small ends the
     # program at once, showing nothing.

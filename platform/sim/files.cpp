@@ -55,6 +55,7 @@ constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
 
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
+constexpr uint16_t standard_output_handle = 1;
 constexpr size_t max_directory_text = 63;  // 47h's 64 bytes, NUL included
 
 int checked_drive(char letter)
@@ -232,10 +233,11 @@ void release_space(int drive, uint64_t bytes)
 
 OpenFile* open_file(uint16_t handle)
 {
-    // The program has no business with the console handles; a call on one
-    // is a fault rather than a silent success.
+    // Beyond writes to standard output (dos_write takes those) the program
+    // has no business with the console handles; a call on one is a fault
+    // rather than a silent success.
     if (handle < first_file_handle) {
-        sim::detail::fault("the standard handles 0..4 are not modelled");
+        sim::detail::fault("the standard handles 0..4 are not modelled beyond writes to 1");
     }
     if (handle >= handle_count || files().handles[handle].file == nullptr) {
         return nullptr;
@@ -397,6 +399,11 @@ void mount(char drive, const std::string& host_folder)
     d.host_root = root;
 }
 
+const std::string& standard_output()
+{
+    return files().standard_output;
+}
+
 void set_current_drive(char drive)
 {
     files().current_drive = checked_drive(drive);
@@ -550,6 +557,10 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
 {
     if (const uint16_t error = sim::detail::enter_dos_call(0x40); error != 0) {
         return DosResult{0, error};
+    }
+    if (handle == standard_output_handle) {
+        files().standard_output.append(static_cast<const char*>(buffer), count);
+        return DosResult{count, 0};
     }
     OpenFile* open = open_file(handle);
     if (open == nullptr) {

@@ -54,6 +54,7 @@ struct Files {
     std::map<std::string, uint16_t> failing_opens;  // by upper-case DOS path
     std::vector<SearchedFolder> searched_folders;
     uint32_t unique_names = 0;
+    std::string standard_output;  // what went to handle 1
 };
 
 Files& files();

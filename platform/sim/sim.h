@@ -86,6 +86,9 @@ unsigned call_count(uint8_t function);
 void fault_at_call(uint8_t function, unsigned skip = 0);
 // Open handles not yet closed.
 int open_handles();
+// What the program wrote to standard output (handle 1) since reset: the
+// console, or a file when DOS's command line redirects it.
+const std::string& standard_output();
 
 // ---- Video (INT 10h, video memory, the BIOS data area) ----------------------
 // The two displays the DOSBox scenarios use: DOSBox's svga_s3 machine (a VGA,

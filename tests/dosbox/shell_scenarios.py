@@ -37,8 +37,10 @@ def bare_comspec(build):
                        runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
     if r.problem():
         return r.problem(), r
-    if r.exit_codes != [0, 0, 0]:
-        return "exit codes %r, want all 0" % r.exit_codes, r
+    # BRINDEXT ends with 0 once the shell ran, with 2 when nothing was started.
+    want = [0, 0, 0 if SHELL_RUNS[dosbox_run.default_world] else 2]
+    if r.exit_codes != want:
+        return "exit codes %r, want %r" % (r.exit_codes, want), r
     out = r.folder / "CHILD.OUT"
     box = r.runner_dir / "SNAP0001.BIN"
     if not SHELL_RUNS[dosbox_run.default_world]:

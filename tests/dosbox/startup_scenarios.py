@@ -1,11 +1,18 @@
-"""BRINDEXT.COM in transfer mode without a resident host ends at once with
-exit code 0, with and without a configuration file, and leaves C: untouched.
+"""BRINDEXT.COM in transfer mode without a resident host says so in one line
+on standard output and ends with exit code 1; with /? anywhere it prints its
+usage there and ends with 0. Both with and without a configuration file,
+and C: left untouched. In DOSBox 0.74 the output is redirected to a file
+off C:; DOSBox-X's WebAssembly build now and then aborts when a program
+with redirected output ends, so there it is read from the console's copy
+in the log. On an 8086 or a 286 (DOSBox-X's cputype) the program says it
+needs a 386 and ends with 4.
 (Setup mode waits for keys: its scenarios are screen scenarios.)
 
 Short of memory (LOADFIX -N below it): DOS loads the .COM into any block
 that holds its file, smaller than the program's image, .bss and stack; in
 such a block it ends with exit code 3 before writing anything, the screen
-as it was; in a block just above its need it runs as usual.
+as it was; in a block just above its need it runs as usual (code 1, as no
+host is resident).
 
     python3 tests/dosbox/startup_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
 """
@@ -21,7 +28,10 @@ import config_images  # noqa: E402
 import screen_dump  # noqa: E402
 from resident_cost_scenarios import resident_paragraphs  # noqa: E402
 
-TAILS = ["/U", "/D", "/U /B", "/D/B"]
+NO_HOST_LINE = b"BRINDEXT: the communications program is not loaded.\r\n"
+# The tail, its exit code, and what standard output must start with.
+TAILS = [("/U", 1, NO_HOST_LINE), ("/D", 1, NO_HOST_LINE), ("/U /B", 1, NO_HOST_LINE),
+         ("/D/B", 1, NO_HOST_LINE), ("/?", 0, b"BRINDEXT: "), ("/D /?", 0, b"BRINDEXT: ")]
 # PEEK.COM asks INT 16h whether a key waits, so that KEYFEED dumps the
 # screen: mov ah,01h / int 16h / mov ax,4C00h / int 21h
 PEEK = bytes.fromhex("b401cd16b8004ccd21")
@@ -31,25 +41,46 @@ BLANK_SCREEN = screen_dump.Screen(b"\x20\x07" * 2000 + b"\x00\x00")
 
 def cases(program):
     for with_config in (False, True):
-        for tail in TAILS:
+        for tail, code, output in TAILS:
             files = {"BRINDEXT.COM": program}
             if with_config:
                 files["BRINDEXT.DAT"] = config_images.defaults()
-            name = "BRINDEXT.COM %s, %s" % (
-                tail or "(no tail)",
-                "valid BRINDEXT.DAT" if with_config else "no BRINDEXT.DAT")
-            command = ("BRINDEXT.COM " + tail).strip()
-            yield name, (lambda command=command, files=files: check(command, files))
+            name = "BRINDEXT.COM %s, %s: exit code %d" % (
+                tail, "valid BRINDEXT.DAT" if with_config else "no BRINDEXT.DAT", code)
+            yield name, (lambda tail=tail, files=files, code=code, output=output:
+                         check(tail, files, code, output))
+    for cpu in ("8086", "286"):
+        yield "BRINDEXT.COM /? on an %s: exit code 4" % cpu, \
+            (lambda cpu=cpu: old_processor(program, cpu))
 
 
-def check(command, files):
-    r = dosbox_run.run([command], files=files, timeout_s=20)
+def check(tail, files, code, output, settings=None):
+    redirected = dosbox_run.default_world == "dosbox"
+    command = "BRINDEXT.COM " + tail + (" >Y:\\OUT.TXT" if redirected else "")
+    r = dosbox_run.run([command], files=files, timeout_s=20, settings=settings)
     why = r.problem()
-    if not why and r.exit_codes != [0]:
-        why = "exit code %s, want 0" % r.exit_codes[0]
+    if not why and r.exit_codes != [code]:
+        why = "exit code %s, want %d" % (r.exit_codes[0], code)
     if not why and r.changes():
         why = "C: changed: " + ", ".join("%s %s" % c for c in r.changes())
-    return why, r
+    if why:
+        return why, r
+    if redirected:
+        out = r.runner_dir / "OUT.TXT"
+        printed = out.read_bytes() if out.exists() else b""
+        if not printed.startswith(output) or (output == NO_HOST_LINE and printed != output):
+            return "standard output %r, want %r" % (printed[:80], output), r
+    elif "run.bat\r\n" + output.decode("ascii") not in r.log:
+        return "the console does not show %r first" % output, r
+    return None, r
+
+
+def old_processor(program, cpu):
+    if dosbox_run.default_world != "dosboxx":
+        raise dosbox_run.Skip("DOSBox 0.74 has no processor older than a 386")
+    return check("/?", {"BRINDEXT.COM": program}, 4,
+                 b"BRINDEXT needs a 386 or later processor.\r\n",
+                 settings={"cpu": {"cputype": cpu, "core": "normal"}})
 
 
 def short_memory_cases(build):
@@ -64,7 +95,7 @@ def short_memory_cases(build):
                                    **options)
     for kib in [smallest] + list(range(30, math.ceil(need / 64) + 1)):
         name = "BRINDEXT.COM /U in a block of %d KiB: exit code 3 below its need of %d " \
-               "paragraphs, else 0; the screen as it was" % (kib, need)
+               "paragraphs and the screen as it was, else 1 and the no-host line" % (kib, need)
         yield name, (lambda kib=kib: short_memory(free, kib, need, options))
 
 
@@ -76,7 +107,7 @@ def short_memory(free, kib, need, options):
     if block is None or not kib * 64 <= block < (kib + 1) * 64:
         return "the block was %s paragraphs, want %d KiB" % (block, kib), r
     code = r.exit_codes[-2]
-    want = 3 if block < need else 0
+    want = 3 if block < need else 1
     if code != want:
         return "exit code %s in %d paragraphs, want %d" % (code, block, want), r
     if r.changes():
@@ -84,8 +115,13 @@ def short_memory(free, kib, need, options):
     dump = r.runner_dir / "SNAP0001.BIN"
     if not dump.exists():
         return "no screen dump after the run", r
-    if screen_dump.read(dump) != BLANK_SCREEN:
-        return "the screen changed: first row %r" % screen_dump.read(dump).text[0], r
+    shown = screen_dump.read(dump)
+    if block < need and shown != BLANK_SCREEN:
+        return "the screen changed: first row %r" % shown.text[0], r
+    # Above its need, only DOS's console shows the no-host line.
+    if block >= need and (shown.chars[0].rstrip() != NO_HOST_LINE.rstrip()
+                          or any(row.strip() for row in shown.chars[1:])):
+        return "the screen: first rows %r, want only the no-host line" % shown.text[:2], r
     print("%s: %d KiB: block %d paragraphs, exit code %d" % (
         dosbox_run.default_world, kib, block, code))
     return None, r

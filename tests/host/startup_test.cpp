@@ -1,10 +1,16 @@
 // Start-up: the options read from the command tail, and the memory shrink.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <string>
+
 #include "app/startup.h"
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "process/process.h"
+#include "tests/host/keys.h"
+#include "tests/host/transfer_support.h"
 
 namespace {
 
@@ -14,6 +20,7 @@ struct TailCase {
     const char* tail;
     bool mono;
     Mode mode;
+    bool help = false;
 };
 
 constexpr TailCase tail_cases[] = {
@@ -32,6 +39,11 @@ constexpr TailCase tail_cases[] = {
     {"/", false, Mode::setup},
     {" /X /D", false, Mode::setup},
     {"  /D /B", true, Mode::download},
+    {"/?", false, Mode::setup, true},
+    {"/U /?", false, Mode::upload, true},  // /? anywhere, as /B
+    {"X/?/B", true, Mode::setup, true},
+    {"/ ?", false, Mode::setup},
+    {"?/", false, Mode::setup},
 };
 
 TEST(Options, ReadFromTheCommandTail)
@@ -42,6 +54,7 @@ TEST(Options, ReadFromTheCommandTail)
         const app::Options options = app::read_options(sim::psp_segment);
         EXPECT_EQ(options.mono_requested, c.mono) << "tail \"" << c.tail << "\"";
         EXPECT_EQ(options.mode, c.mode) << "tail \"" << c.tail << "\"";
+        EXPECT_EQ(options.help_requested, c.help) << "tail \"" << c.tail << "\"";
     }
 }
 
@@ -80,6 +93,107 @@ TEST(Startup, KeepsOnlyTheProgramsParagraphsAndEndsWithZero)
     EXPECT_EQ(sim::program_block_paragraphs(), 0x0345);
     EXPECT_TRUE(sim::terminated());
     EXPECT_EQ(sim::exit_code(), 0);
+}
+
+// ---- What the program tells the user, and its exit code --------------------
+
+class Speaking : public testing_support::HostPc {
+protected:
+    void SetUp() override
+    {
+        HostPc::SetUp();
+        fill_screen_pattern();
+        screen_before = screen_bytes();
+    }
+    // Slot A sends with `send`, saved to C:\BRINDEXT.DAT for start-up to load.
+    static void save_slot_a(const char* send)
+    {
+        ASSERT_LT(strlen(send), sizeof config::protocol_table[0].send.command);
+        strcpy(config::protocol_table[0].name, "Test");
+        strcpy(config::protocol_table[0].send.command, send);
+        config::save_config();
+    }
+    std::string screen_before;
+};
+
+TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
+{
+    for (const char* tail : {"/?", "/U /?", "X/B/?"}) {
+        SetUp();
+        write_file("C:\\BRINDEXT.DAT", "not a configuration");
+        const unsigned file_calls = sim::call_count(0x3D) + sim::call_count(0x3C) + sim::call_count(0x5A);
+        sim::set_command_tail(tail);
+        app::start();
+        EXPECT_EQ(sim::exit_code(), 0) << tail;
+        const std::string& out = sim::standard_output();
+        for (const char* says : {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
+                                 "0 setup ended or a driver was started", "1 the communications",
+                                 "2 no driver was started", "3 not enough memory", "4 a processor"}) {
+            EXPECT_NE(out.find(says), std::string::npos) << tail << ": " << says;
+        }
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+        for (size_t start = 0, end = 0; (end = out.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            EXPECT_LE(end - start, 79u) << out.substr(start, end - start);
+            EXPECT_EQ(out.substr(start, end - start).find('\n'), std::string::npos);
+        }
+        // BRINDEXT.DAT neither read nor written, the screen and keyboard left alone.
+        EXPECT_EQ(sim::call_count(0x3D) + sim::call_count(0x3C) + sim::call_count(0x5A), file_calls) << tail;
+        EXPECT_EQ(read_file("C:\\BRINDEXT.DAT"), "not a configuration");
+        EXPECT_EQ(screen_bytes(), screen_before) << tail;
+        EXPECT_EQ(sim::video_calls(0x00), 0u);
+        EXPECT_EQ(sim::keyboard_calls(0x00) + sim::keyboard_calls(0x01), 0u);
+    }
+}
+
+TEST_F(Speaking, NoHostPrintsOneLineAndEndsWithOne)
+{
+    for (const char* tail : {"/U", "/D", "/D /B"}) {
+        SetUp();
+        sim::set_command_tail(tail);
+        app::start();
+        EXPECT_EQ(sim::exit_code(), 1) << tail;
+        EXPECT_EQ(sim::standard_output(), "BRINDEXT: the communications program is not loaded.\r\n");
+        EXPECT_TRUE(sim::port_writes().empty()) << tail;
+        EXPECT_EQ(screen_bytes(), screen_before) << tail;
+        EXPECT_EQ(sim::allocated_blocks(), 0);
+        EXPECT_EQ(sim::keyboard_calls(0x00) + sim::keyboard_calls(0x01), 0u);
+    }
+}
+
+struct EndCase {
+    const char* send;
+    std::vector<uint16_t> keys;
+    uint8_t exit_code;
+};
+
+TEST_F(Speaking, TransferModeEndsWithZeroOnlyWhenADriverWasStarted)
+{
+    std::string too_long = "XFER ";  // 53 times 2400: a tail past a child's 125 characters
+    for (int i = 0; i < 53; ++i) {
+        too_long += "%B";
+    }
+    const EndCase cases[] = {
+        {"XFER %B", {keys::enter}, 0},  // whatever the driver's own code
+        {"XFER %B", {keys::esc}, 2},
+        {"", {keys::enter}, 2},
+        {"NOPE %B", {keys::enter, keys::enter}, 2},  // the error box's key too
+        {"XFER %F", {keys::enter, keys::enter, keys::esc}, 2},  // the picker of *.* left with Esc
+        {too_long.c_str(), {keys::enter}, 2},
+    };
+    for (const EndCase& c : cases) {
+        SetUp();
+        write_file("C:\\XFER.EXE", "MZ");
+        sim::set_child([](const sim::ChildRun&) { return uint8_t{7}; });
+        sim::place_host('2', sim::host_segment, 0x0200);
+        port_settings(sim::com2_base, 0x1A, 48);
+        save_slot_a(c.send);
+        sim::set_command_tail("/U");
+        sim::push_keys(c.keys);
+        app::start();
+        EXPECT_EQ(sim::exit_code(), c.exit_code) << c.send;
+        EXPECT_EQ(sim::standard_output(), "") << c.send;
+    }
 }
 
 }  // namespace

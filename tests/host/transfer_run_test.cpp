@@ -144,7 +144,7 @@ TEST_F(TransferRun, UploadRunsTheExpandedCommandAndRestoresThePort)
     write_file("C:\\COMM\\XFER.EXE", "MZ");
     define_slot_a("XFER %C %B %D%P%S");
     sim::push_keys({enter});  // slot A
-    transfer::run_upload();
+    EXPECT_EQ(transfer::run_upload(), transfer::RunEnd::driver_started);
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" 2 2400 7E1"));
     EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0" "2          ", 12));
@@ -159,14 +159,14 @@ TEST_F(TransferRun, EarlyWaysOutRunNothingAndLeaveThePort)
     define_slot_a("XFER %C");
     sim::push_keys({esc});
     const size_t writes_before = sim::port_writes().size();
-    transfer::run_upload();
+    EXPECT_EQ(transfer::run_upload(), transfer::RunEnd::nothing_started);
     EXPECT_TRUE(children.empty());
     EXPECT_EQ(sim::port_writes().size(), writes_before + 2);  // only detection's own LCR writes
 
     SetUp();
     define_slot_a("");
     sim::push_keys({enter});
-    transfer::run_download();
+    EXPECT_EQ(transfer::run_download(), transfer::RunEnd::nothing_started);
     EXPECT_TRUE(children.empty());
 }
 
@@ -174,7 +174,7 @@ TEST_F(TransferRun, MissingProgramShowsOneBoxAndStillRestores)
 {
     define_slot_a("NOPE %B");
     sim::push_keys({enter, enter});  // slot A, then the box's key
-    transfer::run_upload();
+    EXPECT_EQ(transfer::run_upload(), transfer::RunEnd::nothing_started);
     EXPECT_EQ(sim::exec_attempts().size(), 3u);
     EXPECT_EQ(sim::divisor(sim::com2_base), 48);
     EXPECT_EQ(sim::keyboard_calls(0x00), 2u);

@@ -602,6 +602,33 @@ def case_fault(build, workdir):
         pane.close()
 
 
+def case_standard_output(build, workdir):
+    """What the program writes to DOS's standard output reaches the
+    terminal's once the screen is left: the usage for /?, the no-host line
+    for /U without --host; with their exit codes, the folder untouched."""
+    out = []
+    for n, (args, code, want) in enumerate((
+            (["/?"], 0, "BRINDEXT: external file-transfer protocols"),
+            (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"))):
+        files = fixture()
+        run_dir = workdir / str(n)
+        run_dir.mkdir()
+        pane, folder = start(build, run_dir, files, args=args)
+        try:
+            if not pane.wait_end() or pane.exit_code() != code:
+                out.append("%s: exit %s, want %d" % (args[0], pane.exit_code(), code))
+            printed = (run_dir / "out").read_text()
+            if not printed.startswith(want) or "\r" in printed or \
+                    (code == 1 and printed != want):
+                out.append("%s: printed %r, want %r" % (args[0], printed[:80], want))
+            out += pane.restored_problems()
+            if folder_files(folder) != files:
+                out.append("%s: the folder changed" % args[0])
+        finally:
+            pane.close()
+    return out
+
+
 def case_eight_colours(build, workdir):
     """TERM=screen has 8 colours: bright foregrounds come as bold, and the
     screens are the scenario's still."""
@@ -618,6 +645,7 @@ TERMINAL_CASES = [
     ("lone Esc, Esc then q", case_escape),
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
+    ("standard output: /? and /U without a host", case_standard_output),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
