@@ -177,13 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(fuzz::screen_bytes() == before, "the screen after the run");
     fuzz::check(memcmp(&screen::window_state, &state_before, sizeof state_before) == 0, "every window closed");
 
-    const std::string text(transfer::command_tail.text, strnlen(transfer::command_tail.text, line_most + 1));
+    // The whole expansion, CRs from the template included; DOS's line ends
+    // at the first CR.
+    const std::string text(transfer::command_tail.text, transfer::command_tail.count);
     if (names_as_typed(unit)) {
         bool too_long = false;
         const std::string line = reference_line(unit, too_long);
         fuzz::check(expanded == !too_long, "a line that does not fit is refused");
         if (expanded) {
-            fuzz::check(text.substr(0, text.find('\r')) == line, "the expansion", line);
+            fuzz::check(text == line, "the expansion", line);
         }
     }
     if (!expanded) {
@@ -191,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // The split: the first word names the program, the rest is its tail.
+    fuzz::check(text.size() <= line_most && transfer::command_tail.text[text.size()] == '\r',
+                "the line's length and its CR");
     const std::string line = text.substr(0, text.find('\r'));
-    fuzz::check(line.size() <= line_most && line.size() == transfer::command_tail.count, "the line's length");
     size_t start = 0;
     while (start < line.size() && is_delimiter(static_cast<uint8_t>(line[start]))) {
         ++start;

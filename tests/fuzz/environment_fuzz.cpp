@@ -3,7 +3,8 @@
 // value found is the first entry's that starts with NAME=, the path found
 // is the first candidate that opens (no handle left open), and the full
 // path is the reference join with . and .. resolved, in upper case, cut
-// to 79 characters when too long, the result untouched on a refusal. The
+// to 79 characters when too long (a trailing backslash counted before it
+// goes), the result untouched on a refusal. The
 // block ends right below the program's data segment, where the sim stops a
 // read that runs past the block.
 //
@@ -210,8 +211,12 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
     for (size_t i = 0; i < parts.size(); ++i) {
         path += (i == 0 ? "" : "\\") + parts[i];
     }
-    if (path.size() >= config::full_path_size) {
-        path.resize(config::full_path_size - 1);
+    // The length is checked before a trailing backslash goes: one left by
+    // "\\", "\\." or "\\.." at the end counts.
+    const std::string last = work.substr(work.find_last_of('\\') + 1);
+    const bool trailing = !parts.empty() && (last.empty() || last == "." || last == "..");
+    if (path.size() + (trailing ? 1 : 0) >= config::full_path_size) {
+        path = (path + (trailing ? "\\" : "")).substr(0, config::full_path_size - 1);
         return config::full_path_too_long;
     }
     return config::full_path_ok;

@@ -1,6 +1,7 @@
 // A storm of keys into the whole program on the simulated PC, in setup mode
 // or in transfer mode over a resident host, then Esc, Esc and N until it ends.
-// At the end: no sim fault, the program ended with code 0, every window
+// At the end: no sim fault, the program's exit code (2 for a transfer
+// that started no driver, else 0), every window
 // closed (the screen as before, every save area given back, no file open),
 // BRINDEXT.DAT 4,159 bytes with the right header (untouched by a transfer),
 // the port as it was before the run, and every tail a child got at most
@@ -124,7 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint16_t cursor_before = sim::cursor_position();
 
     fuzz::check(fuzz::with_keys(keys, app::start), "the program ends on Esc and N");
-    fuzz::check(sim::terminated() && sim::exit_code() == 0, "the program ended with code 0");
+    // 0: setup ended or a driver ran; 2: a transfer that started none.
+    const uint8_t code = !transfer || !children.empty() ? 0 : 2;
+    fuzz::check(sim::terminated() && sim::exit_code() == code, "the program's exit code",
+                std::to_string(sim::exit_code()));
     fuzz::check(fuzz::screen_bytes() == before, "the screen after the program");
     fuzz::check(sim::cursor_position() == cursor_before, "the cursor after the program");
     fuzz::check(sim::allocated_blocks() == 0, "every window closed");
