@@ -33,6 +33,7 @@ constexpr size_t line_most = launch::command_text_most;
 std::vector<std::string> typed_names;
 std::string comspec;
 bool expanded = false;
+std::string expanded_text;  // command_tail's text before the run, which may change it
 bool fitted = false;
 std::vector<sim::ChildRun> children;
 
@@ -107,6 +108,7 @@ void run_line()
     const size_t length = strlen(tail.text);
     tail.text[length] = '\r';
     tail.count = static_cast<uint8_t>(length);
+    expanded_text.assign(tail.text, length + 1);
     fitted = launch::fits_dos(tail);
     if (fitted) {
         launch::run_command(tail);
@@ -168,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return uint8_t{0};
     });
     expanded = fitted = false;
+    expanded_text.clear();
     fuzz::fill_screen_pattern();
     const std::string before = fuzz::screen_bytes();
     const screen::WindowState state_before = screen::window_state;
@@ -177,9 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(fuzz::screen_bytes() == before, "the screen after the run");
     fuzz::check(memcmp(&screen::window_state, &state_before, sizeof state_before) == 0, "every window closed");
 
-    // The whole expansion, CRs from the template included; DOS's line ends
-    // at the first CR.
-    const std::string text(transfer::command_tail.text, transfer::command_tail.count);
+    // The whole expansion, CRs from the template included, and the CR
+    // behind it; DOS's line ends at the first CR.
+    const std::string text = expanded_text.substr(0, transfer::command_tail.count);
     if (names_as_typed(unit)) {
         bool too_long = false;
         const std::string line = reference_line(unit, too_long);
@@ -193,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // The split: the first word names the program, the rest is its tail.
-    fuzz::check(text.size() <= line_most && transfer::command_tail.text[text.size()] == '\r',
+    fuzz::check(text.size() <= line_most && expanded_text.size() == text.size() + 1 &&
+                    expanded_text.back() == '\r',
                 "the line's length and its CR");
     const std::string line = text.substr(0, text.find('\r'));
     size_t start = 0;
