@@ -106,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string file = dos_file(files.substr(from, to - from));
         from = to + 1;
         if (!file.empty()) {
-            std::filesystem::create_directories(std::filesystem::path(fuzz::drive_c() + "/" + file).parent_path());
-            if (!std::filesystem::is_directory(fuzz::drive_c() + "/" + file)) {
+            // A name already taken by a file or a folder of the other kind is passed over.
+            const std::filesystem::path host = fuzz::drive_c() + "/" + file;
+            std::error_code taken;
+            std::filesystem::create_directories(host.parent_path(), taken);
+            if (!taken && !std::filesystem::is_directory(host)) {
                 fuzz::write_file(file, "data");
             }
         }
