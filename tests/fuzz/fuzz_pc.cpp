@@ -144,11 +144,6 @@ std::string read_file(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool file_exists(const std::string& name)
-{
-    return fs::exists(drive_c() + "/" + name);
-}
-
 std::string screen_bytes()
 {
     return std::string(reinterpret_cast<const char*>(sim::memory() + sim::text_segment() * 16), 4000);
@@ -161,12 +156,6 @@ void fill_screen_pattern()
         at[i * 2] = static_cast<uint8_t>('A' + i % 26);
         at[i * 2 + 1] = static_cast<uint8_t>(i % 251 + 1);
     }
-}
-
-uint16_t cell(uint8_t row, uint8_t col)
-{
-    const uint8_t* at = sim::memory() + sim::text_segment() * 16 + (row * 80 + col) * 2;
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
 
 bool with_keys(std::vector<uint16_t> keys, void (*body)())
@@ -184,10 +173,6 @@ bool with_keys(std::vector<uint16_t> keys, void (*body)())
     }
     return true;
 }
-
-}  // namespace fuzz
-
-namespace fuzz {
 
 bool with_key_script(const std::vector<uint16_t>& script, void (*body)())
 {

@@ -50,13 +50,11 @@ void fresh_pc(bool with_video = true);
 const std::string& drive_c();
 void write_file(const std::string& name, const std::string& bytes);  // in C:\ .
 std::string read_file(const std::string& name);
-bool file_exists(const std::string& name);
 
 // The 4,000 bytes of the 25-row text screen, and a pattern for it that shows
 // any cell a window failed to put back.
 std::string screen_bytes();
 void fill_screen_pattern();
-uint16_t cell(uint8_t row, uint8_t col);
 
 // A typed character as the BIOS gives it.
 constexpr uint16_t typed(uint8_t c)
@@ -66,13 +64,14 @@ constexpr uint16_t typed(uint8_t c)
 constexpr uint16_t enter_key = 0x1C0D;
 constexpr uint16_t esc_key = 0x011B;
 
-// Runs `body` with `keys` as a key script whose snapshot markers write the
-// screen out; snapshot(n) reads the nth (from 1), empty when none was taken.
+// Runs `body` with `script` as a key script whose snapshot markers write the
+// screen out, false as with_keys; snapshot(n) reads the nth (from 1), empty
+// when none was taken.
 bool with_key_script(const std::vector<uint16_t>& script, void (*body)());
 std::string snapshot(int n);
 
-// Runs `body` with `keys` in the sim's keyboard; false when the program asked
-// for a key after the last one.
+// Runs `body` with `keys` in the sim's keyboard (a snapshot marker among
+// them becomes key 0); false when the program asked for a key after the last.
 bool with_keys(std::vector<uint16_t> keys, void (*body)());
 
 }  // namespace fuzz
