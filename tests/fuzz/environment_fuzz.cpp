@@ -78,13 +78,16 @@ std::string dos_directory(const std::string& raw)
     return directory;
 }
 
-void make_host_directory(const std::string& directory)
+// False when a file already has the name of one of its folders.
+bool make_host_directory(const std::string& directory)
 {
     std::string host = directory;
     for (char& c : host) {
         c = c == '\\' ? '/' : c;
     }
-    std::filesystem::create_directories(fuzz::drive_c() + "/" + host);
+    std::error_code taken;
+    std::filesystem::create_directories(fuzz::drive_c() + "/" + host, taken);
+    return !taken;
 }
 
 // The block as DOS builds it: entries, each ended by NUL, then one more NUL.
@@ -253,7 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t to = std::min(places.find(';', from), places.size());
         const std::string directory = dos_directory(places.substr(from, to - from));
         from = to + 1;
-        make_host_directory(directory);
+        if (!make_host_directory(directory)) {
+            continue;
+        }
         const std::string folder = directory.empty() ? "" : directory + "\\";
         std::string host = folder;
         for (char& c : host) {

@@ -106,6 +106,20 @@ struct Cleanup {
     }
 };
 
+// A run cut short while the program waits for a key leaves its windows
+// open; they are closed while the sim still holds them, so that the next
+// input starts with none, as a program that DOS loads does.
+bool run_to_the_keys_end(void (*body)())
+{
+    try {
+        body();
+    } catch (const sim::OutOfKeys&) {
+        screen::close_windows_to(screen::WindowMark{});
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void fresh_pc(bool with_video)
@@ -166,23 +180,13 @@ bool with_keys(std::vector<uint16_t> keys, void (*body)())
         }
     }
     sim::push_keys(keys);
-    try {
-        body();
-    } catch (const sim::OutOfKeys&) {
-        return false;
-    }
-    return true;
+    return run_to_the_keys_end(body);
 }
 
 bool with_key_script(const std::vector<uint16_t>& script, void (*body)())
 {
     sim::start_key_script(script, dump_folder() + "/");
-    try {
-        body();
-    } catch (const sim::OutOfKeys&) {
-        return false;
-    }
-    return true;
+    return run_to_the_keys_end(body);
 }
 
 std::string snapshot(int n)
