@@ -75,7 +75,9 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
     const uint8_t normal = palette.entry[1];
     const uint8_t highlight = palette.entry[3];
     const screen::WindowMark mark = screen::window_mark();
-    screen::show_text_block(*form.text_block, true);
+    if (!screen::show_text_block(*form.text_block, true)) {
+        return start;  // nothing drawn over the window beneath, nothing edited
+    }
     window_state.attribute = normal;
     for (uint8_t i = 0; i < form.field_count; ++i) {
         call_field(form, form.fields[i], form.fields[i].show);

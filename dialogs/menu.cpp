@@ -72,7 +72,9 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
     const uint8_t normal = palette.entry[0];
     const uint8_t highlight = palette.entry[2];
     const screen::WindowMark mark = screen::window_mark();
-    screen::show_text_block(*menu.text_block, true);
+    if (!screen::show_text_block(*menu.text_block, true)) {
+        return static_cast<uint8_t>(hot_item(menu, menu.escape_key) + 1);  // as if left by Esc
+    }
     Highlight bar{start, start};
     uint8_t chosen = 0;
     for (;;) {

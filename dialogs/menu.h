@@ -11,7 +11,8 @@ namespace dialogs {
 // Opens the menu's window with its text, lets the bar move from item
 // `start` by the neighbours, and returns the chosen item counted from 1:
 // by Enter, or at once by a hot key (either case), Esc standing for
-// escape_key. The window is closed again before it returns.
+// escape_key. The window is closed again before it returns. A window that
+// cannot be opened reads no key and gives what Esc would.
 uint8_t run_menu(const MenuSpec& menu, uint8_t start);
 
 // The run state that menus and forms move through.

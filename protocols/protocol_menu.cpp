@@ -97,8 +97,11 @@ const screen::TextBlock transfer_menu_help = screen::text_block(help_window, tra
 
 uint8_t choose_protocol(const screen::TextBlock& help)
 {
+    // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
-    screen::show_text_block(help, true);
+    if (!screen::show_text_block(help, true)) {
+        return choice_quit;
+    }
     build_menu_text();
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);

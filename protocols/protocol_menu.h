@@ -19,7 +19,8 @@ constexpr uint8_t choice_quit = 0xFF;
 
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
 // 0 to 14 with a copy of it in config::current_protocol, or choice_quit
-// for Quit and Esc, leaving config::current_protocol as it was.
+// for Quit and Esc, leaving config::current_protocol as it was. Quit too,
+// with nothing drawn, when a window of the menu cannot be opened.
 uint8_t choose_protocol(const screen::TextBlock& help);
 
 }  // namespace protocols

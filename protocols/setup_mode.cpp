@@ -85,8 +85,11 @@ void run_setup()
         if (slot == choice_quit) {
             break;
         }
+        // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
-        screen::show_text_block(edit_form_help, true);
+        if (!screen::show_text_block(edit_form_help, true)) {
+            continue;
+        }
         dialogs::run_form(setup_form, 0);
         screen::close_windows_to(help);
         config::protocol_table[slot] = current_protocol;

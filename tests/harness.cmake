@@ -9,7 +9,8 @@ find_program(NASM nasm)
 set(harness_programs "")
 if(NASM)
     foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm"
-                          "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm" "CRITREC.COM=tests/dos/critrec.asm" "CRIT24.COM=tests/dos/crit24.asm")
+                          "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm" "CRITREC.COM=tests/dos/critrec.asm" "CRIT24.COM=tests/dos/crit24.asm"
+                          "MCBCHAIN.COM=tests/dos/mcbchain.asm")
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 com)
         list(GET pair 1 source)

@@ -103,30 +103,35 @@ Outcome check_round(const char* name)
     return pick_file();
 }
 
-bool ask_try_again()
+// A question that cannot be shown is answered N, unread.
+bool ask_yes_no(const screen::TextBlock& question)
 {
     const screen::WindowMark mark = screen::window_mark();
-    screen::show_text_block(no_files_question, true);
-    const bool again = read_yes_no();
+    if (!screen::show_text_block(question, true)) {
+        return false;
+    }
+    const bool yes = read_yes_no();
     screen::close_windows_to(mark);
-    return again;
+    return yes;
 }
 
-// Leaves the new pattern in pattern_buffer, starting from the last one.
-void prompt_for_pattern()
+// Leaves the new pattern in pattern_buffer, starting from the last one;
+// false, the check to abort, when the prompt cannot be shown.
+bool prompt_for_pattern()
 {
     const screen::WindowMark mark = screen::window_mark();
-    const bool shown = screen::show_text_block(pattern_prompt, true);
+    if (!screen::show_text_block(pattern_prompt, true)) {
+        return false;
+    }
     uint8_t n = 0;
     while (n < pattern_length && search_name[n] != 0) {
         pattern_buffer[n] = search_name[n];
         ++n;
     }
     pattern_buffer[n] = 0;
-    if (shown) {
-        dialogs::edit_string(pattern_buffer, pattern_length);
-    }
+    dialogs::edit_string(pattern_buffer, pattern_length);
     screen::close_windows_to(mark);
+    return true;
 }
 
 }  // namespace
@@ -141,11 +146,7 @@ Check check_download_name(const char* name)
         return Check::accept;
     }
     platform::dos_close(opened.value);
-    const screen::WindowMark mark = screen::window_mark();
-    screen::show_text_block(overwrite_warning, true);
-    const bool overwrite = read_yes_no();
-    screen::close_windows_to(mark);
-    return overwrite ? Check::accept : Check::abort;
+    return ask_yes_no(overwrite_warning) ? Check::accept : Check::abort;
 }
 
 // Each new pattern starts the check again, as often as the user asks for
@@ -161,10 +162,12 @@ Check check_upload_name(const char* name)
         if (outcome == Outcome::abort) {
             return Check::abort;
         }
-        if (outcome == Outcome::no_files && !ask_try_again()) {
+        if (outcome == Outcome::no_files && !ask_yes_no(no_files_question)) {
             return Check::abort;
         }
-        prompt_for_pattern();
+        if (!prompt_for_pattern()) {
+            return Check::abort;
+        }
         next = pattern_buffer;
     }
 }

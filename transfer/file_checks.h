@@ -14,7 +14,8 @@ namespace transfer {
 enum class Check : uint8_t { accept, abort };
 
 // `name`: NUL-terminated, up to 128 characters. On accept the name to use
-// is in search_name.
+// is in search_name. In both checks a window that cannot be opened (the
+// picker's, a prompt's, a question's) aborts, with nothing drawn.
 Check check_upload_name(const char* name);
 // On accept the name to use is `name` itself.
 Check check_download_name(const char* name);

@@ -66,9 +66,6 @@ uint8_t names_on_page = 0;
 uint8_t bar_index = 0;
 screen::Position bar_cell;
 char name_holder[found_name_size];
-// Whether the list window opened: without it the picker still takes keys,
-// but draws nothing over the window beneath.
-bool list_shown = false;
 
 enum class Found : uint8_t { some, none, stop };
 
@@ -103,7 +100,8 @@ bool names_directory()
     return last == '\\' || last == ':';
 }
 
-// Asks for 400h paragraphs, or once more for the largest block DOS has.
+// Asks for 400h paragraphs, or once more for the largest block DOS has:
+// taken after the windows, so that it never leaves them without memory.
 bool get_name_list()
 {
     uint16_t paragraphs = list_paragraphs_wanted;
@@ -195,9 +193,7 @@ uint8_t bar_row()
 void paint_current_bar()
 {
     bar_cell = screen::Position{bar_row(), bar_col};
-    if (list_shown) {
-        screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[1]);
-    }
+    screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[1]);
 }
 
 void draw_page()
@@ -205,15 +201,11 @@ void draw_page()
     bar_index = bar_last_page;
     names_on_page = 0;
     const screen::Palette& palette = picker_help_window.palette;
-    if (list_shown) {
-        screen::print_text(platform::far_of(page_markers), palette);
-    }
+    screen::print_text(platform::far_of(page_markers), palette);
     for (uint16_t slot = page_start; names_on_page < names_per_page && slot < name_count; ++slot) {
         platform::far_copy(platform::far_of(name_holder), slot_at(slot), found_name_size);
-        if (list_shown) {
-            screen::print_literal(platform::far_of(name_holder), found_name_size);
-            screen::print_text(platform::far_of(name_separator), palette);
-        }
+        screen::print_literal(platform::far_of(name_holder), found_name_size);
+        screen::print_text(platform::far_of(name_separator), palette);
         ++names_on_page;
     }
     paint_current_bar();
@@ -221,9 +213,7 @@ void draw_page()
 
 void turn_page(uint16_t new_start)
 {
-    if (list_shown) {
-        screen::clear_window();
-    }
+    screen::clear_window();
     page_start = new_start;
     draw_page();
 }
@@ -236,9 +226,7 @@ void move_bar(bool up)
     } else {
         bar_index = bar_index == last ? 0 : static_cast<uint8_t>(bar_index + 1);
     }
-    if (list_shown) {
-        screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[0]);
-    }
+    screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[0]);
     paint_current_bar();
 }
 
@@ -276,23 +264,25 @@ bool carry_out()
     return take_picked_name(static_cast<uint16_t>(page_start + bar_index - bar_first_name));
 }
 
-void show_picker()
+// The help, the notice and the empty list window; false at the first that
+// cannot be opened, which stops the others from being tried.
+bool show_picker()
 {
-    screen::show_text_block(picker_help, true);
-    if (screen::show_text_block(pattern_notice, true)) {
-        // The pattern wraps inside the notice's text, one column in.
-        ++window_state.left;
-        --window_state.right;
-        screen::print_literal(platform::far_of(search_name), search_name_size);
+    if (!screen::show_text_block(picker_help, true) || !screen::show_text_block(pattern_notice, true)) {
+        return false;
     }
-    list_shown = screen::open_window(list_top, list_left, list_bottom, list_right, screen::palette_a.entry[0],
-                                     screen::palette_a.entry[7]);
-    if (list_shown) {
-        screen::draw_frame();
-        window_state.cursor_row = static_cast<uint8_t>(list_top + 1);
-        window_state.cursor_col = static_cast<uint8_t>(list_left + 1);
+    // The pattern wraps inside the notice's text, one column in.
+    ++window_state.left;
+    --window_state.right;
+    screen::print_literal(platform::far_of(search_name), search_name_size);
+    if (!screen::open_window(list_top, list_left, list_bottom, list_right, screen::palette_a.entry[0],
+                             screen::palette_a.entry[7])) {
+        return false;
     }
-    draw_page();
+    screen::draw_frame();
+    window_state.cursor_row = static_cast<uint8_t>(list_top + 1);
+    window_state.cursor_col = static_cast<uint8_t>(list_left + 1);
+    return true;
 }
 
 Outcome read_picker_keys()
@@ -317,24 +307,19 @@ Outcome read_picker_keys()
     }
 }
 
-Outcome run_picker()
+// With the windows up: the list in what memory is left, then the keys.
+Outcome list_and_pick()
 {
-    const screen::WindowMark mark = screen::window_mark();
-    show_picker();
-    const Outcome outcome = read_picker_keys();
-    screen::close_windows_to(mark);
-    return outcome;
-}
-
-Outcome search_and_pick()
-{
-    if (search_in_stages() != Found::some) {
-        return Outcome::no_files;
-    }
-    if (!collect_names()) {
+    if (!get_name_list()) {
         return Outcome::abort;
     }
-    return run_picker();
+    Outcome outcome = Outcome::abort;
+    if (collect_names()) {
+        draw_page();
+        outcome = read_picker_keys();
+    }
+    release_name_list();
+    return outcome;
 }
 
 }  // namespace
@@ -344,11 +329,13 @@ Outcome pick_file()
     if (names_directory()) {
         append_to_search_name(all_files_here);  // a name under test leaves room for it
     }
-    if (!get_name_list()) {
-        return Outcome::abort;
+    if (search_in_stages() != Found::some) {
+        return Outcome::no_files;
     }
-    const Outcome outcome = search_and_pick();
-    release_name_list();
+    // The first name found waits in the search area while the windows open.
+    const screen::WindowMark mark = screen::window_mark();
+    const Outcome outcome = show_picker() ? list_and_pick() : Outcome::abort;
+    screen::close_windows_to(mark);
     return outcome;
 }
 

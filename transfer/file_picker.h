@@ -25,9 +25,12 @@ enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
 // Lists the files search_name stands for: a directory's files, else the
 // name as a pattern, as a directory, as the start of names. accept: the
 // picked name follows the pattern's directory in search_name. no_files:
-// nothing matched. new_pattern: the user pressed C. abort: Esc, F10, no
-// memory for the list, or a search DOS ordered to stop. The DOS block of
-// the list and every window are given back.
+// nothing matched. new_pattern: the user pressed C. abort: Esc, F10, a
+// window that could not be opened (nothing is drawn then), no memory for
+// the list, or a search DOS ordered to stop. The windows open before the
+// list takes its block, so a short list holds one name a paragraph of
+// what they leave. The DOS block of the list and every window are given
+// back.
 Outcome pick_file();
 
 // The picker's windows; start-up gives them palette_b.

@@ -199,45 +199,102 @@ TEST_F(FilePicker, EscAndF10LeaveThePickerWithNothingLeftBehind)
 
 // ---- Memory and DOS failures --------------------------------------------------------
 
-TEST_F(FilePicker, WithoutMemoryForTheListTheCheckAbortsShowingNothing)
+// The DOS error box over whatever was beneath it.
+bool shows_memory_box(const Snapshot& shown)
 {
-    const struct {
-        const char* what;
-        std::function<void()> arrange;
-        unsigned requests;
-    } cases[] = {
-        {"no memory left at all", [] { sim::set_memory_top(arena_start()); }, 1},
-        {"every request refused", [] { sim::refuse_memory_requests(8); }, 2},
-    };
-    for (const auto& c : cases) {
-        fresh();
-        c.arrange();
-        EXPECT_EQ(upload("*.ZIP", {}), aborted) << c.what;
-        EXPECT_EQ(sim::call_count(0x48), c.requests) << c.what;
-        EXPECT_EQ(sim::keyboard_calls(0x00), 0u) << c.what;
-        expect_left_as_found(c.what);
-    }
+    return shown.text(11, 17, 19) == "Insufficient memory";
 }
 
-TEST_F(FilePicker, ASmallerBlockHoldsTheFirstNamesItHasRoomFor)
+// The screen's columns from `col` on, as fill_screen_pattern left them.
+bool pattern_from_column(const Snapshot& shown, uint8_t col)
 {
-    // Three paragraphs: three slots. The windows then find no memory and are
-    // not drawn, but the keys still work.
+    for (uint8_t row = 0; row < 25; ++row) {
+        for (uint8_t c = col; c < 80; ++c) {
+            const int i = row * 80 + c;
+            if (shown.character(row, c) != 'A' + i % 26 || shown.attribute(row, c) != i % 251 + 1) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Paragraphs of the picker's windows: help 28, notice 40, list 50; the
+// error box takes 28. What they leave holds one name a paragraph.
+constexpr uint16_t picker_windows = 28 + 40 + 50;
+
+TEST_F(FilePicker, TheWindowsOpenFirstAndTheListHoldsTheNamesTheyLeaveRoomFor)
+{
     const struct {
         const char* what;
+        uint16_t free;  // paragraphs above the program
         std::vector<uint16_t> keys;
         std::string outcome;
+        bool box;
     } cases[] = {
-        {"Up from Last Page: the last name held", {up, enter}, accepted + "C:\\MANY\\F03.DAT"},
-        {"Next Page: no further page", {down, enter, up, enter}, accepted + "C:\\MANY\\F03.DAT"},
-        {"Esc", {esc}, aborted},
+        {"room for one name", picker_windows + 1, {sim::snapshot_marker, down, down, enter},
+         accepted + "C:\\MANY\\F01.DAT", false},
+        // 32 names: the second page ends at F32, and Up from Last Page takes it.
+        {"room for 32 names", picker_windows + 32, {down, enter, sim::snapshot_marker, up, enter},
+         accepted + "C:\\MANY\\F32.DAT", false},
+        {"the windows and no name", picker_windows, {}, aborted, false},
+        {"the list window one paragraph short", picker_windows - 1, {sim::snapshot_marker, enter}, aborted, true},
+        {"the list window short, no room for the box", 28 + 40 + 27, {}, aborted, false},
+        {"the notice one paragraph short", 28 + 39, {sim::snapshot_marker, enter}, aborted, true},
+        {"the help one paragraph short (the box too)", 27, {}, aborted, false},
+        {"no memory at all", 0, {}, aborted, false},
     };
     for (const auto& c : cases) {
         fresh();
         write_many_files();
-        sim::set_memory_top(static_cast<uint16_t>(arena_start() + 3));
+        sim::set_memory_top(static_cast<uint16_t>(arena_start() + c.free));
         EXPECT_EQ(upload("C:\\MANY\\", c.keys), c.outcome) << c.what;
-        EXPECT_EQ(sim::call_count(0x4F), 2u) << c.what;  // the list was full after three names
+        if (c.outcome != aborted) {
+            const Snapshot shown = taken(1);
+            EXPECT_EQ(listed(shown), c.free == picker_windows + 1 ? "F01.DAT" : many_names(20, 32)) << c.what;
+        } else if (c.box) {
+            // The box over the help and notice that did open; the list's
+            // columns as they were, no name drawn there.
+            const Snapshot shown = taken(1);
+            EXPECT_TRUE(shows_memory_box(shown)) << c.what;
+            EXPECT_TRUE(pattern_from_column(shown, 66)) << c.what;
+        } else {
+            EXPECT_EQ(sim::keyboard_calls(0x00), 0u) << c.what;
+        }
+        expect_left_as_found(c.what);
+    }
+}
+
+TEST_F(FilePicker, EveryMemoryRequestRefusedAbortsShowingNothing)
+{
+    sim::refuse_memory_requests(8);
+    EXPECT_EQ(upload("*.ZIP", {}), aborted);
+    EXPECT_EQ(sim::call_count(0x48), 2u);  // the help's request and the box's
+    EXPECT_EQ(sim::keyboard_calls(0x00), 0u);
+    expect_left_as_found("refused");
+}
+
+// A question or prompt of the checks whose window is refused: the box,
+// once, and the check aborts without reading an answer.
+TEST_F(FilePicker, AQuestionOrPromptThatCannotOpenAbortsTheCheck)
+{
+    const struct {
+        const char* what;
+        bool download;
+        const char* name;
+        std::vector<uint16_t> keys;
+        unsigned requests_before;  // granted before the refused one
+    } cases[] = {
+        {"the overwrite warning", true, "C:\\UP\\A.ZIP", {sim::snapshot_marker, enter}, 0},
+        {"the no-files question", false, "C:\\UP\\Q", {sim::snapshot_marker, enter}, 0},
+        // The picker's three windows and its list, then the prompt after C.
+        {"the pattern prompt", false, "*.ZIP", typed("c") + sim::snapshot_marker + enter, 4},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        sim::fail_call(0x48, 8, c.requests_before);
+        EXPECT_EQ(c.download ? download(c.name, c.keys) : upload(c.name, c.keys), aborted) << c.what;
+        EXPECT_TRUE(shows_memory_box(taken(1))) << c.what;
         expect_left_as_found(c.what);
     }
 }
