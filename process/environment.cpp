@@ -98,7 +98,9 @@ FarPtr get_env(const char* name)
         return FarPtr{};
     }
     for (;;) {
-        if (far_read8(entry.plus(length)) == '=' && entry_starts_with(entry, name, length)) {
+        // The name first: it stops at the entry's NUL, so the '=' behind it
+        // is never looked for past the entry and the block.
+        if (entry_starts_with(entry, name, length) && far_read8(entry.plus(length)) == '=') {
             return entry.plus(length + 1);
         }
         while (far_read8(entry) != 0) {
@@ -204,7 +206,8 @@ int16_t full_path_name(const char* name, char* result)
         result[full_path_size - 1] = 0;
         return full_path_too_long;
     }
-    if (result[length - 1] == '\\' && result[length - 2] != ':') {
+    constexpr uint16_t root_length = 3;  // the root, as in C:\ and only there, keeps its backslash
+    if (length > root_length && result[length - 1] == '\\') {
         result[length - 1] = 0;
     }
     return full_path_ok;

@@ -4,7 +4,7 @@
 # package pinned in tests/dosbox/x. Quiet when all is there.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
-packages="g++ cmake make binutils libgtest-dev dosbox python3 nasm console-data pkg-config libtermkey-dev libunibilium-dev tmux"
+packages="g++ cmake make binutils libgtest-dev dosbox python3 nasm console-data pkg-config libtermkey-dev libunibilium-dev tmux clang libfuzzer-14-dev"
 # Node (with npm) may come from elsewhere than Debian: only a missing one is installed.
 command -v npm >/dev/null || packages="$packages nodejs npm"
 missing=""

@@ -6,6 +6,7 @@
 
 #include "platform/sim/sim.h"
 #include "process/environment.h"
+#include "process/process.h"
 #include "tests/host/sim_pc.h"
 
 namespace {
@@ -50,6 +51,19 @@ TEST_F(Environment, GetEnvMatchesWholeNamesCaseSensitively)
         EXPECT_EQ(!value.is_null(), c.found) << "name \"" << c.name << "\"";
         EXPECT_EQ(value_at(value), c.value) << "name \"" << c.name << "\"";
     }
+}
+
+// A block that ends where the program's data segment begins, so that a
+// read past its last NUL stops the test: a longer name than the last entry
+// is compared, not looked for past the entry's end.
+TEST_F(Environment, GetEnvReadsNoFurtherThanTheBlock)
+{
+    const std::string block("AB=1\0UTILITYX\0\0", 16);
+    const auto segment = static_cast<uint16_t>(sim::program_data_segment - block.size() / 16);
+    sim::write_bytes({0, segment}, block);
+    app::environment_segment = segment;
+    EXPECT_TRUE(config::get_env("LONGER_NAME").is_null());
+    EXPECT_EQ(value_at(config::get_env("AB")), "1");
 }
 
 struct SearchCase {
@@ -144,6 +158,7 @@ TEST_F(Environment, FullPathNameResolvesAgainstTheCurrentDrive)
         {".profile", untouched, -1},
         {"C:\\", "C:\\", 0},
         {"C:\\DOS\\", "C:\\DOS", 0},
+        {"C:\\DOS\\X:\\", "C:\\DOS\\X:", 0},  // only the root keeps its backslash
         {"C:\\A\\B\\..\\..\\..\\X", "C:\\X", 0},
         {"C:\\A\\\\B\\.\\.\\C", "C:\\A\\B\\C", 0},
         {"C:\\A\\..", "C:\\", 0},

@@ -1,0 +1,40 @@
+# Fuzz targets, one per input that comes from outside the program
+# (tests/fuzz/*_fuzz.cpp). Each is built twice:
+#   NAME_replay    g++, with the host tests' sanitizers: replays the seeds and
+#                  every input that ever found a fault (CTest fuzz_replay.NAME)
+#   fuzz/NAME      clang's libFuzzer, in its own build dir (build/fuzz), run
+#                  for a few seconds each by CTest fuzz.NAME and for as long as
+#                  one likes by scripts/fuzz.sh
+# Included at the end of the top-level CMakeLists.txt.
+
+set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
+file(GLOB fuzz_sources CONFIGURE_DEPENDS ${fuzz_dir}/*_fuzz.cpp)
+foreach(source IN LISTS fuzz_sources)
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name}_replay ${source} ${fuzz_dir}/fuzz_pc.cpp ${fuzz_dir}/replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE brindext_sim)
+    target_compile_options(${name}_replay PRIVATE ${warnings})
+    add_test(NAME fuzz_replay.${name}
+             COMMAND ${name}_replay ${fuzz_dir}/corpus/${name} ${fuzz_dir}/regressions/${name})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz_replay)
+endforeach()
+
+find_program(FUZZ_CXX NAMES clang++-14 clang++)
+if(FUZZ_CXX)
+    include(ExternalProject)
+    ExternalProject_Add(fuzz_targets
+        SOURCE_DIR ${fuzz_dir}
+        BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
+        CMAKE_ARGS -DCMAKE_CXX_COMPILER=${FUZZ_CXX} -DBRINDEXT_TOP=${CMAKE_SOURCE_DIR}
+        CMAKE_CACHE_ARGS "-DBRINDEXT_SOURCES:STRING=${program_sources};${sim_sources}"
+        BUILD_ALWAYS ON
+        INSTALL_COMMAND "")
+    foreach(source IN LISTS fuzz_sources)
+        get_filename_component(name ${source} NAME_WE)
+        add_test(NAME fuzz.${name} COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh 5 ${name})
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120
+                             ENVIRONMENT BRINDEXT_BUILD=${CMAKE_BINARY_DIR})
+    endforeach()
+else()
+    message(WARNING "clang++ missing: the fuzz targets are not built, only their inputs replayed")
+endif()
