@@ -7,15 +7,12 @@
 
 #include <stdint.h>
 
+#include "launch/run_command.h"
 #include "platform/platform.h"
 
 namespace launch {
 
 constexpr uint16_t fcb_size = 20;  // what DOS copies into a PSP: drive, name, extension and more
-// A DOS path holds at most 127 characters and the NUL, ".COM" or ".EXE"
-// included: a longer name is refused before any load.
-constexpr uint16_t program_name_size = 128;
-constexpr uint16_t program_name_most = program_name_size - 5;
 
 // DOS's vectors of a running program, replaced while the driver is loaded
 // and runs: 24h, 23h, 22h.
@@ -24,7 +21,7 @@ constexpr uint8_t vector_count = 3;
 // What DOS needs to start the driver: all of it in the core, since DOS
 // builds the child's PSP from it after the child's image is loaded.
 struct ChildStart {
-    char program_name[program_name_size];
+    char program_name[program_name_most + 5];  // with ".COM" or ".EXE" and the NUL
     uint8_t tail[128];  // count, text, CR, NUL
     uint8_t fcb1[fcb_size];
     uint8_t fcb2[fcb_size];

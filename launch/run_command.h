@@ -18,6 +18,9 @@ static_assert(sizeof(CommandTail) == 256);
 
 constexpr uint16_t command_text_most = 253;  // leaves room for CR and a zero byte
 constexpr uint8_t child_tail_most = 125;     // what a child's 128-byte tail buffer holds
+// The longest program name run: with ".COM" and the NUL, a DOS path's 128
+// bytes. A longer one gets DOS's "Path not found" without a load.
+constexpr uint16_t program_name_most = 123;
 
 // Whether the line can be run whole: the text fits CommandTail and the
 // tail behind the program name fits a child's PSP.

@@ -111,7 +111,7 @@ void run_line()
     expanded_text.assign(tail.text, length + 1);
     fitted = launch::fits_dos(tail);
     if (fitted) {
-        launch::run_command(tail);
+        launch::run_command(tail, [] {});
     }
 }
 
@@ -213,6 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(fitted == (program.empty() || tail.size() <= launch::child_tail_most), "the length check", line);
     if (!fitted || program.empty()) {
         fuzz::check(children.empty() && sim::exec_attempts().empty(), "nothing runs without a program or room");
+        return 0;
+    }
+    if (program.size() > launch::program_name_most) {
+        fuzz::check(children.empty() && sim::exec_attempts().empty(), "no load of a name longer than a DOS path",
+                    program);
         return 0;
     }
     fuzz::check(!sim::exec_attempts().empty() && sim::exec_attempts()[0].program == program, "the program run",
