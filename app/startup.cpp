@@ -110,26 +110,26 @@ void choose_colour_sets(bool mono_requested)
 
 // The exit code of a transfer run; the no-host line is the only thing that
 // run says, so it goes out here, beside the other text for standard output.
-ExitCode transfer_exit(transfer::RunEnd end)
+process::ExitCode transfer_exit(transfer::RunEnd end)
 {
     switch (end) {
     case transfer::RunEnd::driver_started:
-        return ExitCode::done;
+        return process::ExitCode::done;
     case transfer::RunEnd::no_host:
         print(no_host_text);
-        return ExitCode::no_host;
+        return process::ExitCode::no_host;
     case transfer::RunEnd::nothing_started:
         break;
     }
-    return ExitCode::nothing_started;
+    return process::ExitCode::nothing_started;
 }
 
-ExitCode main_routine()
+process::ExitCode main_routine()
 {
-    const Options options = read_options(psp_segment);
+    const Options options = read_options(process::psp_segment);
     if (options.help_requested) {
         print(usage_text);
-        return ExitCode::done;
+        return process::ExitCode::done;
     }
     config::load_config();
     screen::init_video();
@@ -143,7 +143,7 @@ ExitCode main_routine()
     case Mode::download:
         return transfer_exit(transfer::run_download());
     }
-    return ExitCode::done;
+    return process::ExitCode::done;
 }
 
 }  // namespace
@@ -156,10 +156,10 @@ Options read_options(uint16_t psp)
 
 void start()
 {
-    psp_segment = platform::entry_psp_segment();
-    environment_segment = platform::far_read16({environment_word, psp_segment});
-    if (!platform::dos_resize(psp_segment, platform::program_paragraphs()).ok()) {
-        platform::dos_terminate(static_cast<uint8_t>(ExitCode::no_memory));
+    process::psp_segment = platform::entry_psp_segment();
+    process::environment_segment = platform::far_read16({environment_word, process::psp_segment});
+    if (!platform::dos_resize(process::psp_segment, platform::program_paragraphs()).ok()) {
+        platform::dos_terminate(static_cast<uint8_t>(process::ExitCode::no_memory));
         return;
     }
     platform::dos_terminate(static_cast<uint8_t>(main_routine()));

@@ -108,7 +108,7 @@ void load_config()
     }
     config_path = config_file_name;
     found_file_unreadable = false;
-    const char* found = find_on_path(config_file_name);
+    const char* found = process::find_on_path(config_file_name);
     if (found == nullptr) {
         return;
     }

@@ -27,7 +27,7 @@ static_assert(sizeof(config_file_name) - 1 == 12);  // the transfer run cuts it 
 
 extern ProtocolRecord protocol_table[slot_count];
 extern ProtocolRecord current_protocol;  // the working copy of one slot
-// Where save_config writes: config_file_name, or the path find_on_path found.
+// Where save_config writes: config_file_name, or the path process::find_on_path found.
 extern const char* config_path;
 
 // Fills the table from the file, or with defaults. Shows nothing.

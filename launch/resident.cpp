@@ -94,7 +94,7 @@ void prepare_vectors()
     return execute().error;
 }
 
-[[gnu::section(".core.text")]] void end_program(app::ExitCode exit_code)
+[[gnu::section(".core.text")]] void end_program(process::ExitCode exit_code)
 {
     platform::dos_set_dta(child_start.saved_dta);
     child_start.put_back();
@@ -123,11 +123,11 @@ void prepare_vectors()
     const uint16_t after = back ? checksum(image.start, image.size) : 0;
     switch (after_run(error == 0, back, before, after)) {
     case AfterRun::ended:
-        end_program(app::ExitCode::done);
+        end_program(process::ExitCode::done);
         break;
     case AfterRun::nothing_started:
         say_not_started(error);
-        end_program(app::ExitCode::nothing_started);
+        end_program(process::ExitCode::nothing_started);
         break;
     case AfterRun::image_back:
         break;

@@ -3,7 +3,7 @@
 #include "platform/text.h"
 #include "process/process.h"
 
-namespace config {
+namespace process {
 
 namespace {
 
@@ -93,7 +93,7 @@ FarPtr get_env(const char* name)
     if (length == 0) {
         return FarPtr{};
     }
-    FarPtr entry{0, app::environment_segment};
+    FarPtr entry{0, environment_segment};
     if (far_read8(entry) == 0) {
         return FarPtr{};
     }
@@ -213,4 +213,4 @@ int16_t full_path_name(const char* name, char* result)
     return full_path_ok;
 }
 
-}  // namespace config
+}  // namespace process

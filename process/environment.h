@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace config {
+namespace process {
 
 // The value of an environment variable (the byte after its '='), or null
 // when it is absent or `name` is empty. The comparison is case-sensitive.
@@ -29,4 +29,4 @@ enum : int16_t {
 // resolved. On -1 and -3 `result` is left as it was.
 int16_t full_path_name(const char* name, char* result);
 
-}  // namespace config
+}  // namespace process

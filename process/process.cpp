@@ -1,8 +1,8 @@
 #include "process/process.h"
 
-namespace app {
+namespace process {
 
 uint16_t psp_segment = 0;
 uint16_t environment_segment = 0;
 
-}  // namespace app
+}  // namespace process

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace app {
+namespace process {
 
 extern uint16_t psp_segment;
 extern uint16_t environment_segment;
@@ -19,4 +19,4 @@ enum class ExitCode : uint8_t {
     old_processor = 4,    // before a 386; platform/dos/start.S ends with it
 };
 
-}  // namespace app
+}  // namespace process

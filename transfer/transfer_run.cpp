@@ -67,8 +67,8 @@ void form_config_directory()
 {
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
     config_directory[0] = 0;
-    if (config::full_path_name(config::config_path, config_directory) != config::full_path_ok &&
-        config::full_path_name(config::config_file_name, config_directory) != config::full_path_ok) {
+    if (process::full_path_name(config::config_path, config_directory) != process::full_path_ok &&
+        process::full_path_name(config::config_file_name, config_directory) != process::full_path_ok) {
         config_directory[0] = 0;
         return;
     }
@@ -111,7 +111,7 @@ bool put_macro(char letter)
     case 'X':
         return put_text(config_directory);
     case '$': {
-        const FarPtr comspec = config::get_env("COMSPEC");
+        const FarPtr comspec = process::get_env("COMSPEC");
         return comspec.is_null() ? put_text(no_comspec) : put_far_text(comspec);
     }
     case 'B':

@@ -14,7 +14,7 @@
 # the move, what it addresses of itself it addresses where it was loaded.
     .set psp_block_end, 2           # PSP word: the segment past the block
     .set exit_no_memory, 3          # as app_start's refused shrink
-    .set exit_old_processor, 4      # app::ExitCode::old_processor
+    .set exit_old_processor, 4      # process::ExitCode::old_processor
 
     .code16
     .section .text.entry,"ax",@progbits

@@ -81,10 +81,10 @@ void build_escapes_text()
 
 void screen_demo()
 {
-    app::psp_segment = platform::entry_psp_segment();
+    process::psp_segment = platform::entry_psp_segment();
     // Memory beyond the program goes back to DOS, as BRINDEXT.COM gives it,
     // so that windows have somewhere to save what they cover.
-    if (!platform::dos_resize(app::psp_segment, platform::program_paragraphs()).ok()) {
+    if (!platform::dos_resize(process::psp_segment, platform::program_paragraphs()).ok()) {
         platform::dos_terminate(3);
         return;
     }

@@ -34,7 +34,7 @@ constexpr size_t block_most = 4096;
 char env_name[256];
 char file_name[16];
 char full_name[256];
-char result[config::full_path_size];
+char result[process::full_path_size];
 
 // A DOS name from any bytes: up to 8 letters or digits, an optional
 // extension of up to 3; empty when nothing is left.
@@ -109,7 +109,7 @@ std::vector<std::string> place_block(std::vector<std::string> entries)
         block[at++] = 0;
     }
     block[at] = 0;
-    app::environment_segment = static_cast<uint16_t>((block_end - size) / 16);
+    process::environment_segment = static_cast<uint16_t>((block_end - size) / 16);
     return entries;
 }
 
@@ -121,7 +121,7 @@ FarPtr reference_env(const std::vector<std::string>& entries, const std::string&
     uint16_t offset = 0;
     for (const std::string& e : entries) {
         if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
-            return FarPtr{static_cast<uint16_t>(offset + name.size() + 1), app::environment_segment};
+            return FarPtr{static_cast<uint16_t>(offset + name.size() + 1), process::environment_segment};
         }
         offset = static_cast<uint16_t>(offset + e.size() + 1);
     }
@@ -157,7 +157,7 @@ std::string reference_find(const std::vector<std::string>& entries, const std::s
         }
         const bool separator = entry.back() != '\\' && entry.back() != ':';
         const std::string candidate = entry + (separator ? "\\" : "") + name;
-        if (candidate.size() < config::full_path_size && opens(candidate)) {
+        if (candidate.size() < process::full_path_size && opens(candidate)) {
             return candidate;
         }
     }
@@ -175,7 +175,7 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
     const bool has_drive = !name.empty() && name.size() > 1 && name[1] == ':';
     const char letter = static_cast<char>((has_drive ? name[0] : 'C') & ~0x20);
     if (letter != 'C') {
-        return config::full_path_unusable;  // no other drive: 47h refuses it
+        return process::full_path_unusable;  // no other drive: 47h refuses it
     }
     const std::string rest = has_drive ? name.substr(2) : name;
     std::string work = "C:\\" + current;
@@ -185,7 +185,7 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
         work += '\\';
     }
     if (work.size() + rest.size() + 1 > 149) {
-        return config::full_path_unusable;
+        return process::full_path_unusable;
     }
     for (const char c : rest) {
         work += upper(c);
@@ -206,7 +206,7 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
             continue;
         }
         if (part[0] == '.') {
-            return config::full_path_bad_dot;
+            return process::full_path_bad_dot;
         }
         parts.push_back(part);
     }
@@ -218,11 +218,11 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
     // "\\", "\\." or "\\.." at the end counts.
     const std::string last = work.substr(work.find_last_of('\\') + 1);
     const bool trailing = !parts.empty() && (last.empty() || last == "." || last == "..");
-    if (path.size() + (trailing ? 1 : 0) >= config::full_path_size) {
-        path = (path + (trailing ? "\\" : "")).substr(0, config::full_path_size - 1);
-        return config::full_path_too_long;
+    if (path.size() + (trailing ? 1 : 0) >= process::full_path_size) {
+        path = (path + (trailing ? "\\" : "")).substr(0, process::full_path_size - 1);
+        return process::full_path_too_long;
     }
-    return config::full_path_ok;
+    return process::full_path_ok;
 }
 
 }  // namespace
@@ -269,12 +269,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entries = place_block(entries);
 
     strcpy(env_name, name.c_str());
-    const FarPtr value = config::get_env(env_name);
+    const FarPtr value = process::get_env(env_name);
     const FarPtr expected = reference_env(entries, name);
     fuzz::check(value == expected, "get_env", name);
 
     strcpy(file_name, searched.c_str());
-    const char* found = config::find_on_path(file_name);
+    const char* found = process::find_on_path(file_name);
     const std::string wanted = reference_find(entries, searched);
     fuzz::check(found == nullptr ? wanted.empty() : wanted == found, "find_on_path",
                 (found == nullptr ? std::string("(none)") : std::string(found)) + " for " + wanted);
@@ -285,10 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     result[sizeof result - 1] = 0;
     const std::string untouched = result;
     std::string path;
-    const int16_t status = config::full_path_name(full_name, result);
+    const int16_t status = process::full_path_name(full_name, result);
     const int16_t expected_status = reference_full_path(full, current, path);
     fuzz::check(status == expected_status, "full_path_name's status", full + " -> " + std::to_string(status));
-    if (status == config::full_path_ok || status == config::full_path_too_long) {
+    if (status == process::full_path_ok || status == process::full_path_too_long) {
         fuzz::check(path == result, "full_path_name", std::string(result) + " for " + path);
     } else {
         fuzz::check(untouched == result, "full_path_name leaves the result on a refusal");

@@ -130,8 +130,8 @@ void fresh_pc(bool with_video)
     sim::reset();
     sim::mount('C', drive_c());
     sim::set_current_drive('C');
-    app::psp_segment = sim::psp_segment;
-    app::environment_segment = sim::environment_segment;
+    process::psp_segment = sim::psp_segment;
+    process::environment_segment = sim::environment_segment;
     config::current_protocol = config::default_record;
     config::config_path = config::config_file_name;
     dialogs::host_link = dialogs::HostLink{};

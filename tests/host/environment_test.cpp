@@ -47,7 +47,7 @@ TEST_F(Environment, GetEnvMatchesWholeNamesCaseSensitively)
     };
     for (const EnvCase& c : cases) {
         sim::set_environment(c.block);
-        const platform::FarPtr value = config::get_env(c.name);
+        const platform::FarPtr value = process::get_env(c.name);
         EXPECT_EQ(!value.is_null(), c.found) << "name \"" << c.name << "\"";
         EXPECT_EQ(value_at(value), c.value) << "name \"" << c.name << "\"";
     }
@@ -61,9 +61,9 @@ TEST_F(Environment, GetEnvReadsNoFurtherThanTheBlock)
     const std::string block("AB=1\0UTILITYX\0\0", 16);
     const auto segment = static_cast<uint16_t>(sim::program_data_segment - block.size() / 16);
     sim::write_bytes({0, segment}, block);
-    app::environment_segment = segment;
-    EXPECT_TRUE(config::get_env("LONGER_NAME").is_null());
-    EXPECT_EQ(value_at(config::get_env("AB")), "1");
+    process::environment_segment = segment;
+    EXPECT_TRUE(process::get_env("LONGER_NAME").is_null());
+    EXPECT_EQ(value_at(process::get_env("AB")), "1");
 }
 
 struct SearchCase {
@@ -98,7 +98,7 @@ TEST_F(Environment, FindOnPathTriesTheCurrentDirectoryThenEachEntryInTurn)
         if (c.path != nullptr) {
             sim::set_environment({std::string("PATH=") + c.path});
         }
-        const char* found = config::find_on_path("X.DAT");
+        const char* found = process::find_on_path("X.DAT");
         if (c.expected == nullptr) {
             EXPECT_EQ(found, nullptr) << "PATH " << (c.path ? c.path : "(none)");
         } else {
@@ -115,7 +115,7 @@ TEST_F(Environment, FindOnPathPassesOverAnEntryTooLongForItsBuffer)
     const std::string too_long = "C:\\" + std::string(70, 'L');  // with \X.DAT and NUL: 81 bytes
     sim::set_environment({"PATH=" + too_long + ";C:\\COMM"});
     write_file("C:\\COMM\\X.DAT", "x");
-    const char* found = config::find_on_path("X.DAT");
+    const char* found = process::find_on_path("X.DAT");
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found, "C:\\COMM\\X.DAT");
 }
@@ -125,11 +125,11 @@ TEST_F(Environment, FindOnPathStopsAtOnceWhenAnOpenSaysStop)
     sim::set_environment({"PATH=C:\\DOS;C:\\COMM"});
     write_file("C:\\COMM\\X.DAT", "x");
     sim::fail_opens_of("C:\\DOS\\X.DAT", 0xC8);
-    EXPECT_EQ(config::find_on_path("X.DAT"), nullptr);
+    EXPECT_EQ(process::find_on_path("X.DAT"), nullptr);
 
     // Any other refusal only passes the directory over.
     sim::fail_opens_of("C:\\DOS\\X.DAT", 0x05);
-    const char* found = config::find_on_path("X.DAT");
+    const char* found = process::find_on_path("X.DAT");
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found, "C:\\COMM\\X.DAT");
 }
@@ -173,7 +173,7 @@ TEST_F(Environment, FullPathNameResolvesAgainstTheCurrentDrive)
     };
     for (const FullPathCase& c : cases) {
         char result[80] = "untouched";
-        const int16_t status = config::full_path_name(c.name.c_str(), result);
+        const int16_t status = process::full_path_name(c.name.c_str(), result);
         EXPECT_EQ(status, c.status) << "name \"" << c.name << "\"";
         EXPECT_EQ(std::string(result), c.result) << "name \"" << c.name << "\"";
     }
@@ -183,7 +183,7 @@ TEST_F(Environment, FullPathNameAtTheRootOfADrive)
 {
     mount('A');
     char result[80] = {};
-    EXPECT_EQ(config::full_path_name("a:x", result), 0);
+    EXPECT_EQ(process::full_path_name("a:x", result), 0);
     EXPECT_STREQ(result, "A:\\X");
 }
 

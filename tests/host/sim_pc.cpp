@@ -25,8 +25,8 @@ void SimPc::SetUp()
     mount('C');
     sim::set_current_drive('C');
     // What the loaded program holds before start-up runs.
-    app::psp_segment = sim::psp_segment;
-    app::environment_segment = sim::environment_segment;
+    process::psp_segment = sim::psp_segment;
+    process::environment_segment = sim::environment_segment;
     config::current_protocol = config::default_record;
     config::config_path = config::config_file_name;
 }

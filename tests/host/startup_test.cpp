@@ -88,8 +88,8 @@ TEST(Startup, KeepsOnlyTheProgramsParagraphsAndEndsWithZero)
     sim::set_program_paragraphs(0x0345);
     sim::push_keys({0x011B});  // Esc leaves setup mode's menu
     app::start();
-    EXPECT_EQ(app::psp_segment, sim::psp_segment);
-    EXPECT_EQ(app::environment_segment, sim::environment_segment);
+    EXPECT_EQ(process::psp_segment, sim::psp_segment);
+    EXPECT_EQ(process::environment_segment, sim::environment_segment);
     EXPECT_EQ(sim::program_block_paragraphs(), 0x0345);
     EXPECT_TRUE(sim::terminated());
     EXPECT_EQ(sim::exit_code(), 0);
