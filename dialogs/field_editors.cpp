@@ -24,14 +24,14 @@ void put_cursor(uint8_t row, uint8_t col)
 void edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
 {
     right_leaves_field = true;
-    if (peek_key().key.is(scan::right)) {
+    if (keyboard::peek_key().key.is(keyboard::scan::right)) {
         return;
     }
-    const KeyCode key = read_key();
+    const keyboard::KeyCode key = keyboard::read_key();
     if (key.extended()) {
         return;
     }
-    const uint8_t c = to_upper(key.character());
+    const uint8_t c = keyboard::to_upper(key.character());
     if (c != 'Y' && c != 'N') {
         screen::bell_hook();
         return;

@@ -45,21 +45,21 @@ void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute
 
 enum class Action : uint8_t { end, navigate, edit };
 
-Action action_for(KeyCode key)
+Action action_for(keyboard::KeyCode key)
 {
-    if (key.is_escape() || key.is(scan::f10)) {
+    if (key.is_escape() || key.is(keyboard::scan::f10)) {
         return Action::end;
     }
     if (!key.extended()) {
         return key.is_enter() ? Action::navigate : Action::edit;
     }
     switch (key.scan()) {
-    case scan::f1:
-    case scan::f2:
-    case scan::ins:
-    case scan::del:
+    case keyboard::scan::f1:
+    case keyboard::scan::f2:
+    case keyboard::scan::ins:
+    case keyboard::scan::del:
         return Action::edit;
-    case scan::right:
+    case keyboard::scan::right:
         return right_leaves_field ? Action::navigate : Action::edit;
     default:
         return Action::navigate;
@@ -95,22 +95,22 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         screen::set_cursor_pos(cell.row, cell.col);
         screen::set_cursor_shape(insert_cursor_shape());
 
-        PeekedKey waiting;
+        keyboard::PeekedKey waiting;
         do {
-            waiting = peek_key();
+            waiting = keyboard::peek_key();
         } while (!waiting.waiting);
         const Action action = action_for(waiting.key);
         if (action == Action::end) {
             break;
         }
         if (action == Action::navigate) {
-            const KeyCode key = read_key();
+            const keyboard::KeyCode key = keyboard::read_key();
             field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);
         } else {
             call_field(form, form.fields[field.current], form.fields[field.current].edit);
         }
     }
-    read_key();
+    keyboard::read_key();
     screen::close_windows_to(mark);
     screen::set_cursor_shape(screen::normal_cursor_shape);
     right_leaves_field = saved_flag;

@@ -99,7 +99,7 @@ void advance()
 
 void insert_character(uint8_t c)
 {
-    if (c == character_of::backspace) {
+    if (c == keyboard::character_of::backspace) {
         if (edit.cursor == 0) {
             screen::bell_hook();
             return;
@@ -124,7 +124,7 @@ void insert_character(uint8_t c)
 void overwrite_character(uint8_t c)
 {
     if (edit.cursor < edit.length) {
-        if (c == character_of::backspace) {
+        if (c == keyboard::character_of::backspace) {
             if (edit.cursor == 0) {
                 screen::bell_hook();
                 return;
@@ -139,7 +139,7 @@ void overwrite_character(uint8_t c)
         advance();
         return;
     }
-    if (c == character_of::backspace) {
+    if (c == keyboard::character_of::backspace) {
         if (edit.length == 0) {
             screen::bell_hook();
             return;
@@ -160,51 +160,51 @@ void overwrite_character(uint8_t c)
 }
 
 // Acts on an extended key still waiting; false when it ends the edit.
-bool extended_key(KeyCode key)
+bool extended_key(keyboard::KeyCode key)
 {
     const bool field_mode = edit.options.stop_on_navigation;
     switch (key.scan()) {
-    case scan::up:
-    case scan::down:
-    case scan::ctrl_left:
-    case scan::ctrl_right:
-    case scan::f10:
+    case keyboard::scan::up:
+    case keyboard::scan::down:
+    case keyboard::scan::ctrl_left:
+    case keyboard::scan::ctrl_right:
+    case keyboard::scan::f10:
         if (field_mode) {
             return false;
         }
-        read_key();
+        keyboard::read_key();
         return true;
-    case scan::left:
+    case keyboard::scan::left:
         if (edit.cursor == 0) {
             if (field_mode) {
                 return false;
             }
-            read_key();
+            keyboard::read_key();
             return true;
         }
-        read_key();
+        keyboard::read_key();
         --edit.cursor;
         place_cursor(edit.cursor);
         return true;
-    case scan::right:
+    case keyboard::scan::right:
         right_leaves_field = true;
         if (edit.cursor == edit.length) {
             if (field_mode) {
                 return false;
             }
-            read_key();
+            keyboard::read_key();
             return true;
         }
         right_leaves_field = false;
-        read_key();
+        keyboard::read_key();
         advance();
         return true;
     default:
         break;
     }
-    read_key();
+    keyboard::read_key();
     switch (key.scan()) {
-    case scan::f1:
+    case keyboard::scan::f1:
         edit.length = 0;
         edit.cursor = 0;
         blank_field();
@@ -212,15 +212,15 @@ bool extended_key(KeyCode key)
         redraw_from(0);
         place_cursor(0);
         break;
-    case scan::f2:
+    case keyboard::scan::f2:
         blank_field();
         load();
         break;
-    case scan::ins:
+    case keyboard::scan::ins:
         edit.insert_mode = !edit.insert_mode;
         show_mode_cursor();
         break;
-    case scan::del:
+    case keyboard::scan::del:
         delete_at_cursor();
         break;
     default:
@@ -243,7 +243,7 @@ void finish()
     if (!edit.options.keep_in_buffer) {
         memcpy(edit.source, edit.work, edit.length + 2u);
     }
-    read_key();
+    keyboard::read_key();
 }
 
 }  // namespace
@@ -264,16 +264,16 @@ uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options)
     show_mode_cursor();
     load();
     for (;;) {
-        PeekedKey waiting;
+        keyboard::PeekedKey waiting;
         do {
-            waiting = peek_key();
+            waiting = keyboard::peek_key();
         } while (!waiting.waiting);
-        const KeyCode key = waiting.key;
+        const keyboard::KeyCode key = waiting.key;
         if (key.is_escape() || key.is_enter()) {
             break;
         }
         if (!key.extended()) {
-            read_key();
+            keyboard::read_key();
             if (edit.insert_mode) {
                 insert_character(key.character());
             } else {

@@ -47,19 +47,19 @@ void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, ui
     window_state.right = right;
 }
 
-uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, KeyCode key)
+uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard::KeyCode key)
 {
     right_leaves_field = false;
-    if (key.is(scan::up)) {
+    if (key.is(keyboard::scan::up)) {
         return neighbours.go_up;
     }
-    if (key.is_enter() || key.is(scan::down)) {
+    if (key.is_enter() || key.is(keyboard::scan::down)) {
         return neighbours.go_down;
     }
-    if (key.is(scan::left) || key.is(scan::ctrl_left)) {
+    if (key.is(keyboard::scan::left) || key.is(keyboard::scan::ctrl_left)) {
         return neighbours.go_left;
     }
-    if (key.is(scan::right) || key.is(scan::ctrl_right)) {
+    if (key.is(keyboard::scan::right) || key.is(keyboard::scan::ctrl_right)) {
         return neighbours.go_right;
     }
     return current;
@@ -79,19 +79,19 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
     uint8_t chosen = 0;
     for (;;) {
         move_highlight(menu, bar, normal, highlight);
-        KeyCode key;
+        keyboard::KeyCode key;
         uint8_t character = 0;
         for (;;) {
-            key = read_key();
+            key = keyboard::read_key();
             if (key.is_escape()) {
-                key = KeyCode{static_cast<uint16_t>(key.scan() << 8 | menu.escape_key)};
+                key = keyboard::KeyCode{static_cast<uint16_t>(key.scan() << 8 | menu.escape_key)};
             }
             character = key.character();
             if (character == 0) {
                 break;
             }
-            character = to_upper(character);
-            if (character == character_of::enter) {
+            character = keyboard::to_upper(character);
+            if (character == keyboard::character_of::enter) {
                 chosen = bar.current;
                 break;
             }

@@ -1,6 +1,6 @@
 #include "keyboard/keyboard.h"
 
-namespace dialogs {
+namespace keyboard {
 
 HostLink host_link;
 
@@ -27,4 +27,4 @@ PeekedKey peek_key()
     return PeekedKey{!r.zero_flag, KeyCode{r.ax}};
 }
 
-}  // namespace dialogs
+}  // namespace keyboard

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 
-namespace dialogs {
+namespace keyboard {
 
 // Characters of the keys the dialogs compare by character.
 namespace character_of {
@@ -70,4 +70,4 @@ constexpr uint8_t to_upper(uint8_t character)
     return static_cast<uint8_t>(text::to_upper(static_cast<char>(character)));
 }
 
-}  // namespace dialogs
+}  // namespace keyboard

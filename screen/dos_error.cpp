@@ -73,7 +73,7 @@ void show_dos_error(uint8_t code)
         const ErrorText& message = dos_error_texts[code - 1];
         print_text(platform::far_of_bytes(message.text, message.size), palette_a);
         print_text(platform::far_of(prompt), palette_a);
-        dialogs::read_key();
+        keyboard::read_key();
     }
     close_window();
 }

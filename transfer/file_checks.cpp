@@ -59,7 +59,7 @@ bool is_nul_device(const char* name)
 bool read_yes_no()
 {
     for (;;) {
-        const uint8_t answer = dialogs::read_key().character() & 0xDF;
+        const uint8_t answer = keyboard::read_key().character() & 0xDF;
         if (answer == 'Y') {
             return true;
         }

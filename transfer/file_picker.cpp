@@ -15,7 +15,7 @@ screen::WindowSpec pattern_notice_window{19, 4, 23, 63, {}};
 
 namespace {
 
-using dialogs::KeyCode;
+using keyboard::KeyCode;
 using platform::DosResult;
 using platform::FarPtr;
 using screen::window_state;
@@ -288,20 +288,20 @@ bool show_picker()
 Outcome read_picker_keys()
 {
     for (;;) {
-        const KeyCode key = dialogs::read_key();
+        const KeyCode key = keyboard::read_key();
         const uint8_t character = key.character();
-        if (character == dialogs::character_of::escape || key.is(dialogs::scan::f10)) {
+        if (character == keyboard::character_of::escape || key.is(keyboard::scan::f10)) {
             return Outcome::abort;  // Esc typed on the keypad as well
         }
-        if (character == dialogs::character_of::enter) {
+        if (character == keyboard::character_of::enter) {
             if (carry_out()) {
                 return Outcome::accept;
             }
         } else if ((character & 0xDF) == 'C') {
             return Outcome::new_pattern;
-        } else if (key.is(dialogs::scan::up)) {
+        } else if (key.is(keyboard::scan::up)) {
             move_bar(true);
-        } else if (key.is(dialogs::scan::down)) {
+        } else if (key.is(keyboard::scan::down)) {
             move_bar(false);
         }
     }

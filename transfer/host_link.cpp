@@ -142,8 +142,8 @@ bool detect_host()
     for (uint8_t i = 0; i < sizeof(rate->rate_text); ++i) {
         s.baud_text[i] = rate->rate_text[i];
     }
-    dialogs::host_link.peek_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 4), signature.segment};
-    dialogs::host_link.read_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 8), signature.segment};
+    keyboard::host_link.peek_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 4), signature.segment};
+    keyboard::host_link.read_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 8), signature.segment};
     s.saved_pic_mask = port_in(pic_mask_port);
     return true;
 }

@@ -161,11 +161,11 @@ void dialog_demo()
     const uint8_t choice = dialogs::run_menu(menu, 0);
     const uint8_t last_field = dialogs::run_form(form, 0);
     // A key with the form gone: the screen must be the one it covered.
-    dialogs::read_key();
+    keyboard::read_key();
 
     const bool written = write_out();
     show_data(choice, last_field);
-    dialogs::read_key();
+    keyboard::read_key();
     screen::close_windows_to(start);
     platform::dos_terminate(written ? choice : failed_exit);
 }

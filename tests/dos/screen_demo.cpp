@@ -26,7 +26,7 @@ char escapes_text[160];
 
 void wait_for_key()
 {
-    dialogs::read_key();
+    keyboard::read_key();
 }
 
 void put(char*& at, const char* text)

@@ -134,7 +134,7 @@ void fresh_pc(bool with_video)
     process::environment_segment = sim::environment_segment;
     config::current_protocol = config::default_record;
     config::config_path = config::config_file_name;
-    dialogs::host_link = dialogs::HostLink{};
+    keyboard::host_link = keyboard::HostLink{};
     transfer::serial_state = transfer::SerialState{};
     screen::window_state = screen::WindowState{};
     screen::palette_a = screen::colour_palette_a;

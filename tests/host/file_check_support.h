@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
         for (screen::WindowSpec* spec : check_windows) {
             spec->palette = screen::colour_palette_b;
         }
@@ -150,7 +150,7 @@ protected:
         EXPECT_EQ(sim::allocated_blocks(), blocks_before_) << what;
         EXPECT_EQ(screen::window_mark().depth, depth_before_) << what;
         EXPECT_EQ(sim::open_handles(), 0) << what;
-        EXPECT_FALSE(dialogs::peek_key().waiting) << what;
+        EXPECT_FALSE(keyboard::peek_key().waiting) << what;
     }
 
     Snapshot taken(int n) const

@@ -49,9 +49,9 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
             EXPECT_EQ(s.parity, c.parity) << int(c.lcr);
             EXPECT_EQ(s.stop_bits, c.stop) << int(c.lcr);
             EXPECT_EQ(s.saved_divisor, c.divisor);
-            EXPECT_FALSE(dialogs::host_link.read_key_entry.is_null());
+            EXPECT_FALSE(keyboard::host_link.read_key_entry.is_null());
         } else {
-            EXPECT_TRUE(dialogs::host_link.read_key_entry.is_null()) << c.divisor;
+            EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null()) << c.divisor;
         }
         EXPECT_EQ(sim::port(sim::com1_base + 3), c.lcr) << "the line control is as it was";
         EXPECT_EQ(sim::divisor(sim::com1_base), c.divisor);
@@ -81,8 +81,8 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     EXPECT_EQ(transfer::serial_state.port_digit, '2');
     EXPECT_EQ(transfer::serial_state.port_base, 0x2F8);
     EXPECT_EQ(transfer::serial_state.saved_vector, two.handler);
-    EXPECT_EQ(dialogs::host_link.read_key_entry, two.read_key);
-    EXPECT_EQ(dialogs::host_link.peek_key_entry, two.peek_key);
+    EXPECT_EQ(keyboard::host_link.read_key_entry, two.read_key);
+    EXPECT_EQ(keyboard::host_link.peek_key_entry, two.peek_key);
 
     // Behind both: port 1, tested first.
     SetUp();
@@ -104,7 +104,7 @@ TEST_F(Transfer, NoHostMeansNoDetectionAndNoPortTouched)
     sim::place_host('1', sim::host_segment, 0x0100, false);
     EXPECT_FALSE(transfer::detect_host());
     EXPECT_TRUE(sim::port_writes().empty());
-    EXPECT_TRUE(dialogs::host_link.read_key_entry.is_null());
+    EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null());
 }
 
 TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
@@ -113,8 +113,8 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     port_settings(sim::com1_base, 0x03, 96);
     ASSERT_TRUE(transfer::detect_host());
     sim::push_keys({0x1E61});
-    EXPECT_TRUE(dialogs::peek_key().waiting);
-    EXPECT_EQ(dialogs::read_key().value, 0x1E61);
+    EXPECT_TRUE(keyboard::peek_key().waiting);
+    EXPECT_EQ(keyboard::read_key().value, 0x1E61);
     EXPECT_EQ(sim::entry_calls(host.read_key), 1u);
     EXPECT_EQ(sim::entry_calls(host.peek_key), 1u);
 

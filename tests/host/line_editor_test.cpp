@@ -42,7 +42,7 @@ protected:
     }
     static uint16_t pending()
     {
-        const dialogs::PeekedKey waiting = dialogs::peek_key();
+        const keyboard::PeekedKey waiting = keyboard::peek_key();
         return waiting.waiting ? waiting.key.value : 0;
     }
 };
@@ -98,7 +98,7 @@ TEST_F(LineEditor, FieldModeStoresTheTextAndLeavesTheEndingKey)
         EXPECT_EQ(window_state.cursor_row, 5) << c.what;  // back on the field's first cell
         EXPECT_EQ(window_state.cursor_col, 10) << c.what;
         EXPECT_EQ(requested_cursor_shape(), 0x0607) << c.what;
-        dialogs::read_key();
+        keyboard::read_key();
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(LineEditor, RightSetsTheFlagOnlyAfterTheLastCharacter)
     dialogs::right_leaves_field = true;
     edit_field("AB", 10, {right, up});
     EXPECT_EQ(dialogs::right_leaves_field, false);
-    dialogs::read_key();
+    keyboard::read_key();
     edit_field("AB", 10, {right, right, right});
     EXPECT_EQ(dialogs::right_leaves_field, true);
 }
@@ -116,14 +116,14 @@ TEST_F(LineEditor, ScreenShowsTheEditedTextWithoutLeftovers)
 {
     edit_field("AB", 10, std::vector<uint16_t>{right, right} + typed("xyz") + f2 + up);
     EXPECT_EQ(text(5, 10, 11), "AB         ");
-    dialogs::read_key();
+    keyboard::read_key();
     edit_field("ABCDE", 10, std::vector<uint16_t>{del, del, up});
     EXPECT_EQ(text(5, 10, 6), "CDE   ");
-    dialogs::read_key();
+    keyboard::read_key();
     edit_field("", 10, typed("\xFF\xC2\x0A\x09") + up);  // data never acts as escapes or controls
     EXPECT_EQ(text(5, 10, 5), "\xFF\xC2\x0A\x09 ");
     EXPECT_EQ(attribute(5, 11), 0x1E);
-    dialogs::read_key();
+    keyboard::read_key();
     edit_field("ABCDEFGHIJKLMNOP", 10, {up});
     EXPECT_EQ(text(5, 10, 11), "ABCDEFGHIJ ");
 }
@@ -153,7 +153,7 @@ TEST_F(LineEditor, F1BlanksBothRowsOfAWrappingField)
     edit_field("ABCDEFGHIJKLMNO", 20, {up});
     EXPECT_EQ(text(5, 10, 10), "ABCDEFGHIJ");
     EXPECT_EQ(text(6, 10, 10), "KLMNO     ");
-    dialogs::read_key();
+    keyboard::read_key();
     edit_field("ABCDEFGHIJKLMNO", 20, {f1, up});
     EXPECT_EQ(text(5, 10, 10), std::string(10, ' '));
     EXPECT_EQ(text(6, 10, 10), std::string(10, ' '));

@@ -78,7 +78,7 @@ TEST_F(Menu, ChoosesByEnterHotKeyOrEsc)
         EXPECT_EQ(dialogs::run_menu(menu, 0), c.chosen) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;  // its window is closed again
         EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;
-        EXPECT_FALSE(dialogs::peek_key().waiting) << c.what;
+        EXPECT_FALSE(keyboard::peek_key().waiting) << c.what;
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(Form, KeysMoveEditAndEnd)
         EXPECT_EQ(std::string(name_data), c.name) << c.what;
         EXPECT_EQ(flag_data[0], c.flag) << c.what;
         EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;  // as it was before the form
-        EXPECT_FALSE(dialogs::peek_key().waiting) << c.what;
+        EXPECT_FALSE(keyboard::peek_key().waiting) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;
         EXPECT_EQ(requested_cursor_shape(), 0x0607) << c.what;
     }

@@ -76,7 +76,7 @@ protected:
         EXPECT_TRUE(screen_bytes() == before_) << what << ": the screen is not as it was";
         EXPECT_EQ(sim::allocated_blocks(), 0) << what;
         EXPECT_EQ(screen::window_mark().depth, 0) << what;
-        EXPECT_FALSE(dialogs::peek_key().waiting) << what;
+        EXPECT_FALSE(keyboard::peek_key().waiting) << what;
     }
 
 private:

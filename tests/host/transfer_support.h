@@ -27,12 +27,12 @@ protected:
     {
         ScreenPc::SetUp();
         transfer::serial_state = transfer::SerialState{};
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
         config::load_config();
     }
     void TearDown() override
     {
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
         ScreenPc::TearDown();
     }
     static void port_settings(uint16_t base, uint8_t lcr, uint16_t divisor)

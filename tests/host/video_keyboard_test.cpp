@@ -71,11 +71,11 @@ protected:
     void SetUp() override
     {
         SimPc::SetUp();
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
     }
     void TearDown() override
     {
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
         SimPc::TearDown();
     }
 };
@@ -83,13 +83,13 @@ protected:
 TEST_F(Keys, WithoutHostEntriesKeysComeFromTheBios)
 {
     sim::push_keys({0x4800, 0x1E61});
-    const dialogs::PeekedKey peeked = dialogs::peek_key();
+    const keyboard::PeekedKey peeked = keyboard::peek_key();
     EXPECT_TRUE(peeked.waiting);
     EXPECT_EQ(peeked.key.value, 0x4800);
-    EXPECT_TRUE(peeked.key.is(dialogs::scan::up));
-    EXPECT_EQ(dialogs::read_key().value, 0x4800);
-    EXPECT_EQ(dialogs::read_key().value, 0x1E61);
-    EXPECT_FALSE(dialogs::peek_key().waiting);
+    EXPECT_TRUE(peeked.key.is(keyboard::scan::up));
+    EXPECT_EQ(keyboard::read_key().value, 0x4800);
+    EXPECT_EQ(keyboard::read_key().value, 0x1E61);
+    EXPECT_FALSE(keyboard::peek_key().waiting);
     EXPECT_EQ(sim::keyboard_calls(0x00), 2u);
     EXPECT_EQ(sim::keyboard_calls(0x01), 2u);
 }
@@ -108,15 +108,15 @@ TEST_F(Keys, EachOperationTestsOnlyItsOwnHostEntry)
         sim::push_keys({0x011B});
         sim::place_entry(read_at, [] { return platform::FarCallResult{0x1C0D, false}; });
         sim::place_entry(peek_at, [] { return platform::FarCallResult{0x3B00, false}; });
-        dialogs::host_link = dialogs::HostLink{};
+        keyboard::host_link = keyboard::HostLink{};
         if (c.read_entry) {
-            dialogs::host_link.read_key_entry = read_at;
+            keyboard::host_link.read_key_entry = read_at;
         }
         if (c.peek_entry) {
-            dialogs::host_link.peek_key_entry = peek_at;
+            keyboard::host_link.peek_key_entry = peek_at;
         }
-        EXPECT_EQ(dialogs::peek_key().key.value, c.peek_entry ? 0x3B00 : 0x011B);
-        EXPECT_EQ(dialogs::read_key().value, c.read_entry ? 0x1C0D : 0x011B);
+        EXPECT_EQ(keyboard::peek_key().key.value, c.peek_entry ? 0x3B00 : 0x011B);
+        EXPECT_EQ(keyboard::read_key().value, c.read_entry ? 0x1C0D : 0x011B);
         EXPECT_EQ(sim::keyboard_calls(0x00), c.read_entry ? 0u : 1u);
         EXPECT_EQ(sim::keyboard_calls(0x01), c.peek_entry ? 0u : 1u);
         EXPECT_EQ(sim::entry_calls(read_at), c.read_entry ? 1u : 0u);
@@ -125,13 +125,13 @@ TEST_F(Keys, EachOperationTestsOnlyItsOwnHostEntry)
 
 TEST(KeyCodes, EscapeNeedsAScanCodeAndUpperCaseOnlyTouchesLetters)
 {
-    EXPECT_TRUE(dialogs::KeyCode{0x011B}.is_escape());
-    EXPECT_FALSE(dialogs::KeyCode{0x001B}.is_escape());  // Alt + keypad 27
-    EXPECT_TRUE(dialogs::KeyCode{0x320D}.is_enter());     // Ctrl-M
-    EXPECT_TRUE(dialogs::KeyCode{0x2308}.is_backspace()); // Ctrl-H
+    EXPECT_TRUE(keyboard::KeyCode{0x011B}.is_escape());
+    EXPECT_FALSE(keyboard::KeyCode{0x001B}.is_escape());  // Alt + keypad 27
+    EXPECT_TRUE(keyboard::KeyCode{0x320D}.is_enter());     // Ctrl-M
+    EXPECT_TRUE(keyboard::KeyCode{0x2308}.is_backspace()); // Ctrl-H
     for (int c = 0; c < 256; ++c) {
         const uint8_t expected = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : static_cast<uint8_t>(c);
-        EXPECT_EQ(dialogs::to_upper(static_cast<uint8_t>(c)), expected) << c;
+        EXPECT_EQ(keyboard::to_upper(static_cast<uint8_t>(c)), expected) << c;
     }
 }
 
