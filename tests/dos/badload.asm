@@ -15,6 +15,8 @@
 ;           paragraph (4Ah); it belongs to the caller's PSP
 ; Exit codes of the install: 0 resident.
 
+%include "tsr.inc"
+
         cpu     386
         org     100h
 
@@ -105,17 +107,5 @@ install:
         jne     .scan
         mov     byte [do_grab], 1
         jmp     .scan
-.hook:  mov     ax, 3521h
-        int     21h
-        mov     [old_int21], bx
-        mov     [old_int21 + 2], es
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
-        mov     es, [2Ch]
-        mov     ah, 49h
-        int     21h
-        mov     dx, resident_end + 15
-        shr     dx, 4
-        mov     ax, 3100h
-        int     21h
+.hook:  hook_int21
+        stay_resident

@@ -248,28 +248,7 @@ record_vector:
         stosw
         ret
 
-; The UART at BX to 115200 baud 8N1, no interrupts, no modem lines.
-fast_uart:
-        cli
-        lea     dx, [bx + 3]
-        mov     al, 80h
-        out     dx, al
-        mov     dx, bx
-        mov     al, 1
-        out     dx, al
-        inc     dx
-        xor     al, al
-        out     dx, al
-        lea     dx, [bx + 3]
-        mov     al, 03h
-        out     dx, al
-        lea     dx, [bx + 1]
-        xor     al, al
-        out     dx, al
-        lea     dx, [bx + 4]
-        out     dx, al
-        sti
-        ret
+%include "fast_uart.inc"
 
 ; The next word of the CX bytes at SI, upper-cased, its first 4 characters
 ; to word_text (NUL-padded) and its length (up to 255) to word_length. ZF

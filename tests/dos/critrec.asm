@@ -28,6 +28,8 @@
 ;
 ; Exit code of the install: 0 resident.
 
+%include "tsr.inc"
+
         cpu     386
         org     100h
 
@@ -117,13 +119,7 @@ resident_end:
 ; ---- Install -------------------------------------------------------------
 
 install:
-        mov     ax, 3521h
-        int     21h
-        mov     [old_int21], bx
-        mov     [old_int21 + 2], es
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
+        hook_int21
         mov     ax, 2500h + REPORT_VECTOR
         mov     dx, state
         int     21h
@@ -132,10 +128,4 @@ install:
         int     21h
         mov     word [12h], started
         mov     [14h], cs
-        mov     es, [2Ch]
-        mov     ah, 49h
-        int     21h
-        mov     dx, resident_end + 15
-        shr     dx, 4
-        mov     ax, 3100h
-        int     21h
+        stay_resident

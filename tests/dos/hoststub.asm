@@ -25,6 +25,8 @@
 ;
 ; Exit codes of the install: 0 resident, 1 usage.
 
+%include "tsr.inc"
+
         cpu     386
         org     100h
 
@@ -115,13 +117,7 @@ install:
         mov     al, [vector]
         mov     dx, handler
         int     21h
-        mov     es, [2Ch]
-        mov     ah, 49h
-        int     21h
-        mov     dx, resident_end + 15
-        shr     dx, 4
-        mov     ax, 3100h
-        int     21h
+        stay_resident
 
 usage:  mov     dx, usage_text
         mov     ah, 09h

@@ -10,6 +10,8 @@
 ; holds only the interrupt's frame. Exit codes of the install: 0 resident,
 ; 1 usage.
 
+%include "tsr.inc"
+
         cpu     386
         org     100h
 
@@ -113,19 +115,7 @@ install:
         call    hex_word
         jc      usage
         mov     [range_end], ax
-        mov     ax, 3521h
-        int     21h
-        mov     [old_int21], bx
-        mov     [old_int21 + 2], es
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
-        mov     es, [2Ch]
-        mov     ah, 49h
-        int     21h
-        mov     dx, resident_end + 15
-        shr     dx, 4
-        mov     ax, 3100h
-        int     21h
+        hook_int21
+        stay_resident
 usage:  mov     ax, 4C01h
         int     21h

@@ -32,28 +32,7 @@
         mov     ax, 3100h
         int     21h
 
-; The UART at BX to 115200 baud 8N1, no interrupts, no modem lines.
-fast_uart:
-        cli
-        lea     dx, [bx + 3]
-        mov     al, 80h
-        out     dx, al
-        mov     dx, bx
-        mov     al, 1
-        out     dx, al
-        inc     dx
-        xor     al, al
-        out     dx, al
-        lea     dx, [bx + 3]
-        mov     al, 03h
-        out     dx, al
-        lea     dx, [bx + 1]
-        xor     al, al
-        out     dx, al
-        lea     dx, [bx + 4]
-        out     dx, al
-        sti
-        ret
+%include "fast_uart.inc"
 
 out_name        db      "TSR.OUT", 0
 record          dw      0, 0
