@@ -19,6 +19,7 @@ constexpr uint16_t error_output = 2;  // the line must reach the screen, redirec
 [[gnu::section(".core.data")]] char not_started[] = "Cannot run the driver: DOS error 000\r\n";
 constexpr uint16_t not_started_digits = sizeof not_started - 6;
 [[gnu::section(".core.rodata")]] constexpr char exe_extension[] = ".EXE";
+static_assert(sizeof exe_extension == sizeof com_extension, "put_extension copies either with one length");
 [[gnu::section(".core.rodata")]] constexpr uint8_t swapped_vectors[vector_count] = {0x24, 0x23, 0x22};
 
 [[gnu::section(".core.text")]] uint16_t name_end(const char* name, bool& has_dot)
