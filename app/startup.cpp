@@ -17,7 +17,7 @@ constexpr uint16_t environment_word = 0x2C;
 constexpr uint16_t tail_count = 0x80;
 constexpr uint16_t tail_text = 0x81;
 constexpr uint16_t tail_end = 0x100;  // a tail without its CR stops here
-constexpr uint8_t carriage_return = 0x0D;
+using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
 constexpr char usage_text[] =

@@ -1,17 +1,13 @@
 #include "screen/teletype.h"
 
+#include "screen/text_block.h"
 #include "screen/window.h"
 
 namespace screen {
 
 namespace {
 
-constexpr uint8_t bell = 0x07;
-constexpr uint8_t backspace = 0x08;
-constexpr uint8_t tab = 0x09;
-constexpr uint8_t line_feed = 0x0A;
-constexpr uint8_t form_feed = 0x0C;
-constexpr uint8_t carriage_return = 0x0D;
+using namespace control;
 constexpr uint16_t buffer_cells = uint16_t{screen_columns} * screen_rows_max;
 
 // The cell that the last character left the cursor on, so that a run of

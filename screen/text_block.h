@@ -49,7 +49,11 @@ struct TextBlock {
 
 // The two control codes a text acts on.
 namespace control {
+constexpr char bell = '\a';
+constexpr char backspace = '\b';
+constexpr char tab = '\t';
 constexpr char line_feed = '\n';
+constexpr char form_feed = '\f';
 constexpr char carriage_return = '\r';
 }  // namespace control
 
