@@ -38,7 +38,7 @@ MASK_BITS = ["no CRITREC", "AH on return", "BX", "CX", "DX", "SI", "DI", "BP", "
 def configuration():
     slot_a = bytearray(config_images.record(b"Critical error child", b"CRIT24"))
     slot_a[141] = ord("Y")  # send.global_allowed: no file-name check
-    return config_images.HEADER + bytes(slot_a) + config_images.DEFAULT_RECORD * 14
+    return config_images.table(bytes(slot_a))
 
 
 def verdict(out, want):

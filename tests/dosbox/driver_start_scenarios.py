@@ -70,8 +70,7 @@ def too_large_exe():
 
 
 def scenario(tools, before, driver_files, keys, with_screen):
-    config = config_images.HEADER + config_images.record(b"Driver", b"DRIVER 1 2") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Driver", b"DRIVER 1 2"))
     files = {n: tools[n] for n in ("KEYFEED.COM", "HOSTSTUB.COM", "BADLOAD.COM", "BRINDEXT.COM")}
     files.update({"BRINDEXT.DAT": config, "AFTER/CHILD.COM": tools["CHILD.COM"]})
     files.update(driver_files)

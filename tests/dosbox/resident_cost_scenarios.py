@@ -43,8 +43,7 @@ def linked_paragraphs(build, symbol):
 
 
 def measure(build):
-    config = config_images.HEADER + config_images.record(b"Measure", b"CHILD MEM") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Measure", b"CHILD MEM"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],

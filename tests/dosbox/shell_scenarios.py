@@ -25,8 +25,7 @@ SHELL_RUNS = {"dosbox": False, "dosboxx": True}
 
 
 def bare_comspec(build):
-    config = config_images.HEADER + config_images.record(b"Shell", b"%$ /C CHILD.COM 7") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Shell", b"%$ /C CHILD.COM 7"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     # Enter picks slot A; where an error box then waits, the screen is
     # dumped and a second Enter closes it.
