@@ -543,6 +543,15 @@ def program_dir(argv, names):
     return folder
 
 
+def linked_symbols(build):
+    """{name: value} of BRINDEXT.COM's link (BRINDEXT.COM.elf): addresses, and
+    counts such as __resident_paragraphs (the whole program) and
+    __core_paragraphs (what stays while a child runs)."""
+    out = subprocess.run(["nm", str(Path(build) / "BRINDEXT.COM.elf")], capture_output=True,
+                         text=True, check=True).stdout
+    return {w[2]: int(w[0], 16) for w in (line.split() for line in out.splitlines()) if len(w) == 3}
+
+
 class Skip(Exception):
     """Raised by a case that cannot run on this machine; reported, not failed."""
 

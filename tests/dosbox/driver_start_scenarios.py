@@ -26,7 +26,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 import host_stub_scenarios  # noqa: E402
-from resident_cost_scenarios import ENVIRONMENT_MOST, linked_paragraphs  # noqa: E402
+from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
 import screen_dump  # noqa: E402
 
 SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
@@ -151,7 +151,7 @@ def main():
     try:
         tools = {n: build / n for n in names}
         tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", SCREEN_SAVER)
-        core = linked_paragraphs(build, "__core_paragraphs")
+        core = dosbox_run.linked_symbols(build)["__core_paragraphs"]
         child = {"DRIVER.COM": tools["CHILD.COM"]}
         return dosbox_run.run_cases([
             ("a driver too large for memory: the box, a clean end, the port restored",

@@ -11,7 +11,6 @@ within the goal of its world, GOAL_BYTES, which is printed beside it.
 """
 
 import struct
-import subprocess
 import sys
 from pathlib import Path
 
@@ -28,18 +27,6 @@ LARGEST_AT = 183  # in CHILD.OUT
 ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64}
 # What a child may go without, per world: DOSBox-X's environment is larger.
 GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096}
-
-
-def linked_paragraphs(build, symbol):
-    """A count of paragraphs from BRINDEXT.COM's link: __resident_paragraphs
-    (the whole program) or __core_paragraphs (what stays while a child runs)."""
-    out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
-                         text=True, check=True).stdout
-    for line in out.splitlines():
-        words = line.split()
-        if words[-1:] == [symbol]:
-            return int(words[0], 16)
-    raise ValueError("no %s in BRINDEXT.COM.elf" % symbol)
 
 
 def measure(build):
@@ -59,7 +46,7 @@ def measure(build):
     except (OSError, struct.error) as why:
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
-    resident = linked_paragraphs(build, "__core_paragraphs")
+    resident = dosbox_run.linked_symbols(build)["__core_paragraphs"]
     world = dosbox_run.default_world
     print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
           "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at "

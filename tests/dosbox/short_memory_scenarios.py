@@ -21,7 +21,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
-from resident_cost_scenarios import linked_paragraphs  # noqa: E402
 
 DATA = Path(__file__).resolve().parent.parent / "scenarios" / "data"
 # KEYFEED dumps the screen at each marker that a program's INT 16h reaches,
@@ -168,7 +167,7 @@ def key_file(keys):
 
 class Setting:
     def __init__(self, build, transfer):
-        self.need = linked_paragraphs(build, "__resident_paragraphs")
+        self.need = dosbox_run.linked_symbols(build)["__resident_paragraphs"]
         files = {n: build / n for n in ("BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM")}
         self.before = ["Y:\\BLANK.COM", "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
         if transfer:
