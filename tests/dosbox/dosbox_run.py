@@ -94,6 +94,9 @@ DEFAULT_SETTINGS = {
     "ipx": {"ipx": "false"},
 }
 
+# For `settings`: both COM ports there, for a stand-in host or a driver.
+SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+
 RUNNER_DRIVE = "Y"
 # DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
 WORLDS = ("dosbox", "dosboxx")

@@ -29,7 +29,6 @@ import host_stub_scenarios  # noqa: E402
 from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
 import screen_dump  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 MARKER = 0xFFFF
 EXIT_NOTHING_STARTED = 2
@@ -80,7 +79,7 @@ def scenario(tools, before, driver_files, keys, with_screen):
         files["SCRSAVE.COM"] = tools["SCRSAVE.COM"]
         commands.append("SCRSAVE.COM")
     commands += ["CD AFTER", "CHILD.COM"]
-    return dosbox_run.run(commands, files=files, settings=SERIAL, timeout_s=30,
+    return dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                           runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
 
 

@@ -18,7 +18,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
 # The environment's paragraphs at most: a few hundred bytes of strings here
@@ -34,7 +33,8 @@ def measure(build):
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
-                       files=dict(tools, **{"BRINDEXT.DAT": config}), settings=SERIAL,
+                       files=dict(tools, **{"BRINDEXT.DAT": config}),
+                       settings=dosbox_run.SERIAL_PORTS,
                        runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
     if r.problem():
         return r.problem(), r

@@ -17,7 +17,6 @@ import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 import screen_dump  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 SNAP = 0xFFFF
 # Whether the shell ran CHILD.COM, by world.
@@ -32,7 +31,7 @@ def bare_comspec(build):
     r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "BRINDEXT.COM /U"],
                        files=dict(tools, **{"BRINDEXT.DAT": config}), env={"COMSPEC": ""},
-                       settings=SERIAL, timeout_s=30,
+                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                        runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
     if r.problem():
         return r.problem(), r

@@ -179,7 +179,7 @@ class Setting:
         else:
             files["BRINDEXT.DAT"] = DATA / "lettered.dat"
         self.before += ["TYPE Y:\\SCREEN.TXT", "Y:\\READKEY.COM"]
-        serial = {"serial": {"serial1": "dummy", "serial2": "dummy"}} if transfer else None
+        serial = dosbox_run.SERIAL_PORTS if transfer else None
         self.options = dict(files=files, timeout_s=40, settings=serial, runner_files={
             "BLANK.COM": dosbox_run.BLANK, "PEEK.COM": PEEK, "READKEY.COM": READKEY,
             "SCREEN.TXT": (DATA / "session.txt").read_bytes(), "KEYS.BIN": key_file([])})

@@ -23,7 +23,6 @@ import dosbox_run  # noqa: E402
 import scenario_file  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 MARGIN = 256
 
 
@@ -45,7 +44,7 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
     files.update(extra_files)
     commands = ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"] + extra_commands + [
         "MEMDUMP.COM %04X %04X" % (start, end), ("BRINDEXT.COM " + tail).strip()]
-    r = dosbox_run.run(commands, files=files, settings=SERIAL, timeout_s=30,
+    r = dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                        runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
     if r.problem():
         return r.problem(), r, None
