@@ -206,10 +206,18 @@ class Setting:
         block = self.free.block - self.free.overhead - 64 * self.free.loadfix_kib(kib)
         return block, block - self.need - 1
 
-    def run(self, kib, keys, program):
+    def run(self, kib, m, program):
+        """`program` on the model's keys in a block of kib KiB: why the block
+        or the screens are not the model's (None when they are), and the run."""
         options = dict(self.options)
-        options["runner_files"] = dict(options["runner_files"], **{"KEYS.BIN": key_file(keys)})
-        return dosbox_run.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
+        options["runner_files"] = dict(options["runner_files"], **{"KEYS.BIN": key_file(m.keys)})
+        r, got = dosbox_run.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
+        if r.problem():
+            return r.problem(), r
+        block, _ = self.free_in(kib)
+        if got != block:
+            return "block %s paragraphs, want %d" % (got, block), r
+        return expect_screens(r, m), r
 
 
 def dumps(r, count):
@@ -242,14 +250,9 @@ def expect_screens(r, m):
 
 def setup_case(setting, kib):
     def check():
-        block, free = setting.free_in(kib)
+        _, free = setting.free_in(kib)
         m = setup_model(setting.holes, free)
-        r, got = setting.run(kib, m.keys, "BRINDEXT.COM")
-        if r.problem():
-            return r.problem(), r
-        if got != block:
-            return "block %s paragraphs, want %d" % (got, block), r
-        why = expect_screens(r, m)
+        why, r = setting.run(kib, m, "BRINDEXT.COM")
         if not why and r.exit_codes[-2] != 0:
             why = "exit code %s" % r.exit_codes[-2]
         if not why and (r.workdir / "c" / "BRINDEXT.DAT").read_bytes() != (DATA / "lettered.dat").read_bytes():
@@ -265,14 +268,9 @@ def setup_case(setting, kib):
 
 def transfer_case(setting, kib):
     def check():
-        block, free = setting.free_in(kib)
+        _, free = setting.free_in(kib)
         m, held = transfer_model(setting.holes, free)
-        r, got = setting.run(kib, m.keys, "BRINDEXT.COM /U")
-        if r.problem():
-            return r.problem(), r
-        if got != block:
-            return "block %s paragraphs, want %d" % (got, block), r
-        why = expect_screens(r, m)
+        why, r = setting.run(kib, m, "BRINDEXT.COM /U")
         record = r.workdir / "c" / "CHILD.OUT"
         if not why and held is None and record.exists():
             why = "the driver ran"
