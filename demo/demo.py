@@ -68,7 +68,7 @@ def demo_bat():
 
 
 def config():
-    return images.HEADER + b"".join(PROTOCOLS) + images.DEFAULT_RECORD * (15 - len(PROTOCOLS))
+    return images.table(*PROTOCOLS)
 
 
 def files(build):

@@ -22,15 +22,20 @@ def record(name, send=b"", receive=b"", friendly=b"N", send_flags=b"YN",
 DEFAULT_RECORD = record(b"       (Not defined)")
 
 
+def table(*records):
+    """A whole file: the header, `records` from slot A on, then defaults."""
+    assert len(records) <= 15
+    return HEADER + b"".join(records) + DEFAULT_RECORD * (15 - len(records))
+
+
 def defaults():
-    return HEADER + DEFAULT_RECORD * 15
+    return table()
 
 
 def lettered():
     """A valid file whose 15 records tell their slots apart."""
-    return HEADER + b"".join(
-        record(b"Protocol " + bytes([c]), b"SEND " + bytes([c]), b"RECV " + bytes([c]))
-        for c in b"ABCDEFGHIJKLMNO")
+    return table(*(record(b"Protocol " + bytes([c]), b"SEND " + bytes([c]), b"RECV " + bytes([c]))
+                   for c in b"ABCDEFGHIJKLMNO"))
 
 
 def with_name(image, slot, name):

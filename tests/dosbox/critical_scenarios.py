@@ -23,7 +23,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 PROGRAMS = ("BRINDEXT.COM", "KEYFEED.COM", "CRITREC.COM", "HOSTSTUB.COM", "CRIT24.COM")
 
@@ -38,7 +37,7 @@ MASK_BITS = ["no CRITREC", "AH on return", "BX", "CX", "DX", "SI", "DI", "BP", "
 def configuration():
     slot_a = bytearray(config_images.record(b"Critical error child", b"CRIT24"))
     slot_a[141] = ord("Y")  # send.global_allowed: no file-name check
-    return config_images.HEADER + bytes(slot_a) + config_images.DEFAULT_RECORD * 14
+    return config_images.table(bytes(slot_a))
 
 
 def verdict(out, want):
@@ -69,7 +68,7 @@ def scenario(build, commands, want):
                            files={"BRINDEXT.DAT": configuration(), "CRIT24.COM": build / "CRIT24.COM"},
                            mounts={"D": programs},
                            runner_files={"KEYS.BIN": struct.pack("<H", ENTER)},
-                           settings=SERIAL, timeout_s=30)
+                           settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
     finally:
         shutil.rmtree(programs, ignore_errors=True)
     if r.problem():

@@ -94,6 +94,9 @@ DEFAULT_SETTINGS = {
     "ipx": {"ipx": "false"},
 }
 
+# For `settings`: both COM ports there, for a stand-in host or a driver.
+SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+
 RUNNER_DRIVE = "Y"
 # DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
 WORLDS = ("dosbox", "dosboxx")
@@ -541,6 +544,15 @@ def program_dir(argv, names):
             print("FAIL: no %s in %s" % (name, folder))
             sys.exit(1)
     return folder
+
+
+def linked_symbols(build):
+    """{name: value} of BRINDEXT.COM's link (BRINDEXT.COM.elf): addresses, and
+    counts such as __resident_paragraphs (the whole program) and
+    __core_paragraphs (what stays while a child runs)."""
+    out = subprocess.run(["nm", str(Path(build) / "BRINDEXT.COM.elf")], capture_output=True,
+                         text=True, check=True).stdout
+    return {w[2]: int(w[0], 16) for w in (line.split() for line in out.splitlines()) if len(w) == 3}
 
 
 class Skip(Exception):

@@ -26,10 +26,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 import host_stub_scenarios  # noqa: E402
-from resident_cost_scenarios import ENVIRONMENT_MOST, linked_paragraphs  # noqa: E402
+from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
 import screen_dump  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 MARKER = 0xFFFF
 EXIT_NOTHING_STARTED = 2
@@ -70,8 +69,7 @@ def too_large_exe():
 
 
 def scenario(tools, before, driver_files, keys, with_screen):
-    config = config_images.HEADER + config_images.record(b"Driver", b"DRIVER 1 2") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Driver", b"DRIVER 1 2"))
     files = {n: tools[n] for n in ("KEYFEED.COM", "HOSTSTUB.COM", "BADLOAD.COM", "BRINDEXT.COM")}
     files.update({"BRINDEXT.DAT": config, "AFTER/CHILD.COM": tools["CHILD.COM"]})
     files.update(driver_files)
@@ -81,7 +79,7 @@ def scenario(tools, before, driver_files, keys, with_screen):
         files["SCRSAVE.COM"] = tools["SCRSAVE.COM"]
         commands.append("SCRSAVE.COM")
     commands += ["CD AFTER", "CHILD.COM"]
-    return dosbox_run.run(commands, files=files, settings=SERIAL, timeout_s=30,
+    return dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                           runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
 
 
@@ -152,7 +150,7 @@ def main():
     try:
         tools = {n: build / n for n in names}
         tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", SCREEN_SAVER)
-        core = linked_paragraphs(build, "__core_paragraphs")
+        core = dosbox_run.linked_symbols(build)["__core_paragraphs"]
         child = {"DRIVER.COM": tools["CHILD.COM"]}
         return dosbox_run.run_cases([
             ("a driver too large for memory: the box, a clean end, the port restored",

@@ -21,7 +21,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 
 SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 KEYS = [0x1E61, 0x011B]
 
 
@@ -171,7 +170,7 @@ def host_case(tools, tail, digit, bad):
                         "HOSTPROB.COM " + digit],
                        files={n: tools[n] for n in ("KEYFEED.COM", "HOSTSTUB.COM", "HOSTPROB.COM")},
                        runner_files={"KEYS.BIN": struct.pack("<%dH" % len(KEYS), *KEYS)},
-                       settings=SERIAL, timeout_s=30)
+                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0, 0, 0]:
@@ -198,7 +197,7 @@ def child_case(tools):
                         "CD SUB", "C:\\CHILD.COM"],
                        files={"HOSTSTUB.COM": tools["HOSTSTUB.COM"],
                               "CHILD.COM": tools["CHILD.COM"], "SUB/KEEP.TXT": b""},
-                       settings=SERIAL, timeout_s=30)
+                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     codes = [r.exit_codes[i] for i in (0, 1, 3)]
@@ -238,7 +237,7 @@ def child_case(tools):
 
 def register_case(tools):
     r = dosbox_run.run(["REGPROB.COM"], files={"REGPROB.COM": tools["REGPROB.COM"]},
-                       settings=SERIAL, timeout_s=30)
+                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     got = list((r.folder / "PROBE.OUT").read_bytes())

@@ -15,7 +15,6 @@ import dosbox_run  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 MEMBERS = {"BRINDEXT.COM", "BRINDEXT.TXT", "FILE_ID.DIZ", "DEMO/DEMO.BAT", "DEMO/BRINDEXT.DAT",
            "DEMO/HOSTSTUB.COM", "DEMO/DEMODRV.COM", "DEMO/HELLO.TXT", "DEMO/NOTES.TXT",
            "DEMO/REPORT.DOC"}
@@ -66,7 +65,7 @@ def run_demo(build):
         unpacked = {name: archive.read(name) for name in archive.namelist()}
     keys = scenario_file.parse_keys('"a", "HELLO.TXT", Enter, snap, Enter')
     r = dosbox_run.run(["CD DEMO", "CALL DEMO.BAT", "Y:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM /U"],
-                       files=unpacked, settings=SERIAL, timeout_s=60,
+                       files=unpacked, settings=dosbox_run.SERIAL_PORTS, timeout_s=60,
                        runner_files={"KEYS.BIN": scenario_file.key_bytes(keys),
                                      "KEYFEED.COM": (build / "KEYFEED.COM").read_bytes()})
     if r.problem():

@@ -11,7 +11,6 @@ within the goal of its world, GOAL_BYTES, which is printed beside it.
 """
 
 import struct
-import subprocess
 import sys
 from pathlib import Path
 
@@ -19,7 +18,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
 # The environment's paragraphs at most: a few hundred bytes of strings here
@@ -30,25 +28,13 @@ ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64}
 GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096}
 
 
-def linked_paragraphs(build, symbol):
-    """A count of paragraphs from BRINDEXT.COM's link: __resident_paragraphs
-    (the whole program) or __core_paragraphs (what stays while a child runs)."""
-    out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
-                         text=True, check=True).stdout
-    for line in out.splitlines():
-        words = line.split()
-        if words[-1:] == [symbol]:
-            return int(words[0], 16)
-    raise ValueError("no %s in BRINDEXT.COM.elf" % symbol)
-
-
 def measure(build):
-    config = config_images.HEADER + config_images.record(b"Measure", b"CHILD MEM") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Measure", b"CHILD MEM"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
-                       files=dict(tools, **{"BRINDEXT.DAT": config}), settings=SERIAL,
+                       files=dict(tools, **{"BRINDEXT.DAT": config}),
+                       settings=dosbox_run.SERIAL_PORTS,
                        runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
     if r.problem():
         return r.problem(), r
@@ -60,7 +46,7 @@ def measure(build):
     except (OSError, struct.error) as why:
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
-    resident = linked_paragraphs(build, "__core_paragraphs")
+    resident = dosbox_run.linked_symbols(build)["__core_paragraphs"]
     world = dosbox_run.default_world
     print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
           "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at "

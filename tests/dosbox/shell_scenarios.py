@@ -17,7 +17,6 @@ import config_images  # noqa: E402
 import dosbox_run  # noqa: E402
 import screen_dump  # noqa: E402
 
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 ENTER = 0x1C0D
 SNAP = 0xFFFF
 # Whether the shell ran CHILD.COM, by world.
@@ -25,15 +24,14 @@ SHELL_RUNS = {"dosbox": False, "dosboxx": True}
 
 
 def bare_comspec(build):
-    config = config_images.HEADER + config_images.record(b"Shell", b"%$ /C CHILD.COM 7") \
-        + config_images.DEFAULT_RECORD * 14
+    config = config_images.table(config_images.record(b"Shell", b"%$ /C CHILD.COM 7"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     # Enter picks slot A; where an error box then waits, the screen is
     # dumped and a second Enter closes it.
     r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "BRINDEXT.COM /U"],
                        files=dict(tools, **{"BRINDEXT.DAT": config}), env={"COMSPEC": ""},
-                       settings=SERIAL, timeout_s=30,
+                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                        runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
     if r.problem():
         return r.problem(), r

@@ -21,7 +21,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
-from resident_cost_scenarios import linked_paragraphs  # noqa: E402
 
 DATA = Path(__file__).resolve().parent.parent / "scenarios" / "data"
 # KEYFEED dumps the screen at each marker that a program's INT 16h reaches,
@@ -168,7 +167,7 @@ def key_file(keys):
 
 class Setting:
     def __init__(self, build, transfer):
-        self.need = linked_paragraphs(build, "__resident_paragraphs")
+        self.need = dosbox_run.linked_symbols(build)["__resident_paragraphs"]
         files = {n: build / n for n in ("BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM")}
         self.before = ["Y:\\BLANK.COM", "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
         if transfer:
@@ -180,7 +179,7 @@ class Setting:
         else:
             files["BRINDEXT.DAT"] = DATA / "lettered.dat"
         self.before += ["TYPE Y:\\SCREEN.TXT", "Y:\\READKEY.COM"]
-        serial = {"serial": {"serial1": "dummy", "serial2": "dummy"}} if transfer else None
+        serial = dosbox_run.SERIAL_PORTS if transfer else None
         self.options = dict(files=files, timeout_s=40, settings=serial, runner_files={
             "BLANK.COM": dosbox_run.BLANK, "PEEK.COM": PEEK, "READKEY.COM": READKEY,
             "SCREEN.TXT": (DATA / "session.txt").read_bytes(), "KEYS.BIN": key_file([])})
@@ -207,10 +206,18 @@ class Setting:
         block = self.free.block - self.free.overhead - 64 * self.free.loadfix_kib(kib)
         return block, block - self.need - 1
 
-    def run(self, kib, keys, program):
+    def run(self, kib, m, program):
+        """`program` on the model's keys in a block of kib KiB: why the block
+        or the screens are not the model's (None when they are), and the run."""
         options = dict(self.options)
-        options["runner_files"] = dict(options["runner_files"], **{"KEYS.BIN": key_file(keys)})
-        return dosbox_run.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
+        options["runner_files"] = dict(options["runner_files"], **{"KEYS.BIN": key_file(m.keys)})
+        r, got = dosbox_run.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
+        if r.problem():
+            return r.problem(), r
+        block, _ = self.free_in(kib)
+        if got != block:
+            return "block %s paragraphs, want %d" % (got, block), r
+        return expect_screens(r, m), r
 
 
 def dumps(r, count):
@@ -243,14 +250,9 @@ def expect_screens(r, m):
 
 def setup_case(setting, kib):
     def check():
-        block, free = setting.free_in(kib)
+        _, free = setting.free_in(kib)
         m = setup_model(setting.holes, free)
-        r, got = setting.run(kib, m.keys, "BRINDEXT.COM")
-        if r.problem():
-            return r.problem(), r
-        if got != block:
-            return "block %s paragraphs, want %d" % (got, block), r
-        why = expect_screens(r, m)
+        why, r = setting.run(kib, m, "BRINDEXT.COM")
         if not why and r.exit_codes[-2] != 0:
             why = "exit code %s" % r.exit_codes[-2]
         if not why and (r.workdir / "c" / "BRINDEXT.DAT").read_bytes() != (DATA / "lettered.dat").read_bytes():
@@ -266,14 +268,9 @@ def setup_case(setting, kib):
 
 def transfer_case(setting, kib):
     def check():
-        block, free = setting.free_in(kib)
+        _, free = setting.free_in(kib)
         m, held = transfer_model(setting.holes, free)
-        r, got = setting.run(kib, m.keys, "BRINDEXT.COM /U")
-        if r.problem():
-            return r.problem(), r
-        if got != block:
-            return "block %s paragraphs, want %d" % (got, block), r
-        why = expect_screens(r, m)
+        why, r = setting.run(kib, m, "BRINDEXT.COM /U")
         record = r.workdir / "c" / "CHILD.OUT"
         if not why and held is None and record.exists():
             why = "the driver ran"

@@ -15,7 +15,6 @@ for the interrupt handlers that run on it (the host's, DOS's, the BIOS's).
 """
 
 import struct
-import subprocess
 import sys
 from pathlib import Path
 
@@ -24,14 +23,7 @@ import dosbox_run  # noqa: E402
 import scenario_file  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-SERIAL = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 MARGIN = 256
-
-
-def symbols(build):
-    out = subprocess.run(["nm", str(build / "BRINDEXT.COM.elf")], capture_output=True,
-                         text=True, check=True).stdout
-    return {w[2]: int(w[0], 16) for w in (line.split() for line in out.splitlines()) if len(w) == 3}
 
 
 def depth(region, bottom, top):
@@ -52,7 +44,7 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
     files.update(extra_files)
     commands = ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"] + extra_commands + [
         "MEMDUMP.COM %04X %04X" % (start, end), ("BRINDEXT.COM " + tail).strip()]
-    r = dosbox_run.run(commands, files=files, settings=SERIAL, timeout_s=30,
+    r = dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
                        runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
     if r.problem():
         return r.problem(), r, None
@@ -63,7 +55,7 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
 
 
 def measure(build):
-    sym = symbols(build)
+    sym = dosbox_run.linked_symbols(build)
     base = sym["__core_stack_bottom"]
     core = (0, sym["__core_stack_top"] - base)
     main = (sym["__stack_bottom"] - base, sym["__stack_top"] - base)

@@ -26,7 +26,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import config_images  # noqa: E402
 import screen_dump  # noqa: E402
-from resident_cost_scenarios import linked_paragraphs  # noqa: E402
 
 NO_HOST_LINE = b"BRINDEXT: the communications program is not loaded.\r\n"
 # The tail, its exit code, and what standard output must start with.
@@ -86,7 +85,7 @@ def old_processor(program, cpu):
 def short_memory_cases(build):
     """Blocks from the smallest that holds the file to the largest below the
     need (exit code 3), and the first whole KiB above it (a normal run)."""
-    need = linked_paragraphs(build, "__resident_paragraphs")
+    need = dosbox_run.linked_symbols(build)["__resident_paragraphs"]
     smallest = math.ceil(((build / "BRINDEXT.COM").stat().st_size + 256) / 1024)
     options = dict(files={n: build / n for n in ("BRINDEXT.COM", "KEYFEED.COM")},
                    runner_files={"KEYS.BIN": SNAP_ONLY, "BLANK.COM": dosbox_run.BLANK,

@@ -38,8 +38,7 @@ def transfer_image():
         images.record(b"Unfriendly", scramble, friendly=b"N"),
         images.record(b"Friendly", scramble, friendly=b"Y"),
     ]
-    slots += [images.DEFAULT_RECORD] * (15 - len(slots))
-    return images.HEADER + b"".join(slots)
+    return images.table(*slots)
 
 
 def main(argv):

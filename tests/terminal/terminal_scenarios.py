@@ -506,6 +506,15 @@ def case_resize(build, workdir):
         pane.close()
 
 
+def left_alone(pane, folder, files):
+    """What brindext left wrong in the terminal once it ended, and the
+    folder, which must still hold `files` and nothing else."""
+    out = pane.restored_problems()
+    if folder_files(folder) != files:
+        out.append("the folder changed: %s" % sorted(folder_files(folder)))
+    return out
+
+
 def fixture():
     return {"BRINDEXT.DAT": (SCENARIOS / "data" / "lettered.dat").read_bytes()}
 
@@ -526,9 +535,7 @@ def case_signal(build, workdir):
             return out + ["still running after SIGTERM"]
         if pane.exit_code() != 128 + 15:
             out.append("exit %s, want %d" % (pane.exit_code(), 128 + 15))
-        out += pane.restored_problems()
-        if folder_files(folder) != files:
-            out.append("the folder changed: %s" % sorted(folder_files(folder)))
+        out += left_alone(pane, folder, files)
         return out
     finally:
         pane.close()
@@ -594,9 +601,7 @@ def case_fault(build, workdir):
         want = "brindext: the simulated PC stopped: fault injected at DOS function 5Ah"
         if err_text(pane) != want:
             out.append("message %r, want %r" % (err_text(pane), want))
-        out += pane.restored_problems()
-        if folder_files(folder) != files:
-            out.append("the folder changed: %s" % sorted(folder_files(folder)))
+        out += left_alone(pane, folder, files)
         return out
     finally:
         pane.close()
@@ -621,9 +626,7 @@ def case_standard_output(build, workdir):
             if not printed.startswith(want) or "\r" in printed or \
                     (code == 1 and printed != want):
                 out.append("%s: printed %r, want %r" % (args[0], printed[:80], want))
-            out += pane.restored_problems()
-            if folder_files(folder) != files:
-                out.append("%s: the folder changed" % args[0])
+            out += ["%s: %s" % (args[0], why) for why in left_alone(pane, folder, files)]
         finally:
             pane.close()
     return out
