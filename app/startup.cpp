@@ -21,7 +21,7 @@ using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
 constexpr char usage_text[] =
-    "BRINDEXT: external file-transfer protocols for the communications program.\r\n"
+    "BRINDEXT " BRINDEXT_VERSION ": external file-transfer protocols for the communications program.\r\n"
     "\r\n"
     "  BRINDEXT       setup: edit the protocols A to O, kept in BRINDEXT.DAT\r\n"
     "  BRINDEXT /U    upload with a protocol's send command\r\n"

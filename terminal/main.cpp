@@ -207,6 +207,10 @@ int main(int argc, char** argv)
         fputs(terminal::usage_text, stdout);
         return 0;
     }
+    if (options.version) {
+        fputs(terminal::version_text, stdout);
+        return 0;
+    }
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(options.folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) {

@@ -39,7 +39,7 @@ char upper(char c)
 const char usage_text[] =
     "usage: brindext [--folder DIR] [--host COMn:BAUD,DPS] [OPTIONS]\n"
     "\n"
-    "Runs BRINDEXT on a simulated PC in this terminal.\n"
+    "Runs BRINDEXT " BRINDEXT_VERSION " on a simulated PC in this terminal.\n"
     "  --folder DIR   drive C: and the current directory (default: here); BRINDEXT.DAT\n"
     "                 is found, read and saved there\n"
     "  --host COMn:BAUD,DPS\n"
@@ -48,12 +48,15 @@ const char usage_text[] =
     "                 started, and the program and command tail it would get are\n"
     "                 printed when BRINDEXT ends\n"
     "  --help         this text\n"
+    "  --version      the version, BRINDEXT's as well\n"
     "  OPTIONS        BRINDEXT's own: /B monochrome, /U upload, /D download, /? its\n"
     "                 usage (what it prints on DOS's standard output comes here)\n"
     "\n"
     "Ctrl-C, SIGTERM or SIGHUP end the program at once without saving.\n"
     "NO_COLOR, or a terminal without colours, gives the monochrome display.\n"
     "For tests: --sim-fault HH makes the first call of DOS function HH a fault.\n";
+
+const char version_text[] = "brindext " BRINDEXT_VERSION "\n";
 
 bool parse_host(std::string_view text, HostSettings& host, std::string& error)
 {
@@ -127,6 +130,8 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
             own_options = false;
         } else if (own_options && arg == "--help") {
             options.help = true;
+        } else if (own_options && arg == "--version") {
+            options.version = true;
         } else if (own_options && arg == "--folder") {
             if (!has_value) {
                 error = "--folder needs a directory";

@@ -23,6 +23,7 @@ struct Options {
     HostSettings host;
     std::string tail;         // as the PSP holds it: " /U" for `brindext /U`
     bool help = false;
+    bool version = false;
     int fault_function = -1;  // --sim-fault: the DOS function that faults
 };
 
@@ -35,5 +36,6 @@ std::string host_text(char port_digit, uint16_t divisor, uint8_t line_control);
 bool parse_command_line(int argc, const char* const* argv, Options& options, std::string& error);
 
 extern const char usage_text[];
+extern const char version_text[];
 
 }  // namespace terminal

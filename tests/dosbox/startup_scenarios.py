@@ -23,14 +23,17 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import dosbox_run  # noqa: E402
+import release  # noqa: E402
 import config_images  # noqa: E402
 import screen_dump  # noqa: E402
 
 NO_HOST_LINE = b"BRINDEXT: the communications program is not loaded.\r\n"
+USAGE = object()  # the usage's first words, which name the build's version
 # The tail, its exit code, and what standard output must start with.
 TAILS = [("/U", 1, NO_HOST_LINE), ("/D", 1, NO_HOST_LINE), ("/U /B", 1, NO_HOST_LINE),
-         ("/D/B", 1, NO_HOST_LINE), ("/?", 0, b"BRINDEXT: "), ("/D /?", 0, b"BRINDEXT: ")]
+         ("/D/B", 1, NO_HOST_LINE), ("/?", 0, USAGE), ("/D /?", 0, USAGE)]
 # PEEK.COM asks INT 16h whether a key waits, so that KEYFEED dumps the
 # screen: mov ah,01h / int 16h / mov ax,4C00h / int 21h
 PEEK = bytes.fromhex("b401cd16b8004ccd21")
@@ -39,8 +42,10 @@ BLANK_SCREEN = screen_dump.Screen(b"\x20\x07" * 2000 + b"\x00\x00")
 
 
 def cases(program):
+    usage = b"BRINDEXT %s: external file-transfer protocols" % release.build_version(program.parent).encode()
     for with_config in (False, True):
         for tail, code, output in TAILS:
+            output = usage if output is USAGE else output
             files = {"BRINDEXT.COM": program}
             if with_config:
                 files["BRINDEXT.DAT"] = config_images.defaults()

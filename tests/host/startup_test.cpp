@@ -126,6 +126,7 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
         app::start();
         EXPECT_EQ(sim::exit_code(), 0) << tail;
         const std::string& out = sim::standard_output();
+        EXPECT_EQ(out.rfind("BRINDEXT " BRINDEXT_VERSION ": external", 0), 0u) << tail << ": " << out;
         for (const char* says : {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
                                  "0 setup ended or a driver was started", "1 the communications",
                                  "2 no driver was started", "3 not enough memory", "4 a processor"}) {

@@ -32,7 +32,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "dosbox"))
+sys.path.insert(0, str(HERE.parents[1] / "scripts"))
 import dosbox_run  # noqa: E402
+import release  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -613,7 +615,7 @@ def case_standard_output(build, workdir):
     for /U without --host; with their exit codes, the folder untouched."""
     out = []
     for n, (args, code, want) in enumerate((
-            (["/?"], 0, "BRINDEXT: external file-transfer protocols"),
+            (["/?"], 0, "BRINDEXT %s: external file-transfer protocols" % release.build_version(build)),
             (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"))):
         files = fixture()
         run_dir = workdir / str(n)
@@ -671,6 +673,20 @@ def check_bad_host(build, value, want):
         return "exit %d, stderr %r; want 2 and one line with %r" % (p.returncode, p.stderr, want)
     return None
 
+
+def check_version(build):
+    """--version prints the build's version alone; --help names it too."""
+    version = release.build_version(build)
+    out = []
+    for option, want in (("--version", "brindext %s\n" % version),
+                         ("--help", "Runs BRINDEXT %s on a simulated PC" % version)):
+        p = subprocess.run([str(build / "brindext"), option], capture_output=True, text=True, timeout=20,
+                           stdin=subprocess.DEVNULL)
+        if p.returncode != 0 or p.stderr or (want not in p.stdout if option == "--help" else p.stdout != want):
+            out.append("%s: exit %d, stdout %r, stderr %r; want 0 and %r" % (
+                option, p.returncode, p.stdout[:200], p.stderr, want))
+    return "; ".join(out) or None
+
 # ---- Running ----------------------------------------------------------------------------
 
 
@@ -696,6 +712,7 @@ def main(argv):
         cases.append((name, lambda r=run: own_case(r, build, options.keep)))
     for value, want in BAD_HOSTS:
         cases.append(("--host %s" % value, lambda v=value, w=want: check_bad_host(build, v, w)))
+    cases.append(("--version and --help", lambda: check_version(build)))
     if options.names:
         cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
     return dosbox_run.run_cases(cases)
