@@ -16,10 +16,11 @@ extern config::CommandUnit chosen_command;  // the current protocol's unit for t
 extern char config_directory[80];           // with its trailing backslash
 extern launch::CommandTail command_tail;
 
-// How a run ended: DOS started the driver; no host was found (nothing was
-// shown); or the run stopped short of a driver (the user quit, a file check
-// aborted, an empty or over-long line, a program DOS could not run).
-enum class RunEnd : uint8_t { driver_started, no_host, nothing_started };
+// How a run ended: DOS started the driver; no host was found, or its port
+// runs at a speed not in the baud table (nothing was shown); or the run
+// stopped short of a driver (the user quit, a file check aborted, an empty
+// or over-long line, a program DOS could not run).
+enum class RunEnd : uint8_t { driver_started, no_host, unknown_speed, nothing_started };
 
 RunEnd run_upload();
 RunEnd run_download();

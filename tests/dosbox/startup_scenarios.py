@@ -58,13 +58,16 @@ def cases(program):
             (lambda cpu=cpu: old_processor(program, cpu))
 
 
-def check(tail, files, code, output, settings=None):
+def check(tail, files, code, output, settings=None, before=()):
+    """BRINDEXT.COM with `tail`, after the `before` commands (each ending with
+    exit code 0): its exit code, C: unchanged, and what standard output
+    starts with (all of it for the no-host line)."""
     redirected = dosbox_run.default_world == "dosbox"
     command = "BRINDEXT.COM " + tail + (" >Y:\\OUT.TXT" if redirected else "")
-    r = dosbox_run.run([command], files=files, timeout_s=20, settings=settings)
+    r = dosbox_run.run(list(before) + [command], files=files, timeout_s=20, settings=settings)
     why = r.problem()
-    if not why and r.exit_codes != [code]:
-        why = "exit code %s, want %d" % (r.exit_codes[0], code)
+    if not why and r.exit_codes != [0] * len(before) + [code]:
+        why = "exit codes %s, want %d" % (r.exit_codes, code)
     if not why and r.changes():
         why = "C: changed: " + ", ".join("%s %s" % c for c in r.changes())
     if why:
@@ -72,9 +75,9 @@ def check(tail, files, code, output, settings=None):
     if redirected:
         out = r.runner_dir / "OUT.TXT"
         printed = out.read_bytes() if out.exists() else b""
-        if not printed.startswith(output) or (output == NO_HOST_LINE and printed != output):
+        if not printed.startswith(output) or (output.endswith(b"\r\n") and printed != output):
             return "standard output %r, want %r" % (printed[:80], output), r
-    elif "run.bat\r\n" + output.decode("ascii") not in r.log:
+    elif ("\r\n" if before else "run.bat\r\n") + output.decode("ascii") not in r.log:
         return "the console does not show %r first" % output, r
     return None, r
 

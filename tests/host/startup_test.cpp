@@ -162,6 +162,34 @@ TEST_F(Speaking, NoHostPrintsOneLineAndEndsWithOne)
     }
 }
 
+TEST_F(Speaking, AHostAtAnUnknownSpeedIsNamedWithItsDivisorAndEndsWithOne)
+{
+    struct SpeedCase {
+        char port;
+        uint16_t divisor;
+        const char* line;
+    };
+    const SpeedCase cases[] = {
+        {'2', 8, "BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"},
+        {'1', 0, "BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 0).\r\n"},
+        {'1', 65535, "BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 65535).\r\n"},
+    };
+    for (const SpeedCase& c : cases) {
+        SetUp();
+        sim::place_host(c.port, sim::host_segment, 0x0200);
+        const uint16_t base = c.port == '1' ? sim::com1_base : sim::com2_base;
+        port_settings(base, 0x03, c.divisor);
+        sim::set_command_tail("/U");
+        app::start();
+        EXPECT_EQ(sim::exit_code(), 1) << c.divisor;
+        EXPECT_EQ(sim::standard_output(), c.line);
+        EXPECT_EQ(sim::divisor(base), c.divisor) << "the port as it was";
+        EXPECT_EQ(sim::port(base + 3), 0x03);
+        EXPECT_EQ(screen_bytes(), screen_before) << c.divisor;
+        EXPECT_EQ(sim::keyboard_calls(0x00) + sim::keyboard_calls(0x01), 0u);
+    }
+}
+
 struct EndCase {
     const char* send;
     std::vector<uint16_t> keys;

@@ -350,6 +350,10 @@ def transfer_problems(s, report):
     got = report.get("tail", "")
     if got != '"%s" (%d characters)' % (tail, len(tail)):
         out.append('dry run: tail %s, want "%s" (%d characters)' % (got, tail, len(tail)))
+    # No driver ran, so the port is as --host set it, speed and all.
+    port = report.get("port afterwards")
+    if port != host_option(s.host):
+        out.append("dry run: port afterwards %s, want %s" % (port, host_option(s.host)))
     return out
 
 
@@ -612,11 +616,14 @@ def case_fault(build, workdir):
 def case_standard_output(build, workdir):
     """What the program writes to DOS's standard output reaches the
     terminal's once the screen is left: the usage for /?, the no-host line
-    for /U without --host; with their exit codes, the folder untouched."""
+    for /U without --host, the line for a host at a speed BRINDEXT does not
+    know; with their exit codes, the folder untouched."""
     out = []
     for n, (args, code, want) in enumerate((
             (["/?"], 0, "BRINDEXT %s: external file-transfer protocols" % release.build_version(build)),
-            (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"))):
+            (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"),
+            (["--host", "COM2:14400,8N1", "/U"], 1,
+             "BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\n"))):
         files = fixture()
         run_dir = workdir / str(n)
         run_dir.mkdir()
@@ -625,8 +632,10 @@ def case_standard_output(build, workdir):
             if not pane.wait_end() or pane.exit_code() != code:
                 out.append("%s: exit %s, want %d" % (args[0], pane.exit_code(), code))
             printed = (run_dir / "out").read_text()
+            # With --host the dry run's report follows, the port untouched.
+            rest = "port afterwards: COM2:14400,8N1\n" if "--host" in args else ""
             if not printed.startswith(want) or "\r" in printed or \
-                    (code == 1 and printed != want):
+                    (code == 1 and not (printed == want if not rest else printed.endswith(rest))):
                 out.append("%s: printed %r, want %r" % (args[0], printed[:80], want))
             out += ["%s: %s" % (args[0], why) for why in left_alone(pane, folder, files)]
         finally:
