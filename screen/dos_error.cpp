@@ -1,6 +1,7 @@
 #include "screen/dos_error.h"
 
 #include "keyboard/keyboard.h"
+#include "platform/text.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -28,6 +29,7 @@ inline constexpr char error_16[] = "Attempt to remove current directory\r\n";
 inline constexpr char error_17[] = "Not same device\r\n";
 inline constexpr char error_18[] = "No more files to be found\r\n";
 inline constexpr char prompt[] = "       Press any key to continue";
+inline constexpr char cut_mark[] = "...";
 
 struct ErrorText {
     const char* text;
@@ -48,13 +50,36 @@ static_assert(sizeof(dos_error_texts) / sizeof(dos_error_texts[0]) == 18);
 // The longest text, with the box's indent, stays inside the frame.
 static_assert(17 + sizeof(error_9) - 3 <= 64);
 
+// The box's top frame line, its corners at columns 15 and 65: the name
+// from column 17 with a blank either side, so that frame cells stay at
+// both ends.
+constexpr uint8_t frame_row = 10;
+constexpr uint8_t name_column = 17;
+constexpr uint16_t name_most = 65 - 1 - 1 - name_column - 1;
+
+void draw_name(const char* name)
+{
+    uint16_t length = text::length(name);
+    window_state.cursor_row = frame_row;
+    window_state.cursor_col = name_column;
+    print_blanks(1);
+    if (length > name_most) {
+        constexpr uint16_t kept = name_most - (sizeof cut_mark - 1);
+        print_literal(platform::far_of(cut_mark), sizeof cut_mark - 1);
+        name += length - kept;
+        length = kept;
+    }
+    print_literal(platform::far_of_bytes(name, length), length);
+    print_blanks(1);
+}
+
 // Set while the box is up: a failed allocation for its own window must not
 // ask for the box again.
 bool box_showing = false;
 
 }  // namespace
 
-void show_dos_error(uint8_t code)
+void show_dos_error(uint8_t code, const char* name)
 {
     if (box_showing) {
         return;
@@ -67,6 +92,9 @@ void show_dos_error(uint8_t code)
         return;
     }
     draw_frame();
+    if (name != nullptr) {
+        draw_name(name);
+    }
     window_state.cursor_row = 11;
     window_state.cursor_col = 17;
     if (code >= 1 && code <= 18) {
