@@ -126,6 +126,16 @@ void load_config()
     platform::dos_close(opened.value);
 }
 
+void reset_slot(uint8_t slot)
+{
+    ProtocolRecord& record = protocol_table[slot];
+    memset(&record, 0, sizeof record);
+    memcpy(record.name, default_name, sizeof default_name);
+    record.friendly = default_record.friendly;
+    record.send.name_required = record.receive.name_required = default_record.send.name_required;
+    record.send.global_allowed = record.receive.global_allowed = default_record.send.global_allowed;
+}
+
 void save_config()
 {
     if (found_file_unreadable) {

@@ -32,6 +32,9 @@ extern const char* config_path;
 
 // Fills the table from the file, or with defaults. Shows nothing.
 void load_config();
+// Puts one slot of the table back to the record it holds until a file
+// supplies one.
+void reset_slot(uint8_t slot);
 // Writes header and table to config_path without ever leaving a damaged
 // file behind: a failure keeps the old file as it was. Shows nothing.
 void save_config();

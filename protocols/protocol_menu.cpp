@@ -2,6 +2,8 @@
 
 #include "config/config_file.h"
 #include "dialogs/menu.h"
+#include "dialogs/question.h"
+#include "platform/text.h"
 #include "screen/window.h"
 
 namespace protocols {
@@ -10,6 +12,7 @@ namespace {
 
 constexpr screen::WindowSpec menu_bounds{2, 0, 22, 32, {}};
 constexpr screen::WindowSpec help_bounds{18, 33, 22, 79, {}};
+constexpr screen::WindowSpec clear_question_bounds{10, 4, 13, 38, {}};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -52,8 +55,13 @@ static_assert(dialogs::neighbours_in_range(protocol_menu_items));
 static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
                                       menu_bounds.right));
 
-const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
-const dialogs::MenuSpec protocol_menu = dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items);
+// The question before a slot is cleared: the slot's line as the menu has
+// it, then the question.
+inline constexpr char clear_question[] =
+    " Clear it? Press \xFF\xC2" "Y" "\xFF\xC0 or \xFF\xC2" "N" "\xFF\xC0.";
+constexpr uint16_t clear_question_size = slot_line_size + sizeof(clear_question);
+char clear_question_text[clear_question_size];
+const screen::TextBlock clear_question_block{&clear_question_window, clear_question_text, clear_question_size};
 
 void append(char*& at, const char* text)
 {
@@ -62,40 +70,70 @@ void append(char*& at, const char* text)
     }
 }
 
+// " A) " and slot A's name, inserted literally as it stands in the table,
+// at most 26 characters of it, CR LF.
+constexpr char slot_line[] = {' ', 'A', ')', ' ', screen::escape::lead, screen::escape::insert_literal, 0, 0,
+                              static_cast<char>(config::name_length), screen::control::carriage_return,
+                              screen::control::line_feed};
+static_assert(sizeof(slot_line) == slot_line_size);
+
+void append_slot_line(char*& at, uint8_t slot)
+{
+    memcpy(at, slot_line, sizeof slot_line);
+    at[1] = static_cast<char>(at[1] + slot);
+    const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
+    at[6] = static_cast<char>(name.offset & 0xFF);
+    at[7] = static_cast<char>(name.offset >> 8);
+    at += sizeof slot_line;
+}
+
 void build_menu_text()
 {
     char* at = protocol_menu_text;
     append(at, menu_title);
     append(at, dialogs::rule);
     for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
-        *at++ = ' ';
-        *at++ = static_cast<char>('A' + slot);
-        *at++ = ')';
-        *at++ = ' ';
-        const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
-        *at++ = screen::escape::lead;
-        *at++ = screen::escape::insert_literal;
-        *at++ = static_cast<char>(name.offset & 0xFF);
-        *at++ = static_cast<char>(name.offset >> 8);
-        *at++ = static_cast<char>(config::name_length);
-        *at++ = screen::control::carriage_return;
-        *at++ = screen::control::line_feed;
+        append_slot_line(at, slot);
     }
     append(at, dialogs::rule);
     append(at, menu_quit);
     *at = 0;
 }
 
+SlotClearing slot_clearing = SlotClearing::off;  // as choose_protocol was asked
+
+// Del on a slot of the setup menu: asked first, then the default record.
+bool clear_slot(uint8_t item)
+{
+    if (slot_clearing == SlotClearing::off || item >= config::slot_count) {
+        return false;  // transfer mode, or Quit
+    }
+    char* at = clear_question_text;
+    append_slot_line(at, item);
+    append(at, clear_question);
+    *at = 0;
+    if (!dialogs::ask_yes_no(clear_question_block)) {
+        return false;
+    }
+    config::reset_slot(item);
+    return true;
+}
+
+const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
+const dialogs::MenuSpec protocol_menu =
+    dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items, keyboard::scan::del, clear_slot);
+
 }  // namespace
 
 screen::WindowSpec protocol_menu_window = menu_bounds;
 screen::WindowSpec help_window = help_bounds;
+screen::WindowSpec clear_question_window = clear_question_bounds;
 
 const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
 
-uint8_t choose_protocol(const screen::TextBlock& help)
+uint8_t choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
 {
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
@@ -103,6 +141,7 @@ uint8_t choose_protocol(const screen::TextBlock& help)
         return choice_quit;
     }
     build_menu_text();
+    slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {

@@ -81,7 +81,7 @@ void run_setup()
     const screen::WindowMark background = screen::window_mark();
     screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
     for (;;) {
-        const uint8_t slot = choose_protocol(setup_menu_help);
+        const uint8_t slot = choose_protocol(setup_menu_help, SlotClearing::on);
         if (slot == choice_quit) {
             break;
         }

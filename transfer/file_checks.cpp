@@ -1,7 +1,7 @@
 #include "transfer/file_checks.h"
 
 #include "dialogs/line_editor.h"
-#include "keyboard/keyboard.h"
+#include "dialogs/question.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "screen/window.h"
@@ -55,20 +55,6 @@ bool is_nul_device(const char* name)
     return true;
 }
 
-// true for Y, false for N; every other key is ignored.
-bool read_yes_no()
-{
-    for (;;) {
-        const uint8_t answer = keyboard::read_key().character() & 0xDF;
-        if (answer == 'Y') {
-            return true;
-        }
-        if (answer == 'N') {
-            return false;
-        }
-    }
-}
-
 // A name that leaves no room for "\*.*" is never cut to fit: it matches
 // nothing, and the prompt that may follow starts empty.
 bool take_name(const char* name)
@@ -103,18 +89,6 @@ Outcome check_round(const char* name)
     return pick_file();
 }
 
-// A question that cannot be shown is answered N, unread.
-bool ask_yes_no(const screen::TextBlock& question)
-{
-    const screen::WindowMark mark = screen::window_mark();
-    if (!screen::show_text_block(question, true)) {
-        return false;
-    }
-    const bool yes = read_yes_no();
-    screen::close_windows_to(mark);
-    return yes;
-}
-
 // Leaves the new pattern in pattern_buffer, starting from the last one;
 // false, the check to abort, when the prompt cannot be shown.
 bool prompt_for_pattern()
@@ -146,7 +120,7 @@ Check check_download_name(const char* name)
         return Check::accept;
     }
     platform::dos_close(opened.value);
-    return ask_yes_no(overwrite_warning) ? Check::accept : Check::abort;
+    return dialogs::ask_yes_no(overwrite_warning) ? Check::accept : Check::abort;
 }
 
 // Each new pattern starts the check again, as often as the user asks for
@@ -162,7 +136,7 @@ Check check_upload_name(const char* name)
         if (outcome == Outcome::abort) {
             return Check::abort;
         }
-        if (outcome == Outcome::no_files && !ask_yes_no(no_files_question)) {
+        if (outcome == Outcome::no_files && !dialogs::ask_yes_no(no_files_question)) {
             return Check::abort;
         }
         if (!prompt_for_pattern()) {

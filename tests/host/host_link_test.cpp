@@ -8,6 +8,7 @@
 #include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "protocols/protocol_menu.h"
+#include "tests/host/keys.h"
 #include "tests/host/transfer_support.h"
 #include "transfer/host_link.h"
 
@@ -159,6 +160,18 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help), 0);
     EXPECT_EQ(sim::keyboard_calls(0x00), bios_reads);
     EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
+}
+
+// Del clears a slot only in setup mode: in transfer mode's menu it does
+// nothing, Y after it is no answer, and the table stays as it is.
+TEST_F(Transfer, DelInTheTransferMenuClearsNothing)
+{
+    strcpy(config::protocol_table[0].name, "Zmodem");
+    sim::push_keys({keys::del, 0x1559, keys::enter});
+    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help), 0);
+    EXPECT_STREQ(config::protocol_table[0].name, "Zmodem");
+    EXPECT_STREQ(config::current_protocol.name, "Zmodem");
+    EXPECT_EQ(sim::allocated_blocks(), 0);
 }
 
 struct RestoreCase {
