@@ -7,6 +7,7 @@
 #include "screen/text_block.h"
 #include "screen/window.h"
 #include "transfer/host_link.h"
+#include "transfer/preview.h"
 #include "transfer/transfer_run.h"
 #include "transfer/windows.h"
 
@@ -159,7 +160,7 @@ process::ExitCode main_routine()
     choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
-        protocols::run_setup();
+        protocols::run_setup(transfer::show_command_preview);
         break;
     case Mode::upload:
         return transfer_exit(transfer::run_upload());

@@ -60,10 +60,16 @@ struct FieldSpec {
     char* data = nullptr;  // the value the field shows and edits
 };
 
+// A form's own key (setup mode's preview): shows something over the form
+// and changes no field.
+using FormCommand = void (*)();
+
 struct FormSpec {
     const screen::TextBlock* text_block = nullptr;
     uint8_t field_count = 0;
     const FieldSpec* fields = nullptr;
+    uint8_t command_scan = 0;  // the extended key that calls `command`; 0: none
+    FormCommand command = nullptr;
 };
 
 // The number of entries of a table.
@@ -80,9 +86,11 @@ constexpr MenuSpec menu_spec(uint8_t escape_key, const screen::TextBlock& text_b
     return MenuSpec{escape_key, &text_block, count_of(items), items, command_scan, command};
 }
 
-template <size_t N> constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N])
+template <size_t N>
+constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N],
+                             uint8_t command_scan = 0, FormCommand command = nullptr)
 {
-    return FormSpec{&text_block, count_of(fields), fields};
+    return FormSpec{&text_block, count_of(fields), fields, command_scan, command};
 }
 
 // Compile-time checks for a table of entries.

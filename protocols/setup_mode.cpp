@@ -4,6 +4,7 @@
 #include "dialogs/field_editors.h"
 #include "dialogs/form.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
 #include "protocols/protocol_menu.h"
 #include "screen/window.h"
 
@@ -65,6 +66,17 @@ static_assert(dialogs::neighbours_in_range(setup_fields));
 static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
                                       form_bounds.right));
 
+// F3 in the form: what the slot's commands come to, shown by transfer
+// mode's own expansion, which start-up hands in (it lies above this layer).
+void (*command_preview)() = nullptr;
+
+void preview_commands()
+{
+    if (command_preview != nullptr) {
+        command_preview();
+    }
+}
+
 }  // namespace
 
 screen::WindowSpec setup_form_window = form_bounds;
@@ -72,12 +84,14 @@ screen::WindowSpec setup_form_window = form_bounds;
 namespace {
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
-const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_fields);
+const dialogs::FormSpec setup_form =
+    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, preview_commands);
 
 }  // namespace
 
-void run_setup()
+void run_setup(void (*preview)())
 {
+    command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
     screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
     for (;;) {

@@ -8,6 +8,8 @@ namespace protocols {
 
 extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
 
-void run_setup();
+// `preview`, when given, shows the form's slot's command lines (F3 in the
+// form); it must change nothing of the record.
+void run_setup(void (*preview)() = nullptr);
 
 }  // namespace protocols

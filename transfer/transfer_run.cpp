@@ -61,8 +61,8 @@ bool put_far_text(FarPtr s)
     return true;
 }
 
-// The directory of the configuration file with its trailing backslash;
-// the current directory when that path cannot be made.
+}  // namespace
+
 void form_config_directory()
 {
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
@@ -75,6 +75,8 @@ void form_config_directory()
     const uint16_t length = text::length(config_directory);
     config_directory[length >= name_length ? length - name_length : 0] = 0;
 }
+
+namespace {
 
 // Asks for a file name and passes it through its check. Nullptr: abort.
 const char* ask_file_name(bool with_directory)
@@ -102,7 +104,7 @@ const char* ask_file_name(bool with_directory)
     return transfer_direction == Direction::upload ? search_name : typed_name;
 }
 
-bool put_macro(char letter)
+bool put_macro(char letter, FileNames names)
 {
     const SerialState& s = serial_state;
     switch (letter) {
@@ -128,6 +130,9 @@ bool put_macro(char letter)
         return put(s.stop_bits);
     case 'F':
     case 'f': {
+        if (names == FileNames::sample) {
+            return (letter == 'F' || put_text(config_directory)) && put_text(sample_file_name);
+        }
         const char* name = ask_file_name(letter == 'f');
         return name != nullptr && put_text(name);
     }
@@ -169,7 +174,7 @@ RunEnd run_transfer(Direction direction)
 
 }  // namespace
 
-bool expand_template()
+bool expand_template(FileNames names)
 {
     text_length = 0;
     const char* const command = chosen_command.command;
@@ -184,7 +189,7 @@ bool expand_template()
         if (at + 1 >= template_size || command[at + 1] == 0) {
             break;  // a % at the end: nothing
         }
-        if (!put_macro(command[++at])) {
+        if (!put_macro(command[++at], names)) {
             return false;
         }
     }

@@ -25,9 +25,19 @@ enum class RunEnd : uint8_t { driver_started, no_host, unknown_speed, nothing_st
 RunEnd run_upload();
 RunEnd run_download();
 
+// What %F and %f give: a name the user types (and its check), or the
+// setup form's preview's sample name, sample_file_name (for %f behind
+// config_directory, as its prompt starts).
+enum class FileNames : uint8_t { asked, sample };
+inline constexpr char sample_file_name[] = "REPORT.ZIP";
+
 // Expands the chosen template into command_tail's text, asking for file
 // names where it says so. False when the run must end here: a file check
 // answered abort, or the line would not fit.
-bool expand_template();
+bool expand_template(FileNames names = FileNames::asked);
+
+// config_directory: the directory of the configuration file, with its
+// trailing backslash; the current directory when that path cannot be made.
+void form_config_directory();
 
 }  // namespace transfer
