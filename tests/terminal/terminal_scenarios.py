@@ -590,7 +590,7 @@ def case_fault(build, workdir):
     """A fault of the simulated PC as the save creates its fresh file: the
     terminal restored, the message, exit code 70, the old file intact."""
     files = fixture()
-    pane, folder = start(build, workdir, files, args=["--sim-fault", "5A"])
+    pane, folder = start(build, workdir, files, args=["--sim-fault", "5B"])
     try:
         out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
         for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
@@ -598,13 +598,50 @@ def case_fault(build, workdir):
                 break
         if not pane.wait_end() or pane.exit_code() != 70:
             out.append("exit %s, want 70" % pane.exit_code())
-        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Ah"
+        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Bh"
         if err_text(pane) != want:
             out.append("message %r, want %r" % (err_text(pane), want))
         out += left_alone(pane, folder, files)
         return out
     finally:
         pane.close()
+
+
+def case_read_only_file(build, workdir):
+    """A BRINDEXT.DAT without write permission: the edit, Quit, the box that
+    names the file and says why; N, the permission given, Quit saves (exit
+    0); in a second run Y leaves without saving (exit 5). The terminal is
+    put back and the file holds what each run left."""
+    out = []
+    lettered = fixture()["BRINDEXT.DAT"]
+    edited = bytearray(lettered)
+    edited[319 + 2 * 256:319 + 2 * 256 + 7] = b"Edited\0"
+    for n, (answer, code, want) in enumerate((("n", 0, bytes(edited)), ("y", 5, lettered))):
+        run_dir = workdir / str(n)
+        run_dir.mkdir()
+        pane, folder = start(build, run_dir, fixture())
+        data = folder / "BRINDEXT.DAT"
+        data.chmod(0o444)
+        try:
+            out += [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            for word in scenario_file.parse_keys('"c", F1, "Edited", Esc, "q"'):
+                pane.send(word)
+            rows, _ = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            box = [text[9][6:42], text[10][7:22], text[12][7:20]]
+            if box != [" The protocols could not be saved to", "C:\\BRINDEXT.DAT", "Access denied"]:
+                out.append("%s: the box shows %r" % (answer, box))
+            pane.send(0x3100 | ord(answer) if answer == "n" else 0x1500 | ord(answer))
+            if answer == "n":
+                data.chmod(0o644)
+                pane.send(0x1071)  # q
+            if not pane.wait_end() or pane.exit_code() != code:
+                out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            data.chmod(0o644)
+            out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
+        finally:
+            pane.close()
+    return out
 
 
 def case_standard_output(build, workdir):
@@ -648,6 +685,7 @@ TERMINAL_CASES = [
     ("lone Esc, Esc then q", case_escape),
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
+    ("read-only BRINDEXT.DAT: told, saved again or left", case_read_only_file),
     ("standard output: /? and /U without a host", case_standard_output),
 ]
 
