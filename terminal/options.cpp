@@ -41,7 +41,8 @@ const char usage_text[] =
     "\n"
     "Runs BRINDEXT on a simulated PC in this terminal.\n"
     "  --folder DIR   drive C: and the current directory (default: here); BRINDEXT.DAT\n"
-    "                 is found, read and saved there\n"
+    "                 is found, read and saved there. A folder that is not there\n"
+    "                 is refused, never made\n"
     "  --host COMn:BAUD,DPS\n"
     "                 a resident host on COM1 or COM2 with these settings, e.g.\n"
     "                 COM2:2400,7E1; /U and /D then run as a dry run: no driver is\n"
@@ -51,8 +52,13 @@ const char usage_text[] =
     "  OPTIONS        BRINDEXT's own: /B monochrome, /U upload, /D download, /? its\n"
     "                 usage (what it prints on DOS's standard output comes here)\n"
     "\n"
-    "Ctrl-C, SIGTERM or SIGHUP end the program at once without saving.\n"
-    "NO_COLOR, or a terminal without colours, gives the monochrome display.\n"
+    "Ctrl-C, SIGTERM or SIGHUP end the program at once without saving; Ctrl-Z\n"
+    "suspends it, and fg brings its screen back.\n"
+    "NO_COLOR, or a terminal without colours, gives the monochrome display. TERM\n"
+    "unset or unknown to terminfo is taken for an ANSI terminal of 8 colours; one\n"
+    "that cannot place the cursor (TERM=dumb) is refused.\n"
+    "The exit code is BRINDEXT's; 2 also when brindext refuses its options, the\n"
+    "folder or the terminal, 70 when the simulated PC stops, 128+N after signal N.\n"
     "For tests: --sim-fault HH makes the first call of DOS function HH a fault.\n";
 
 bool parse_host(std::string_view text, HostSettings& host, std::string& error)

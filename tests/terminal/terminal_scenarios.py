@@ -812,6 +812,63 @@ def group_continues(pane, pid):
     os.killpg(os.getpgid(pid), signal.SIGCONT)  # to the pane's job, as fg sends it
 
 
+def transfer_fixture(slot_a_send=None):
+    """transfer.dat; with slot A's send command replaced when given."""
+    data = bytearray((SCENARIOS / "data" / "transfer.dat").read_bytes())
+    if slot_a_send is not None:
+        data[319 + 28:319 + 28 + 112] = slot_a_send.ljust(112, b"\0")
+    return {"BRINDEXT.DAT": bytes(data)}
+
+
+def case_dry_run_stop(files, keys, why):
+    """A dry run that starts nothing: exit 2, and the report says why."""
+    def run(build, workdir):
+        pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, keys)
+            if not pane.wait_end() or pane.exit_code() != 2:
+                out.append("exit %s, want 2" % pane.exit_code())
+            program = dry_run_report((workdir / "out").read_text()).get("program")
+            if program != "none (BRINDEXT ran no driver: %s)" % why:
+                out.append("program: %s; want the reason %r" % (program, why))
+            return out + left_alone(pane, folder, files)
+        finally:
+            pane.close()
+    return run
+
+
+def case_setup_with_host(build, workdir):
+    """Setup mode with --host is no dry run: it prints no report."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        pane.send(0x1071)  # q
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        printed = (workdir / "out").read_text()
+        if printed:
+            out.append("printed %r after setup mode" % printed[:80])
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
+def case_no_host_hint(build, workdir):
+    """/U without --host: the program's own line, then how to try a dry run."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, args=["/U"])
+    try:
+        out = [] if pane.wait_end() and pane.exit_code() == 1 else ["exit %s, want 1" % pane.exit_code()]
+        lines = err_text(pane).splitlines()
+        if len(lines) != 1 or "--host COM2:2400,7E1" not in lines[0]:
+            out.append("stderr %r, want one line naming --host COM2:2400,7E1" % lines)
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
 TERMINAL_CASES = [
     ("TERM=screen, 8 colours", case_eight_colours),
     ("NO_COLOR", case_monochrome({"NO_COLOR": "1"})),
@@ -831,6 +888,17 @@ TERMINAL_CASES = [
     ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
     ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
     ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
+    ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
+    ("dry run: an undefined slot", case_dry_run_stop(
+        transfer_fixture(), '"h"', "the protocol's send command is empty, as in a slot not defined")),
+    ("dry run: the file name given up", case_dry_run_stop(
+        transfer_fixture(), '"c", "NOSUCH.X", Enter, "n"',
+        "no file name was settled: the prompt, the picker or a question was given up")),
+    ("dry run: a line too long", case_dry_run_stop(
+        transfer_fixture(b"XFER" + b" %$" * 30), '"a"',
+        "the command line came out longer than DOS takes (253 characters, 125 after the program)")),
+    ("setup mode with --host", case_setup_with_host),
+    ("/U without --host", case_no_host_hint),
     ("Ctrl-Z, then fg", case_suspend(ctrl_z, group_continues)),
     ("SIGTSTP, then SIGCONT", case_suspend(lambda pane, pid: os.kill(pid, signal.SIGTSTP),
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT))),
@@ -858,6 +926,50 @@ def check_bad_host(build, value, want):
         return "exit %d, stderr %r; want 2 and one line with %r" % (p.returncode, p.stderr, want)
     return None
 
+# ---- Without a terminal, and refused arguments ---------------------------------
+
+PRINTED = [
+    (["-h"], "usage: brindext"),
+    (["--help"], "usage: brindext"),
+    (["/?"], "BRINDEXT: external file-transfer protocols"),
+    (["/U", "/?"], "BRINDEXT: external file-transfer protocols"),
+]
+
+
+def check_printed(build, args, want):
+    """Printed with no terminal at all, exit 0, and the folder left as it was."""
+    with tempfile.TemporaryDirectory(prefix="brindext-print-") as folder:
+        p = subprocess.run([str(build / "brindext"), "--folder", folder] + args, capture_output=True, text=True,
+                           timeout=20, stdin=subprocess.DEVNULL, start_new_session=True, cwd=folder)
+        if p.returncode != 0 or not p.stdout.startswith(want) or p.stderr:
+            return "exit %d, stdout %r, stderr %r; want 0 and %r" % (p.returncode, p.stdout[:60], p.stderr, want)
+        if os.listdir(folder):
+            return "the folder now holds %s" % os.listdir(folder)
+    return None
+
+
+BAD_ARGUMENTS = [
+    (["--host", ""], "--host needs COMn:BAUD,DPS"),
+    (["--folder", ""], "--folder needs a directory"),
+    (["--sim-fault", ""], "--sim-fault needs a DOS function"),
+    (["--host", "COM2:" + "9" * 10000], '(10005 characters)'),
+    (["--host", "\x1b[2J\x1b[31m"], '"\\x1B[2J\\x1B[31m"'),
+    (["--" + "x" * 10000], "unknown option"),
+    (["--folder", "/no-such-folder/" + "x" * 10000], "there is no folder"),
+    (["--folder", "/dev/null"], '"/dev/null" is no folder'),
+]
+
+
+def check_refused(build, args, want):
+    """Refused before anything is drawn: exit 2, one short line on stderr."""
+    p = subprocess.run([str(build / "brindext")] + args + ["/U"], capture_output=True, text=True, timeout=20,
+                       stdin=subprocess.DEVNULL)
+    lines = p.stderr.splitlines()
+    if p.returncode != 2 or len(lines) != 1 or want not in lines[0] or len(lines[0]) > 200 or \
+            any(c < " " for c in lines[0]) or p.stdout:
+        return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
+    return None
+
 # ---- Running ----------------------------------------------------------------------------
 
 
@@ -883,6 +995,12 @@ def main(argv):
         cases.append((name, lambda r=run: own_case(r, build, options.keep)))
     for value, want in BAD_HOSTS:
         cases.append(("--host %s" % value, lambda v=value, w=want: check_bad_host(build, v, w)))
+    for args, want in PRINTED:
+        cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
+    for args, want in BAD_ARGUMENTS:
+        name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
+            "unicode_escape").decode()
+        cases.append((name, lambda a=args, w=want: check_refused(build, a, w)))
     if options.names:
         cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
     return dosbox_run.run_cases(cases)
