@@ -53,7 +53,7 @@ while [ $# -gt 0 ]; do
     --dosbox) dosbox=1 ;;
     --demo) demo=1 ;;
     --host|--folder)
-        [ $# -ge 2 ] && [ -n "$2" ] || { echo "run.sh: $1 needs a value" >&2; exit 2; }
+        if [ $# -lt 2 ] || [ -z "$2" ]; then echo "run.sh: $1 needs a value" >&2; exit 2; fi
         if [ "$1" = "--host" ]; then host=$2; else folder=$2; fi
         shift 2
         continue ;;
@@ -116,9 +116,10 @@ if [ $demo -eq 1 ]; then
     echo "The demo's folder is $folder (drive C:)."
 fi
 if [ $dosbox -eq 0 ]; then
-    # shellcheck disable=SC2086  # the options are words, as typed (no
-    # file name expansion: /? must not match a one-letter folder of /)
+    # The options are words, as typed (no file name expansion: /? must not
+    # match a one-letter folder of /).
     set -f
+    # shellcheck disable=SC2086
     exec "$built" --folder "$folder" ${host:+--host "$host"} $options
 fi
 conf=$(mktemp /tmp/brindext-run-XXXXXX.conf)
