@@ -73,10 +73,21 @@ bool has_extended_string(const unibi_term* entry, const char* name)
     return false;
 }
 
+// A capability as bytes to send: terminfo's delays ($<5>) are for the
+// library that pads, and are left out.
 std::string string_of(const unibi_term* entry, enum unibi_string which)
 {
     const char* s = unibi_get_str(entry, which);
-    return s != nullptr ? s : "";
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s) {
+        const char* end = s[0] == '$' && s[1] == '<' ? strchr(s, '>') : nullptr;
+        if (end != nullptr) {
+            s = end;
+        } else {
+            out += *s;
+        }
+    }
+    return out;
 }
 
 // Keys as typed, each one byte or a sequence, Ctrl-C and Ctrl-Z as signals.
