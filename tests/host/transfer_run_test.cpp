@@ -192,7 +192,10 @@ TEST_F(TransferRun, EachWayOutRecordsWhyNothingRan)
         {"a driver started", "XFER %C", 'Y', {enter}, transfer::Stop::none},
     };
     for (const Case& c : cases) {
-        SetUp();
+        if (&c != cases) {
+            TearDown();  // each case on a fresh PC, and no folder left behind
+            SetUp();
+        }
         write_file("C:\\COMM\\XFER.EXE", "MZ");
         define_slot_a(c.send, c.global);
         sim::push_keys(c.keys);
