@@ -20,7 +20,8 @@ uint8_t header_buffer[header_size];
 // written over; the edits of the run are lost instead.
 bool found_file_unreadable = false;
 
-// A directory path as find_on_path forms it, a file name and its NUL.
+// A directory path as find_on_path forms it (its whole result holds 80
+// bytes, so any directory part of it is shorter), a file name and its NUL.
 constexpr uint16_t companion_path_size = 80 + 13;
 
 bool read_exactly(uint16_t handle, void* buffer, uint16_t count)
@@ -188,7 +189,11 @@ uint16_t save_config()
             platform::dos_rename(old_copy, config_path);
         }
     }
-    platform::dos_delete(error == 0 ? old_copy : new_copy);
+    if (error != 0) {
+        platform::dos_delete(new_copy);
+    } else if (had_file) {
+        platform::dos_delete(old_copy);
+    }
     return error;
 }
 

@@ -385,7 +385,9 @@ TEST_F(CutOffSave, AtEveryCallTheNextStartLoadsTheOldOrTheNewTable)
             }
         }
         EXPECT_GT(old_seen, 0) << setting.what;
-        EXPECT_GT(new_seen, 0) << setting.what;
+        // Without an old file the save's last call is its rename, so no
+        // cut falls after the new table took the name.
+        EXPECT_EQ(new_seen > 0, setting.file != nullptr) << setting.what;
     }
 }
 
