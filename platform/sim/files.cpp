@@ -296,6 +296,35 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes,
     return result;
 }
 
+// 3Ch makes the file or cuts it to nothing; 5Bh fails where it is there,
+// and is exclusive on the host too, so that two programs on one folder
+// never share the file.
+DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
+{
+    if (const uint16_t error = sim::detail::enter_dos_call(function); error != 0) {
+        return DosResult{0, error};
+    }
+    if (!creatable_attributes(attributes)) {
+        return DosResult{0, dos_error::access_denied};
+    }
+    const std::optional<uint16_t> handle = free_handle();
+    if (!handle) {
+        return DosResult{0, dos_error::too_many_open_files};
+    }
+    const HostPath where = locate_entry(path);
+    if (where.error != 0) {
+        return DosResult{0, where.error};
+    }
+    const bool only_new = function == 0x5B;
+    if (only_new && where.exists) {
+        return DosResult{0, dos_error::file_exists};
+    }
+    if (where.is_directory || (where.exists && host_read_only(where.path))) {
+        return DosResult{0, dos_error::access_denied};
+    }
+    return create_at(*handle, where, attributes, only_new ? "w+bx" : "w+b");
+}
+
 }  // namespace
 
 namespace sim::detail {
@@ -466,47 +495,12 @@ namespace platform {
 
 DosResult dos_create(const char* path, uint16_t attributes)
 {
-    if (const uint16_t error = sim::detail::enter_dos_call(0x3C); error != 0) {
-        return DosResult{0, error};
-    }
-    if (!creatable_attributes(attributes)) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    const std::optional<uint16_t> handle = free_handle();
-    if (!handle) {
-        return DosResult{0, dos_error::too_many_open_files};
-    }
-    const HostPath where = locate_entry(path);
-    if (where.error != 0) {
-        return DosResult{0, where.error};
-    }
-    if (where.is_directory || (where.exists && host_read_only(where.path))) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    return create_at(*handle, where, attributes);
+    return create_file(0x3C, path, attributes);
 }
 
 DosResult dos_create_new(const char* path, uint16_t attributes)
 {
-    if (const uint16_t error = sim::detail::enter_dos_call(0x5B); error != 0) {
-        return DosResult{0, error};
-    }
-    if (!creatable_attributes(attributes)) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    const std::optional<uint16_t> handle = free_handle();
-    if (!handle) {
-        return DosResult{0, dos_error::too_many_open_files};
-    }
-    const HostPath where = locate_entry(path);
-    if (where.error != 0) {
-        return DosResult{0, where.error};
-    }
-    if (where.exists) {
-        return DosResult{0, dos_error::file_exists};
-    }
-    // Exclusive on the host too: two programs on one folder never share it.
-    return create_at(*handle, where, attributes, "w+bx");
+    return create_file(0x5B, path, attributes);
 }
 
 DosResult dos_open(const char* path, uint8_t access_mode)

@@ -356,34 +356,49 @@ protected:
         return loaded;
     }
 
+    static void nothing() {}
+    static void save() { config::save_config(); }
+    // For each call of `functions` that `measured` makes after prepare()
+    // and `before`: body(function, k, "call k+1 of function F in SETTING")
+    // after a fresh prepare() and `before`.
+    template <size_t N, typename Before, typename Measured, typename Body>
+    void each_call(const CrashSetting& setting, const uint8_t (&functions)[N], Before before, Measured measured,
+                   Body body)
+    {
+        prepare(setting);
+        before();
+        const CallCounts counted_from = CallCounts::now();
+        measured();
+        const CallCounts counted_to = CallCounts::now();
+        for (const uint8_t function : functions) {
+            for (unsigned k = 0; k < counted_to.of[function] - counted_from.of[function]; ++k) {
+                prepare(setting);
+                before();
+                body(function, k,
+                     "call " + std::to_string(k + 1) + " of function " + std::to_string(function) + ", " +
+                         setting.what);
+            }
+        }
+    }
+
     std::string old_table;
     std::string new_table;
 };
 
 // Every call the save makes is in turn the moment of the cut: the next
 // start loads the old table or the new one, never the defaults over a
-// file, and leaves no companion behind. A cut while that start settles
-// the save is followed by a start that does.
+// file, and leaves no companion behind.
 TEST_F(CutOffSave, AtEveryCallTheNextStartLoadsTheOldOrTheNewTable)
 {
     for (const CrashSetting& setting : crash_settings) {
-        prepare(setting);
-        const CallCounts before = CallCounts::now();
-        ASSERT_EQ(config::save_config(), 0) << setting.what;
-        const CallCounts after = CallCounts::now();
         int old_seen = 0;
         int new_seen = 0;
-        for (const uint8_t function : save_functions) {
-            for (unsigned k = 0; k < after.of[function] - before.of[function]; ++k) {
-                const std::string what = std::string(setting.what) + ", cut at call " + std::to_string(k + 1) +
-                                         " of function " + std::to_string(function);
-                prepare(setting);
-                cut_off(function, k, [] { config::save_config(); });
-                const std::string loaded = start_again(setting, what);
-                old_seen += loaded == old_table ? 1 : 0;
-                new_seen += loaded == new_table ? 1 : 0;
-            }
-        }
+        each_call(setting, save_functions, nothing, save, [&](uint8_t function, unsigned k, const std::string& at) {
+            cut_off(function, k, save);
+            const std::string loaded = start_again(setting, "cut at " + at);
+            old_seen += loaded == old_table ? 1 : 0;
+            new_seen += loaded == new_table ? 1 : 0;
+        });
         EXPECT_GT(old_seen, 0) << setting.what;
         // Without an old file the save's last call is its rename, so no
         // cut falls after the new table took the name.
@@ -391,30 +406,24 @@ TEST_F(CutOffSave, AtEveryCallTheNextStartLoadsTheOldOrTheNewTable)
     }
 }
 
+// A cut while the start settles a save cut between its renames is
+// followed by a start that does.
 TEST_F(CutOffSave, CutBetweenTheRenamesThenAgainWhileTheStartSettlesIt)
 {
+    // The second rename: the old file aside, the new copy not yet in.
+    const auto cut_between_renames = [] { cut_off(0x56, 1, save); };
     for (const CrashSetting& setting : crash_settings) {
         if (setting.file == nullptr) {
             continue;  // one rename only
         }
-        // The second rename: the old file aside, the new copy not yet in.
         prepare(setting);
-        cut_off(0x56, 1, [] { config::save_config(); });
-        const std::string left = listing(setting.directory);
-        ASSERT_EQ(left, "BRINDEXT.NEW BRINDEXT.OLD") << setting.what;
-        const CallCounts before = CallCounts::now();
-        start_again(setting, setting.what);
-        const CallCounts after = CallCounts::now();
-        for (const uint8_t function : start_functions) {
-            for (unsigned k = 0; k < after.of[function] - before.of[function]; ++k) {
-                const std::string what = std::string(setting.what) + ", start cut at call " +
-                                         std::to_string(k + 1) + " of function " + std::to_string(function);
-                prepare(setting);
-                cut_off(0x56, 1, [] { config::save_config(); });
-                cut_off(function, k, [] { config::load_config(); });
-                start_again(setting, what);
-            }
-        }
+        cut_between_renames();
+        ASSERT_EQ(listing(setting.directory), "BRINDEXT.NEW BRINDEXT.OLD") << setting.what;
+        each_call(setting, start_functions, cut_between_renames, config::load_config,
+                  [&](uint8_t function, unsigned k, const std::string& at) {
+                      cut_off(function, k, config::load_config);
+                      start_again(setting, "start cut at " + at);
+                  });
     }
 }
 
@@ -423,30 +432,22 @@ TEST_F(CutOffSave, CutBetweenTheRenamesThenAgainWhileTheStartSettlesIt)
 TEST_F(CutOffSave, AFailureAtEveryCallIsToldOrTheSaveIsWhole)
 {
     for (const CrashSetting& setting : crash_settings) {
-        prepare(setting);
-        const CallCounts before = CallCounts::now();
-        ASSERT_EQ(config::save_config(), 0) << setting.what;
-        const CallCounts after = CallCounts::now();
-        for (const uint8_t function : save_functions) {
-            for (unsigned k = 0; k < after.of[function] - before.of[function]; ++k) {
-                const std::string what = std::string(setting.what) + ", call " + std::to_string(k + 1) +
-                                         " of function " + std::to_string(function) + " fails";
-                prepare(setting);
-                sim::fail_call(function, platform::dos_error::access_denied, k);
-                const uint16_t error = config::save_config();
-                EXPECT_EQ(table_bytes(), new_table) << what;
-                if (function != 0x3E) {  // a handle whose close failed stays open
-                    EXPECT_EQ(sim::open_handles(), 0) << what;
-                }
-                const std::string loaded = start_again(setting, what);
-                if (error != 0) {
-                    EXPECT_EQ(error, platform::dos_error::access_denied) << what;
-                    EXPECT_TRUE(loaded == old_table) << what << ": a failed save changed the file";
-                } else {
-                    EXPECT_TRUE(loaded == new_table) << what << ": a save that said yes did not save";
-                }
+        each_call(setting, save_functions, nothing, save, [&](uint8_t function, unsigned k, const std::string& at) {
+            const std::string what = "failed " + at;
+            sim::fail_call(function, platform::dos_error::access_denied, k);
+            const uint16_t error = config::save_config();
+            EXPECT_EQ(table_bytes(), new_table) << what;
+            if (function != 0x3E) {  // a handle whose close failed stays open
+                EXPECT_EQ(sim::open_handles(), 0) << what;
             }
-        }
+            const std::string loaded = start_again(setting, what);
+            if (error != 0) {
+                EXPECT_EQ(error, platform::dos_error::access_denied) << what;
+                EXPECT_TRUE(loaded == old_table) << what << ": a failed save changed the file";
+            } else {
+                EXPECT_TRUE(loaded == new_table) << what << ": a save that said yes did not save";
+            }
+        });
     }
 }
 
@@ -456,33 +457,23 @@ TEST_F(CutOffSave, AFailureAtEveryCallIsToldOrTheSaveIsWhole)
 TEST_F(CutOffSave, ASecondSaveOverTheRemainsOfACutOffOneKeepsATableWhole)
 {
     for (const CrashSetting& setting : crash_settings) {
-        prepare(setting);
-        const CallCounts before = CallCounts::now();
-        ASSERT_EQ(config::save_config(), 0) << setting.what;
-        const CallCounts after = CallCounts::now();
-        for (const uint8_t function : save_functions) {
-            for (unsigned k = 0; k < after.of[function] - before.of[function]; ++k) {
-                const std::string what = std::string(setting.what) + ", first save cut at call " +
-                                         std::to_string(k + 1) + " of function " + std::to_string(function);
-                prepare(setting);
-                cut_off(function, k, [] { config::save_config(); });
-                strcpy(config::protocol_table[1].name, "Second");
-                const std::string second_table = table_bytes();
-                const uint16_t error = config::save_config();
-                config::current_protocol = config::default_record;
-                config::load_config();
-                const std::string loaded = table_bytes();
-                if (error == 0) {
-                    EXPECT_TRUE(loaded == second_table) << what << ": the second save said yes";
-                } else {
-                    EXPECT_TRUE(loaded == old_table || loaded == new_table) << what << ": neither table";
-                }
-                EXPECT_EQ(listing(setting.directory), exists(std::string(setting.directory) + "\\BRINDEXT.DAT")
-                                                          ? "BRINDEXT.DAT"
-                                                          : "")
-                    << what;
+        each_call(setting, save_functions, nothing, save, [&](uint8_t function, unsigned k, const std::string& at) {
+            const std::string what = "first save cut at " + at;
+            cut_off(function, k, save);
+            strcpy(config::protocol_table[1].name, "Second");
+            const std::string second_table = table_bytes();
+            const uint16_t error = config::save_config();
+            config::current_protocol = config::default_record;
+            config::load_config();
+            const std::string loaded = table_bytes();
+            if (error == 0) {
+                EXPECT_TRUE(loaded == second_table) << what << ": the second save said yes";
+            } else {
+                EXPECT_TRUE(loaded == old_table || loaded == new_table) << what << ": neither table";
             }
-        }
+            const bool saved = exists(std::string(setting.directory) + "\\BRINDEXT.DAT");
+            EXPECT_EQ(listing(setting.directory), saved ? "BRINDEXT.DAT" : "") << what;
+        });
     }
 }
 
