@@ -656,6 +656,50 @@ def case_read_only_file(build, workdir):
     return out
 
 
+def case_two_saves(build, workdir):
+    """Two brindext on one folder, each renaming its own slot, quit at once:
+    each saves or is told (Y then leaves it with 5), and the folder ends
+    with BRINDEXT.DAT alone, holding one of the two tables whole."""
+    files = fixture()
+    tables = []
+    for slot, name in ((2, b"First"), (3, b"Second")):
+        table = bytearray(files["BRINDEXT.DAT"])
+        table[319 + slot * 256:319 + slot * 256 + len(name) + 1] = name + b"\0"
+        tables.append(bytes(table))
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    panes = []
+    out = []
+    try:
+        for n, keys in enumerate(('"c", F1, "First", Esc', '"d", F1, "Second", Esc')):
+            run_dir = workdir / str(n)
+            run_dir.mkdir()
+            pane = Pane(run_dir, build, ["--folder", str(folder)], {})
+            panes.append(pane)
+            out += [] if pane.wait_idle(0) else ["%d: no start: %s" % (n, err_text(pane))]
+            for word in scenario_file.parse_keys(keys):
+                pane.send(word)
+        for pane in panes:
+            pane.send(0x1071, wait=False)  # q, both at once
+        for n, pane in enumerate(panes):
+            if not pane.wait_end(2):
+                pane.send(0x1579)  # told: Y leaves without saving
+            if not pane.wait_end() or pane.exit_code() not in (0, 5):
+                out.append("%d: exit %s, want 0 or 5" % (n, pane.exit_code()))
+            out += ["%d: %s" % (n, why) for why in pane.restored_problems()]
+        left = folder_files(folder)
+        if sorted(left) != ["BRINDEXT.DAT"] or left["BRINDEXT.DAT"] not in tables:
+            out.append("the folder holds %s%s" % (sorted(left), "" if sorted(left) != ["BRINDEXT.DAT"]
+                                                   else ", BRINDEXT.DAT neither table"))
+        saved = [pane.exit_code() == 0 for pane in panes]
+        if left.get("BRINDEXT.DAT") in tables and not saved[tables.index(left["BRINDEXT.DAT"])]:
+            out.append("BRINDEXT.DAT holds the table of the run that was told it was not saved")
+        return out
+    finally:
+        for pane in panes:
+            pane.close()
+
+
 def case_standard_output(build, workdir):
     """What the program writes to DOS's standard output reaches the
     terminal's once the screen is left: the usage for /?, the no-host line
@@ -916,6 +960,7 @@ TERMINAL_CASES = [
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
     ("read-only BRINDEXT.DAT: told, saved again or left", case_read_only_file),
+    ("two saves at once on one folder", case_two_saves),
     ("standard output: /? and /U without a host", case_standard_output),
     ("TERM unset", case_term_fallback(None)),
     ("TERM unknown", case_term_fallback("no-such-terminal")),
