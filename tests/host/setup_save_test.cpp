@@ -174,4 +174,26 @@ TEST_F(SetupSave, FailedSaveIsToldAndTheEditsSurviveUntilARetryOrAKnowingGoodbye
     }
 }
 
+// With DOS memory too short for the question, the memory box says so and
+// setup mode leaves unsaved: a menu short of memory too would otherwise
+// bring the user back to the same refusal for ever.
+TEST_F(SetupSave, NoMemoryForTheQuestionLeavesUnsaved)
+{
+    write_file("C:\\WORK\\BRINDEXT.DAT", "not a configuration");
+    ASSERT_TRUE(platform::dos_set_attributes("C:\\WORK\\BRINDEXT.DAT", platform::file_attribute::read_only).ok());
+    config::load_config();
+    // Room for the background (252 paragraphs) and the memory box (28),
+    // not for the menu's help (32) or the question (81).
+    sim::set_memory_top(static_cast<uint16_t>(sim::psp_segment + sim::program_block_paragraphs() + 252 + 31));
+    SetupEnd end = SetupEnd::saved;
+    // The help's box, then the question's box.
+    EXPECT_TRUE(run({snap, enter, snap, enter}, end, [] { throw sim::OutOfKeys{}; }));
+    EXPECT_EQ(end, SetupEnd::not_saved);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(snapshot(n).text(11, 17, 19), "Insufficient memory") << "box " << n;
+    }
+    EXPECT_EQ(read_file("C:\\WORK\\BRINDEXT.DAT"), "not a configuration");
+    expect_screen_as_before("no memory for the question");
+}
+
 }  // namespace
