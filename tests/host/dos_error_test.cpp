@@ -63,8 +63,7 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         EXPECT_TRUE(same_state(window_state, state)) << int(c.code);
         EXPECT_EQ(sim::cursor_position(), 4 << 8 | 5);
         EXPECT_EQ(sim::allocated_blocks(), 0);
-        TearDown();
-        SetUp();
+        fresh();
     }
 }
 

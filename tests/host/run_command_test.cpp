@@ -84,7 +84,7 @@ TEST_F(Launch, SplittingTheLine)
         {"PROG;A,B", {"PROG!2", "PROG.COM"}, ";A,B"},
     };
     for (const SplitCase& c : cases) {
-        SetUp();
+        fresh();
         make_directory("C:\\UTIL");
         write_file("C:\\UTIL\\XFER.EXE", "MZ");
         write_file("C:\\PROG.COM", "");
@@ -96,7 +96,6 @@ TEST_F(Launch, SplittingTheLine)
             EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0           ", 12));
             EXPECT_EQ(children[0].fcb2.substr(0, 12), std::string("\0           ", 12));
         }
-        TearDown();
     }
 }
 
