@@ -6,7 +6,8 @@
 # OPTIONS are the program's (/B, /U, /D); an argument that begins with / is
 # one of them, never the folder (an absolute folder goes as --folder DIR).
 # --host COMn:BAUD,DPS goes to brindext, for a dry run of /U or /D.
-# --demo runs in a fresh scratch folder holding the demo (demo/): its
+# --demo runs in a scratch folder holding the demo (demo/), one per user,
+# emptied and filled afresh on every run (or in FOLDER when given): its
 # BRINDEXT.DAT, driver and files; in DOSBox its stand-in host is loaded
 # first, in the terminal the host is COM2:2400,7E1 unless --host says else.
 set -e
@@ -37,7 +38,11 @@ fi
 if [ $dosbox -eq 1 ]; then target=brindext_com; built=$top/build/BRINDEXT.COM; else target=brindext; built=$top/build/brindext; fi
 if [ $demo -eq 1 ]; then
     target="$target demo"
-    [ -n "$folder" ] || folder=$(mktemp -d /tmp/brindext-demo-XXXXXX)
+    if [ -z "$folder" ]; then
+        # The same folder each time, so that runs leave no trail in /tmp.
+        folder=/tmp/brindext-demo-$(id -u)
+        rm -rf "$folder"
+    fi
     [ $dosbox -eq 1 ] || host=${host:-COM2:2400,7E1}
 fi
 folder=${folder:-$top/work}
