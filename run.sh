@@ -27,7 +27,8 @@ The worlds:
   FOLDER       drive C: (default: work/ beside run.sh, made when missing);
                any other folder must be there already. An absolute one may
                also go as --folder DIR
-  --demo       a fresh scratch folder under /tmp that holds the demo: its
+  --demo       a scratch folder, /tmp/brindext-demo-UID, emptied and
+               filled afresh on every run, that holds the demo: its
                BRINDEXT.DAT, driver and files to send; in DOSBox its
                stand-in host is loaded first, in the terminal it is
                --host COM2:2400,7E1 unless --host says else
@@ -88,7 +89,12 @@ fi
 if [ $demo -eq 1 ]; then
     target="$target demo"
     worlds="$worlds demo"
-    [ -n "$folder" ] || folder=$(mktemp -d /tmp/brindext-demo-XXXXXX)
+    if [ -z "$folder" ]; then
+        # The same folder each time, so that runs leave no trail in /tmp.
+        folder=/tmp/brindext-demo-$(id -u)
+        rm -rf "$folder"
+        mkdir -p "$folder"
+    fi
     [ $dosbox -eq 1 ] || host=${host:-COM2:2400,7E1}
 fi
 if [ -z "$folder" ]; then

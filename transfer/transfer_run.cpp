@@ -25,6 +25,7 @@ using platform::FarPtr;
 constexpr uint16_t template_size = sizeof(chosen_command.command);
 constexpr uint8_t name_most = 128;
 
+// kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 

@@ -129,13 +129,15 @@ def full_disk(run_on_it):
 
 def on_full_disk(folder, programs, commands, check=lambda r: None, **options):
     tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
-    for program in programs:
-        (tools / program.name).write_bytes(program.read_bytes())
-    r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
-    found = {p.name: p.read_bytes() for p in folder.iterdir()}
-    why = r.problem() or check(r)
-    r.cleanup()
-    shutil.rmtree(tools, ignore_errors=True)
+    try:
+        for program in programs:
+            (tools / program.name).write_bytes(program.read_bytes())
+        r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
+        found = {p.name: p.read_bytes() for p in folder.iterdir()}
+        why = r.problem() or check(r)
+        r.cleanup()
+    finally:
+        shutil.rmtree(tools, ignore_errors=True)
     if why:
         return why
     if found != {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192}:

@@ -163,7 +163,7 @@ TEST_F(TransferRun, EarlyWaysOutRunNothingAndLeaveThePort)
     EXPECT_TRUE(children.empty());
     EXPECT_EQ(sim::port_writes().size(), writes_before + 2);  // only detection's own LCR writes
 
-    SetUp();
+    fresh();
     define_slot_a("");
     sim::push_keys({enter});
     EXPECT_EQ(transfer::run_download(), transfer::RunEnd::nothing_started);
@@ -227,7 +227,7 @@ TEST_F(TransferRun, ConfigurationDirectoryIsTheFilesOrTheCurrentOne)
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\COMM\\"));
 
     // Found along PATH in C:\TOOLS.
-    SetUp();
+    fresh();
     write_file("C:\\COMM\\XFER.EXE", "MZ");
     config::config_path = "C:\\TOOLS\\BRINDEXT.DAT";
     define_slot_a("XFER %X");
