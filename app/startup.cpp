@@ -37,7 +37,7 @@ constexpr char usage_text[] =
     "\r\n"
     "Exit codes: 0 setup ended or a driver was started, 1 the communications\r\n"
     "program is not loaded, 2 no driver was started, 3 not enough memory,\r\n"
-    "4 a processor older than a 386.\r\n";
+    "4 a processor older than a 386, 5 setup ended without saving.\r\n";
 
 constexpr char no_host_text[] = "BRINDEXT: the communications program is not loaded.\r\n";
 // The host is there, but its port's speed is not known: said as it is,
@@ -160,7 +160,9 @@ process::ExitCode main_routine()
     choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
-        protocols::run_setup(transfer::show_command_preview);
+        if (protocols::run_setup(transfer::show_command_preview) == protocols::SetupEnd::not_saved) {
+            return process::ExitCode::not_saved;
+        }
         break;
     case Mode::upload:
         return transfer_exit(transfer::run_upload());

@@ -12,7 +12,7 @@ namespace {
 
 constexpr screen::WindowSpec menu_bounds{2, 0, 22, 32, {}};
 constexpr screen::WindowSpec help_bounds{18, 33, 22, 79, {}};
-constexpr screen::WindowSpec clear_question_bounds{10, 4, 13, 38, {}};
+constexpr screen::WindowSpec clear_question_bounds{9, 34, 11, 66, {}};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -21,10 +21,14 @@ inline constexpr char setup_help_text[] =
 inline constexpr char edit_help_text[] =
     " Make desired changes and press F10 or Esc\r\n"
     " to exit to selection menu.";
+// kept as is: the word broken "proto-" / "col" and the two blanks before
+// "the letter" are the system's own text.
 inline constexpr char transfer_help_text[] =
     " Use the arrow keys to highlight the proto-\r\n"
     " col of your choice and press enter or press  the letter of your selection.";
 
+// kept as is: "Extermal" is the system's own title, on every screen and
+// picture of the menu.
 inline constexpr char menu_title[] = " Brindlecom Extermal Protocols ";
 static_assert(sizeof(menu_title) - 1 == 31);  // fills the first line; the text wraps on
 inline constexpr char menu_quit[] = " Q) Quit";
@@ -55,13 +59,11 @@ static_assert(dialogs::neighbours_in_range(protocol_menu_items));
 static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
                                       menu_bounds.right));
 
-// The question before a slot is cleared: the slot's line as the menu has
-// it, then the question.
-inline constexpr char clear_question[] =
-    " Clear it? Press \xFF\xC2" "Y" "\xFF\xC0 or \xFF\xC2" "N" "\xFF\xC0.";
-constexpr uint16_t clear_question_size = slot_line_size + sizeof(clear_question);
-char clear_question_text[clear_question_size];
-const screen::TextBlock clear_question_block{&clear_question_window, clear_question_text, clear_question_size};
+// The question before a slot is cleared, beside the menu so that the bar
+// on the slot stays in sight; the slot's letter is written in.
+char clear_question_text[] = " Clear slot A? Press \xFF\xC2" "Y" "\xFF\xC0 or \xFF\xC2" "N" "\xFF\xC0.";
+constexpr uint16_t clear_question_letter = 12;
+const screen::TextBlock clear_question_block = screen::text_block(clear_question_window, clear_question_text);
 
 void append(char*& at, const char* text)
 {
@@ -108,10 +110,7 @@ bool clear_slot(uint8_t item)
     if (slot_clearing == SlotClearing::off || item >= config::slot_count) {
         return false;  // transfer mode, or Quit
     }
-    char* at = clear_question_text;
-    append_slot_line(at, item);
-    append(at, clear_question);
-    *at = 0;
+    clear_question_text[clear_question_letter] = static_cast<char>('A' + item);
     if (!dialogs::ask_yes_no(clear_question_block)) {
         return false;
     }

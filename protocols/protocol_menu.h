@@ -10,7 +10,7 @@ namespace protocols {
 
 extern screen::WindowSpec protocol_menu_window;  // rows 2-22, columns 0-32
 extern screen::WindowSpec help_window;           // rows 18-22, columns 33-79
-extern screen::WindowSpec clear_question_window;  // rows 10-13, columns 4-38
+extern screen::WindowSpec clear_question_window;  // rows 9-11, columns 34-66
 
 extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;

@@ -7,9 +7,13 @@
 namespace protocols {
 
 extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
+extern screen::WindowSpec save_failed_window;  // rows 8-16, columns 5-74
 
-// `preview`, when given, shows the form's slot's command lines (F3 in the
-// form); it must change nothing of the record.
-void run_setup(void (*preview)() = nullptr);
+enum class SetupEnd : uint8_t { saved, not_saved };
+
+// Until the table is saved, or the user, told why it could not be, leaves
+// without saving it. `preview`, when given, shows the form's slot's
+// command lines (F3 in the form); it must change nothing of the record.
+SetupEnd run_setup(void (*preview)() = nullptr);
 
 }  // namespace protocols

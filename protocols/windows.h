@@ -12,6 +12,7 @@ inline constexpr screen::SpecColours window_colours[] = {
     {&protocol_menu_window, &screen::palette_a},
     {&setup_form_window, &screen::palette_b},
     {&clear_question_window, &screen::palette_b},
+    {&save_failed_window, &screen::palette_b},
 };
 
 }  // namespace protocols

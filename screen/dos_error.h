@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace screen {
 
 // Codes 1 to 18 show their text and wait for a key; other codes show the
@@ -12,5 +14,9 @@ namespace screen {
 // A `name` goes in the top frame line, drawn literally; one too long for
 // the line keeps its end behind "...". Without one the frame is whole.
 void show_dos_error(uint8_t code, const char* name = nullptr);
+
+// DOS's message for `code` with its CR LF, for a box of the caller's own;
+// a code without one gives "UNKNOWN ERROR".
+platform::FarPtr dos_error_message(uint16_t code);
 
 }  // namespace screen
