@@ -97,7 +97,7 @@ void show_command_preview()
     if (!screen::show_text_block(preview_block, true)) {
         return;
     }
-    show_expanded(port_template, port_row, 7);
+    show_expanded(port_template, port_row, 8);
     say(source);
     show_command(config::current_protocol.send.command, send_row, 7);
     show_command(config::current_protocol.receive.command, receive_row, 10);
