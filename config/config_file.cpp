@@ -20,6 +20,17 @@ uint8_t header_buffer[header_size];
 // written over; the edits of the run are lost instead.
 bool found_file_unreadable = false;
 
+// The error of the first DOS call that failed during the save, 0 while none did.
+uint16_t save_error = 0;
+
+bool succeeded(const DosResult& result)
+{
+    if (!result.ok() && save_error == 0) {
+        save_error = result.error;
+    }
+    return result.ok();
+}
+
 // A directory path, a unique file name that DOS appends, and its NUL.
 constexpr uint16_t scratch_path_size = 80 + 3 + 13;
 
@@ -32,7 +43,7 @@ bool read_exactly(uint16_t handle, void* buffer, uint16_t count)
 bool write_exactly(uint16_t handle, const void* buffer, uint16_t count)
 {
     const DosResult written = platform::dos_write(handle, buffer, count);
-    return written.ok() && written.value == count;
+    return succeeded(written) && written.value == count;
 }
 
 bool header_matches()
@@ -72,14 +83,14 @@ bool write_new_copy(char* path)
 {
     directory_of_config(path);
     const DosResult created = platform::dos_create_unique(path, 0);
-    if (!created.ok()) {
+    if (!succeeded(created)) {
         return false;
     }
     memcpy(header_buffer, header_text, header_text_size);
     memset(header_buffer + header_text_size, 0, header_size - header_text_size);
     const bool complete = write_exactly(created.value, header_buffer, header_size) &&
                           write_exactly(created.value, protocol_table, table_size);
-    const bool closed = platform::dos_close(created.value).ok();
+    const bool closed = succeeded(platform::dos_close(created.value));
     if (complete && closed) {
         return true;
     }
@@ -92,11 +103,11 @@ bool free_name(char* path)
 {
     directory_of_config(path);
     const DosResult created = platform::dos_create_unique(path, 0);
-    if (!created.ok()) {
+    if (!succeeded(created)) {
         return false;
     }
     platform::dos_close(created.value);
-    return platform::dos_delete(path).ok();
+    return succeeded(platform::dos_delete(path));
 }
 
 }  // namespace
@@ -126,40 +137,45 @@ void load_config()
     platform::dos_close(opened.value);
 }
 
-void save_config()
+uint16_t save_config()
 {
+    save_error = 0;
     if (found_file_unreadable) {
-        return;
+        return 0;
     }
     // Where a plain create would be refused, the save is refused too.
     const DosResult attributes = platform::dos_get_attributes(config_path);
     constexpr uint16_t not_writable = platform::file_attribute::read_only |
                                       platform::file_attribute::volume | platform::file_attribute::directory;
     if (attributes.ok() && (attributes.value & not_writable) != 0) {
-        return;
+        return 0;
+    }
+    if (platform::dos_error::is_critical(attributes.error)) {
+        return attributes.error;  // the disk cannot tell whether there is a file to keep
     }
     char new_copy[scratch_path_size];
     if (!write_new_copy(new_copy)) {
-        return;
+        return save_error;
     }
     if (!attributes.ok()) {
         // No old file to keep.
-        if (!platform::dos_rename(new_copy, config_path).ok()) {
+        if (!succeeded(platform::dos_rename(new_copy, config_path))) {
             platform::dos_delete(new_copy);
         }
-        return;
+        return save_error;
     }
     char old_copy[scratch_path_size];
-    if (!free_name(old_copy) || !platform::dos_rename(config_path, old_copy).ok()) {
+    if (!free_name(old_copy) || !succeeded(platform::dos_rename(config_path, old_copy))) {
         platform::dos_delete(new_copy);
-        return;
+        return save_error;
     }
-    if (!platform::dos_rename(new_copy, config_path).ok()) {
+    if (!succeeded(platform::dos_rename(new_copy, config_path))) {
         platform::dos_rename(old_copy, config_path);
         platform::dos_delete(new_copy);
-        return;
+        return save_error;
     }
     platform::dos_delete(old_copy);
+    return 0;
 }
 
 }  // namespace config

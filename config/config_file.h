@@ -33,7 +33,9 @@ extern const char* config_path;
 // Fills the table from the file, or with defaults. Shows nothing.
 void load_config();
 // Writes header and table to config_path without ever leaving a damaged
-// file behind: a failure keeps the old file as it was. Shows nothing.
-void save_config();
+// file behind: a failure keeps the old file as it was. Shows nothing; gives
+// back the error of the first DOS call that failed the save, 0 when it was
+// saved or refused without a call failing.
+uint16_t save_config();
 
 }  // namespace config

@@ -5,6 +5,7 @@
 #include "dialogs/form.h"
 #include "dialogs/line_editor.h"
 #include "protocols/protocol_menu.h"
+#include "screen/dos_error.h"
 #include "screen/window.h"
 
 namespace protocols {
@@ -94,7 +95,9 @@ void run_setup()
         screen::close_windows_to(help);
         config::protocol_table[slot] = current_protocol;
     }
-    config::save_config();
+    // A disk error is the one failure of the save told here, where DOS
+    // would have drawn its prompt.
+    screen::show_critical_error(config::save_config());
     screen::close_windows_to(background);
 }
 

@@ -1,6 +1,7 @@
 #include "screen/dos_error.h"
 
 #include "keyboard/keyboard.h"
+#include "platform/text.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -27,24 +28,33 @@ inline constexpr char error_15[] = "Invalid drive specification\r\n";
 inline constexpr char error_16[] = "Attempt to remove current directory\r\n";
 inline constexpr char error_17[] = "Not same device\r\n";
 inline constexpr char error_18[] = "No more files to be found\r\n";
+// The critical errors that the program's own handler fails a call with.
+// A driver's fault that the user cannot mend shows as general failure.
+inline constexpr char error_19[] = "Disk write-protected\r\n";
+inline constexpr char error_21[] = "Drive not ready\r\n";
+inline constexpr char error_23[] = "Data error (CRC)\r\n";
+inline constexpr char error_25[] = "Seek error\r\n";
+inline constexpr char error_26[] = "Unknown media type\r\n";
+inline constexpr char error_27[] = "Sector not found\r\n";
+inline constexpr char error_29[] = "Write fault\r\n";
+inline constexpr char error_30[] = "Read fault\r\n";
+inline constexpr char error_31[] = "General failure\r\n";
 inline constexpr char prompt[] = "       Press any key to continue";
 
-struct ErrorText {
-    const char* text;
-    uint16_t size;
+constexpr const char* dos_error_texts[] = {
+    error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
+    error_12, error_13, error_14, error_15, error_16, error_17, error_18, error_19,
+    error_31,  // unknown unit
+    error_21,
+    error_31,  // unknown command
+    error_23,
+    error_31,  // bad request length
+    error_25, error_26, error_27,
+    error_31,  // printer out of paper
+    error_29, error_30, error_31,
 };
-
-template <uint16_t N> constexpr ErrorText entry(const char (&text)[N])
-{
-    return ErrorText{text, N};
-}
-
-constexpr ErrorText dos_error_texts[] = {
-    entry(error_1),  entry(error_2),  entry(error_3),  entry(error_4),  entry(error_5),  entry(error_6),
-    entry(error_7),  entry(error_8),  entry(error_9),  entry(error_10), entry(error_11), entry(error_12),
-    entry(error_13), entry(error_14), entry(error_15), entry(error_16), entry(error_17), entry(error_18),
-};
-static_assert(sizeof(dos_error_texts) / sizeof(dos_error_texts[0]) == 18);
+constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
+static_assert(last_code == platform::dos_error::general_failure);
 // The longest text, with the box's indent, stays inside the frame.
 static_assert(17 + sizeof(error_9) - 3 <= 64);
 
@@ -53,6 +63,15 @@ static_assert(17 + sizeof(error_9) - 3 <= 64);
 bool box_showing = false;
 
 }  // namespace
+
+platform::FarPtr dos_error_text(uint8_t code)
+{
+    if (code < 1 || code > last_code) {
+        return platform::FarPtr{};
+    }
+    const char* text = dos_error_texts[code - 1];
+    return platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1));
+}
 
 void show_dos_error(uint8_t code)
 {
@@ -69,13 +88,22 @@ void show_dos_error(uint8_t code)
     draw_frame();
     window_state.cursor_row = 11;
     window_state.cursor_col = 17;
-    if (code >= 1 && code <= 18) {
-        const ErrorText& message = dos_error_texts[code - 1];
-        print_text(platform::far_of_bytes(message.text, message.size), palette_a);
+    const platform::FarPtr message = dos_error_text(code);
+    if (!message.is_null()) {
+        print_text(message, palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }
     close_window();
+}
+
+bool show_critical_error(uint16_t error)
+{
+    if (!platform::dos_error::is_critical(error)) {
+        return false;
+    }
+    show_dos_error(static_cast<uint8_t>(error));
+    return true;
 }
 
 }  // namespace screen

@@ -29,7 +29,11 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         {9, false, "INTERNAL ERROR: Invalid memory block address"},
         {8, true, "Insufficient memory"},
         {0, false, nullptr},
-        {19, true, nullptr},
+        {19, true, "Disk write-protected"},  // the critical errors
+        {21, false, "Drive not ready"},
+        {20, false, "General failure"},  // a driver's fault: unknown unit
+        {31, false, "General failure"},
+        {32, true, nullptr},
     };
     for (const BoxCase& c : cases) {
         screen::palette_a = c.mono ? screen::mono_palette_a : screen::colour_palette_a;
