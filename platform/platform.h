@@ -178,9 +178,9 @@ FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call);
 // and a Ctrl-Break or Ctrl-C that DOS meets all the same is passed over.
 // Installing twice does nothing.
 void install_own_handlers();
-// Puts back the two vectors and the Ctrl-C checking as install found them
-// (before a driver runs, and before the end); false, and nothing done, when
-// they were not installed.
+// Puts back the two vectors as the PSP keeps them from the program's start
+// and the Ctrl-C checking as install found it (before a driver runs, and
+// before the end); false, and nothing done, when they were not installed.
 bool remove_own_handlers();
 
 // ---- The resident core ---------------------------------------------------------

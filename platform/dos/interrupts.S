@@ -184,7 +184,7 @@ own_critical_error_entry:
     testb $0x08, %ah
     jz 2f
     movw %di, %ax
-    cmpb $0x0F, %al
+    cmpb $0x0C, %al
     jbe 1f
     movb $0x0C, %al
 1:  addb $0x13, %al
@@ -196,8 +196,10 @@ own_break_entry:
 
 # void install_own_handlers_call(), bool remove_own_handlers_call(): the
 # program's two handlers in vectors 24h and 23h with DOS's Ctrl-C checking
-# off (33h), and back as they were. Installing twice changes nothing;
-# removing says whether they were installed.
+# off (33h), and back as they were: the vectors as the PSP keeps them from
+# the program's start (offsets 12h and 0Eh), the checking as install found
+# it. Installing twice changes nothing; removing says whether they were
+# installed.
     .section .text.own_handlers,"ax",@progbits
     .globl install_own_handlers_call
     .globl remove_own_handlers_call
@@ -206,28 +208,18 @@ install_own_handlers_call:
     jne 1f
     movb $1, own_installed
     pushal
-    pushw %es
     movw $0x3300, %ax
     int $0x21
     movb %dl, own_break_before
     movw $0x3301, %ax
     movb $0, %dl
     int $0x21
-    movw $0x3524, %ax
-    int $0x21
-    movw %bx, own_critical_before
-    movw %es, own_critical_before+2
     movw $0x2524, %ax
     movw $own_critical_error_entry, %dx
     int $0x21
-    movw $0x3523, %ax
-    int $0x21
-    movw %bx, own_break_vector_before
-    movw %es, own_break_vector_before+2
     movw $0x2523, %ax
     movw $own_break_entry, %dx
     int $0x21
-    popw %es
     popal
 1:  retl
 
@@ -242,12 +234,12 @@ remove_own_handlers_call:
     int $0x21
     pushw %ds
     movw $0x2524, %ax
-    ldsw own_critical_before, %dx
+    ldsw 0x12, %dx
     int $0x21
     popw %ds
     pushw %ds
     movw $0x2523, %ax
-    ldsw own_break_vector_before, %dx
+    ldsw 0x0E, %dx
     int $0x21
     popw %ds
     popal
@@ -255,12 +247,9 @@ remove_own_handlers_call:
 
     .section .bss.own_critical_error,"aw",@nobits
     .globl critical_error_code
-critical_error_code:     .byte 0
-own_installed:           .byte 0
-own_break_before:        .byte 0
-    .balign 2
-own_critical_before:     .word 0, 0
-own_break_vector_before: .word 0, 0
+critical_error_code: .byte 0
+own_installed:       .byte 0
+own_break_before:    .byte 0
 
 # uint32_t call_far_entry(uint32_t entry): a far call to offset:segment,
 # keeping BX, CX, DX, SI, DI, BP, DS and ES. Result: AX in the low word,

@@ -30,12 +30,10 @@ struct Pending {
     uint8_t allowed = 0;
 };
 
-// What install_own_handlers replaced.
+// What install_own_handlers found; the vectors come back from the PSP.
 struct OwnHandlers {
     bool installed = false;
     bool break_checking_before = false;
-    FarPtr critical_error_before;
-    FarPtr break_before;
 };
 
 struct Critical {
@@ -128,7 +126,7 @@ void install_own_handlers()
     }
     sim::detail::enter_dos_call(0x33);
     sim::detail::enter_dos_call(0x33);
-    c.own = OwnHandlers{true, c.break_checking, dos_get_vector(critical_error_vector), dos_get_vector(break_vector)};
+    c.own = OwnHandlers{true, c.break_checking};
     c.break_checking = false;
     dos_set_vector(critical_error_vector, own_critical_entry);
     dos_set_vector(break_vector, own_break_entry);
@@ -142,8 +140,8 @@ bool remove_own_handlers()
     }
     sim::detail::enter_dos_call(0x33);
     c.break_checking = c.own.break_checking_before;
-    dos_set_vector(break_vector, c.own.break_before);
-    dos_set_vector(critical_error_vector, c.own.critical_error_before);
+    dos_set_vector(critical_error_vector, far_read_pointer(FarPtr{0x12, sim::psp_segment}));
+    dos_set_vector(break_vector, far_read_pointer(FarPtr{0x0E, sim::psp_segment}));
     c.own = OwnHandlers{};
     return true;
 }

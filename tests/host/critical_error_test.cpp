@@ -193,6 +193,7 @@ TEST_F(CriticalErrors, ThePickerOfAnEmptyDriveFindsNoFiles)
         EXPECT_EQ(characters(question).find("Drive not ready"), std::string::npos) << c.what;
         ASSERT_EQ(sim::critical_errors().size(), 1u) << c.what;
         EXPECT_EQ(sim::critical_errors()[0].function, c.function) << c.what;
+        EXPECT_TRUE(sim::critical_errors()[0].failed_by_program) << c.what;
         EXPECT_EQ(sim::call_count(0x4E), c.find_firsts) << c.what;
         EXPECT_TRUE(sim::exec_attempts().empty()) << c.what;
         EXPECT_EQ(sim::exit_code(), 2) << c.what;
@@ -214,6 +215,8 @@ TEST_F(CriticalErrors, TheOverwriteCheckOfAnEmptyDriveAborts)
     script.insert(script.end(), {keys::enter, sim::snapshot_marker, keys::enter});
     run("/D", script);
     EXPECT_EQ(box_text(snapshot(1)), not_ready_box);
+    ASSERT_EQ(sim::critical_errors().size(), 1u);
+    EXPECT_TRUE(sim::critical_errors()[0].failed_by_program);
     EXPECT_TRUE(sim::exec_attempts().empty());
     EXPECT_EQ(sim::exit_code(), 2);
     expect_left_as_found("download");
