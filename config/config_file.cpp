@@ -151,7 +151,7 @@ uint16_t save_config()
         return 0;
     }
     if (platform::dos_error::is_critical(attributes.error)) {
-        return attributes.error;  // the disk cannot tell whether there is a file to keep
+        return attributes.error;  // whether there is a file to keep cannot be told
     }
     char new_copy[scratch_path_size];
     if (!write_new_copy(new_copy)) {

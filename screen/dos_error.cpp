@@ -29,29 +29,32 @@ inline constexpr char error_16[] = "Attempt to remove current directory\r\n";
 inline constexpr char error_17[] = "Not same device\r\n";
 inline constexpr char error_18[] = "No more files to be found\r\n";
 // The critical errors that the program's own handler fails a call with.
-// A driver's fault that the user cannot mend shows as general failure.
+// Those the user can act on have their own text (insert a disk, remove the
+// write protection, format it); a damaged disk and a driver's fault show
+// as general failure.
 inline constexpr char error_19[] = "Disk write-protected\r\n";
 inline constexpr char error_21[] = "Drive not ready\r\n";
 inline constexpr char error_23[] = "Data error (CRC)\r\n";
-inline constexpr char error_25[] = "Seek error\r\n";
 inline constexpr char error_26[] = "Unknown media type\r\n";
-inline constexpr char error_27[] = "Sector not found\r\n";
-inline constexpr char error_29[] = "Write fault\r\n";
-inline constexpr char error_30[] = "Read fault\r\n";
 inline constexpr char error_31[] = "General failure\r\n";
 inline constexpr char prompt[] = "       Press any key to continue";
 
 constexpr const char* dos_error_texts[] = {
     error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
-    error_12, error_13, error_14, error_15, error_16, error_17, error_18, error_19,
+    error_12, error_13, error_14, error_15, error_16, error_17, error_18,
+    error_19,  // write-protected
     error_31,  // unknown unit
-    error_21,
+    error_21,  // not ready
     error_31,  // unknown command
-    error_23,
+    error_23,  // data error
     error_31,  // bad request length
-    error_25, error_26, error_27,
+    error_31,  // seek error
+    error_26,  // unknown media type
+    error_31,  // sector not found
     error_31,  // printer out of paper
-    error_29, error_30, error_31,
+    error_31,  // write fault
+    error_31,  // read fault
+    error_31,  // general failure
 };
 constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
 static_assert(last_code == platform::dos_error::general_failure);
@@ -88,9 +91,9 @@ void show_dos_error(uint8_t code)
     draw_frame();
     window_state.cursor_row = 11;
     window_state.cursor_col = 17;
-    const platform::FarPtr message = dos_error_text(code);
-    if (!message.is_null()) {
-        print_text(message, palette_a);
+    if (code >= 1 && code <= last_code) {
+        const char* text = dos_error_texts[code - 1];
+        print_text(platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1)), palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }

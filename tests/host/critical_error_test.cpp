@@ -23,7 +23,7 @@ using testing_support::vector_at;
 
 constexpr uint8_t write_protect = 0x00;  // the drivers' codes
 constexpr uint8_t not_ready = 0x02;
-constexpr uint8_t sector_not_found = 0x08;
+constexpr uint8_t data_error = 0x04;
 constexpr uint8_t invalid_disk_change = 0x0F;
 
 // The vectors in force when the program was started, and what its PSP holds.
@@ -109,7 +109,7 @@ TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
         {"write-protected at the create", 0x5A, write_protect, write_protected_box, 1},
         {"not ready at the first look", 0x43, not_ready, not_ready_box, 0},
         {"write-protected at the close", 0x3E, write_protect, write_protected_box, 1},
-        {"sector not found at the write", 0x40, sector_not_found, "Sector not found    |Press any key to continue", 1},
+        {"data error at the write", 0x40, data_error, "Data error (CRC)    |Press any key to continue", 1},
     };
     for (const SaveCase& c : cases) {
         SetUp();

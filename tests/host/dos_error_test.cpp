@@ -32,6 +32,8 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         {19, true, "Disk write-protected"},  // the critical errors
         {21, false, "Drive not ready"},
         {20, false, "General failure"},  // a driver's fault: unknown unit
+        {26, false, "Unknown media type"},
+        {27, false, "General failure"},  // a damaged disk: sector not found
         {31, false, "General failure"},
         {32, true, nullptr},
     };
