@@ -58,6 +58,7 @@ constexpr const char* dos_error_texts[] = {
 };
 constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
 static_assert(last_code == platform::dos_error::general_failure);
+constexpr uint8_t unknown_error = 14;
 // The longest text, with the box's indent, stays inside the frame.
 static_assert(17 + sizeof(error_9) - 3 <= 64);
 
@@ -65,15 +66,17 @@ static_assert(17 + sizeof(error_9) - 3 <= 64);
 // ask for the box again.
 bool box_showing = false;
 
+platform::FarPtr message_of(const char* text)
+{
+    return platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1));
+}
+
 }  // namespace
 
-platform::FarPtr dos_error_text(uint8_t code)
+platform::FarPtr dos_error_message(uint16_t code)
 {
-    if (code < 1 || code > last_code) {
-        return platform::FarPtr{};
-    }
-    const char* text = dos_error_texts[code - 1];
-    return platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1));
+    const bool known = code >= 1 && code <= last_code;
+    return message_of(dos_error_texts[(known ? code : unknown_error) - 1]);
 }
 
 void show_dos_error(uint8_t code)
@@ -92,8 +95,7 @@ void show_dos_error(uint8_t code)
     window_state.cursor_row = 11;
     window_state.cursor_col = 17;
     if (code >= 1 && code <= last_code) {
-        const char* text = dos_error_texts[code - 1];
-        print_text(platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1)), palette_a);
+        print_text(message_of(dos_error_texts[code - 1]), palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }

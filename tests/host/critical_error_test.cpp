@@ -71,6 +71,13 @@ protected:
         }
         return s;
     }
+    // The opens (3Dh) of a start-up's load, which come before the file checks'.
+    static unsigned load_opens()
+    {
+        const unsigned before = sim::call_count(0x3D);
+        config::load_config();
+        return sim::call_count(0x3D) - before;
+    }
     // What a user sees of the box, in one line.
     static std::string box_text(const Snapshot& shown)
     {
@@ -90,39 +97,39 @@ protected:
     std::string screen_before;
 };
 
-const std::string write_protected_box = "Disk write-protected|Press any key to continue";
 const std::string not_ready_box = "Drive not ready     |Press any key to continue";
 
 struct SaveCase {
     const char* what;
     uint8_t function;
     uint8_t code;
-    std::string box;
-    unsigned creates;  // 5Ah calls: the save goes no further after the error
+    const char* reason;
 };
 
-// Leaving setup mode on a disk that cannot be written: one box, no file,
-// no DOS prompt.
+// Leaving setup mode on a disk that cannot be written: the save's own box
+// says why, in place of DOS's prompt; Y leaves without a file.
 TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
 {
     const SaveCase cases[] = {
-        {"write-protected at the create", 0x5A, write_protect, write_protected_box, 1},
-        {"not ready at the first look", 0x43, not_ready, not_ready_box, 0},
-        {"write-protected at the close", 0x3E, write_protect, write_protected_box, 1},
-        {"data error at the write", 0x40, data_error, "Data error (CRC)    |Press any key to continue", 1},
+        {"write-protected at the create", 0x5B, write_protect, "Disk write-protected"},
+        {"not ready at the create", 0x5B, not_ready, "Drive not ready"},
+        {"write-protected at the close", 0x3E, write_protect, "Disk write-protected"},
+        {"data error at the write", 0x40, data_error, "Data error (CRC)"},
+        {"a code past the table", 0x5B, invalid_disk_change, "General failure"},
     };
     for (const SaveCase& c : cases) {
         SetUp();
         sim::raise_critical_error(c.function, c.code);
-        run("", {keys::esc, sim::snapshot_marker, keys::enter});
+        run("", {keys::esc, sim::snapshot_marker, 'y'});
         const Snapshot box = snapshot(1);
         ASSERT_TRUE(box.taken()) << c.what;
-        EXPECT_EQ(box_text(box), c.box) << c.what;
+        EXPECT_EQ(box.text(9, 6, 36), " The protocols could not be saved to") << c.what;
+        const std::string reason = c.reason;
+        EXPECT_EQ(box.text(12, 7, static_cast<uint8_t>(reason.size() + 1)), reason + " ") << c.what;
         ASSERT_EQ(sim::critical_errors().size(), 1u) << c.what;
         EXPECT_TRUE(sim::critical_errors()[0].failed_by_program) << c.what;
-        EXPECT_EQ(sim::call_count(0x5A), c.creates) << c.what;
-        EXPECT_EQ(listing("C:\\"), "") << c.what;  // no file, and no scratch file left
-        EXPECT_EQ(sim::exit_code(), 0) << c.what;
+        EXPECT_EQ(listing("C:\\"), "") << c.what;  // no file, and no companion left
+        EXPECT_EQ(sim::exit_code(), 5) << c.what;   // not saved
         expect_left_as_found(c.what);
         TearDown();
     }
@@ -132,8 +139,8 @@ TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
 // started with, which asks the user as before.
 TEST_F(CriticalErrors, ACallThatMayNotFailGoesToTheStartersHandler)
 {
-    sim::raise_critical_error(0x5A, write_protect, 0, sim::retry_allowed | sim::ignore_allowed);
-    run("", {keys::esc, keys::enter});  // the sim's stand-in for DOS's prompt answers Fail: the box
+    sim::raise_critical_error(0x5B, write_protect, 0, sim::retry_allowed | sim::ignore_allowed);
+    run("", {keys::esc, 'y'});  // the sim's stand-in for DOS's prompt answers Fail
     ASSERT_EQ(sim::critical_errors().size(), 1u);
     EXPECT_EQ(sim::critical_errors()[0].handler, started_critical);
     EXPECT_FALSE(sim::critical_errors()[0].failed_by_program);
@@ -164,7 +171,6 @@ TEST_F(CriticalErrors, AnEmptyDriveOnThePathIsPassedOver)
 struct PickCase {
     const char* what;
     uint8_t function;
-    unsigned skip;
     unsigned find_firsts;
 };
 
@@ -173,13 +179,14 @@ struct PickCase {
 TEST_F(CriticalErrors, ThePickerOfAnEmptyDriveFindsNoFiles)
 {
     const PickCase cases[] = {
-        {"at the name's open", 0x3D, 2, 0},  // after the load's two opens
-        {"at the first search", 0x4E, 0, 1},
+        {"at the name's open", 0x3D, 0},
+        {"at the first search", 0x4E, 1},
     };
     for (const PickCase& c : cases) {
         SetUp();
         define_slot_a("XFER %F", "");
-        sim::raise_critical_error(c.function, not_ready, c.skip);
+        const unsigned skip = c.function == 0x3D ? load_opens() : 0;
+        sim::raise_critical_error(c.function, not_ready, skip);
         std::vector<uint16_t> script = {keys::enter};
         for (uint16_t key : keys::typed("B:*.ZIP")) {
             script.push_back(key);
@@ -207,7 +214,7 @@ TEST_F(CriticalErrors, ThePickerOfAnEmptyDriveFindsNoFiles)
 TEST_F(CriticalErrors, TheOverwriteCheckOfAnEmptyDriveAborts)
 {
     define_slot_a("", "XFER %F");
-    sim::raise_critical_error(0x3D, not_ready, 2);
+    sim::raise_critical_error(0x3D, not_ready, load_opens());
     std::vector<uint16_t> script = {keys::enter};
     for (uint16_t key : keys::typed("B:NEWS.TXT")) {
         script.push_back(key);
@@ -258,23 +265,13 @@ TEST_F(CriticalErrors, TheDriverGetsTheHandlersTheProgramStartedWith)
     expect_left_as_found("load");
 }
 
-// A driver's code past general failure (here an invalid disk change) is
-// told as general failure.
-TEST_F(CriticalErrors, ACodeBeyondTheTableIsAGeneralFailure)
-{
-    sim::raise_critical_error(0x5A, invalid_disk_change);
-    run("", {keys::esc, sim::snapshot_marker, keys::enter});
-    EXPECT_EQ(box_text(snapshot(1)), "General failure     |Press any key to continue");
-    expect_left_as_found("code 0Fh");
-}
-
 // With BREAK=ON, a Ctrl-C typed ahead of the program's DOS calls: DOS
 // does not look for it while the screens are up, so nothing ends the
 // program; BREAK is on again afterwards.
 TEST_F(CriticalErrors, CtrlCDuringTheProgramsOwnCallsEndsNothing)
 {
     sim::press_ctrl_c_at_call(0x3D);  // the load
-    sim::press_ctrl_c_at_call(0x5A);  // the save
+    sim::press_ctrl_c_at_call(0x5B);  // the save
     run("", {keys::esc});
     ASSERT_EQ(sim::ctrl_c_checks().size(), 2u);
     for (const sim::CtrlC& check : sim::ctrl_c_checks()) {
