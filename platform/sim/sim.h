@@ -79,6 +79,15 @@ void fail_opens_of(std::string_view dos_path, uint16_t error);
 // The call of DOS function `function` (AH) after `skip` further calls fails
 // once with `error`.
 void fail_call(uint8_t function, uint16_t error, unsigned skip = 0);
+// A failure of the host under a drive, as a full or faulty disk gives it:
+// the host call `call` made for a DOS file call, after `skip` further ones,
+// fails once with errno `error` (ENOSPC, EIO, EXDEV...). The DOS call then
+// answers as DOS would on such a disk: a full disk makes a write short
+// (fewer bytes written, no error); a failed write, flush or close is a
+// write fault (1Dh) from 40h or 3Eh; a rename across file systems (a link
+// followed onto another one) is "not same device".
+enum class HostCall : uint8_t { write, flush, close, rename };
+void fail_host_call(HostCall call, int error, unsigned skip = 0);
 // How often DOS function `function` (AH) has been called since reset.
 unsigned call_count(uint8_t function);
 // The call of DOS function `function` after `skip` further calls is a fault

@@ -36,17 +36,18 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
     ASSERT_TRUE(platform::dos_set_attributes("C:\\D\\H.TXT", 0x02).ok());
 
     const FindCase cases[] = {
+        // longfilename.txt under its alias (sim_dos_names_test.cpp)
         {"C:\\D\\*.*", 0x20,
-         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
+         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
         {"C:\\D\\*", 0x20, {"NOEXT"}},
         {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
         {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
         {"C:\\D\\ABCDEFGHIJ.TXT", 0x20, {"ABCDEFGH.TXT"}},
         {"c:\\d\\a.txt", 0x00, {"A.TXT"}},
-        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT"}},
-        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT", "SUB"}},
+        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LONGFI~1.TXT",
+                              "LOWER.TXT", "NOEXT", "R.TXT"}},
+        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT",
+                              "LOWER.TXT", "NOEXT", "R.TXT", "SUB"}},
         {"C:\\D\\S*", 0x10, {"SUB"}},
         {"C:\\D\\*.*", 0x08, {}},
         {"C:\\D\\Z*.*", 0x20, {}},
