@@ -66,7 +66,9 @@ int allocated_blocks();
 
 // ---- Drives and files ---------------------------------------------------------
 // A DOS drive letter over a host folder; its current directory starts at the
-// root. Files are matched by their upper-case 8.3 names.
+// root. Files are matched by their upper-case 8.3 names; a host name that
+// is none is seen by an alias (MYFILE~1.TXT), and a symbolic link as the
+// file or folder it leads to (files.cpp).
 void mount(char drive, const std::string& host_folder);
 void set_current_drive(char drive);
 // `directory` as DOS 47h gives it: no drive, no leading backslash ("COMM").
