@@ -306,8 +306,8 @@ def why_not_typed(s):
     return None
 
 
-def fill_folder(folder, files):
-    folder.mkdir()
+def fill_folder(folder, files, exist_ok=False):
+    folder.mkdir(exist_ok=exist_ok)
     for name, content in files.items():
         (folder / name).parent.mkdir(parents=True, exist_ok=True)
         (folder / name).write_bytes(content)
@@ -639,6 +639,141 @@ def case_eight_colours(build, workdir):
     return [problems] if problems else []
 
 
+# ---- The folder under the simulated DOS ------------------------------------------
+
+
+def edit_and_quit(pane):
+    """Renames slot C and leaves setup mode, which saves; the problems."""
+    if not pane.wait_idle(0):
+        return ["no start: %s" % err_text(pane)]
+    for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
+        if not pane.send(word):
+            return ["no idle after key %d (%s)" % (pane.given, err_text(pane))]
+    return [] if pane.wait_end() else ["still running after q"]
+
+
+def fill_disk(folder, free_pages):
+    """Fills the file system of `folder` but for `free_pages` pages of 4 KiB."""
+    filler = folder / "FILLER"
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while f.write(b"f" * 4096):
+                pass
+        except OSError:
+            pass
+    size = filler.stat().st_size // 4096 * 4096
+    os.truncate(filler, max(0, size - 4096 * free_pages))
+
+
+def case_full_disk(build, workdir):
+    """Setup mode on a full 64 KiB tmpfs, with no page free and with one:
+    the save is incomplete, so BRINDEXT.DAT stays old and whole, and no
+    file of the save is left behind."""
+    out = []
+    for free_pages in (0, 1):
+        run_dir = workdir / str(free_pages)
+        folder = run_dir / "c"
+        folder.mkdir(parents=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(folder)],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            raise dosbox_run.Skip("no tmpfs: %s" % mounted.stderr.strip())
+        pane = None
+        try:
+            files = fixture()
+            fill_folder(folder, files, exist_ok=True)
+            fill_disk(folder, free_pages)
+            files["FILLER"] = (folder / "FILLER").read_bytes()
+            pane = Pane(run_dir, build, ["--folder", str(folder)], {})
+            problems = edit_and_quit(pane)
+            if pane.ended() and pane.exit_code() != 0:
+                problems.append("exit %s, want 0" % pane.exit_code())
+            problems += left_alone(pane, folder, files)
+            out += ["%d pages free: %s" % (free_pages, p) for p in problems]
+        finally:
+            if pane:
+                pane.close()
+            subprocess.run(["umount", "-l", str(folder)], capture_output=True)
+    return out
+
+
+def case_fifo(build, workdir):
+    """A FIFO named BRINDEXT.DAT: DOS refuses it at once, so the menu
+    comes up with empty slots, quitting ends, and the FIFO stays a FIFO
+    with nothing beside it."""
+    folder = workdir / "c"
+    folder.mkdir()
+    os.mkfifo(folder / "BRINDEXT.DAT")
+    pane = Pane(workdir, build, ["--folder", str(folder)], {})
+    try:
+        if not pane.wait_idle(0):
+            return ["no menu: %s" % err_text(pane)]
+        rows, cursor = pane.capture()
+        out = screen_problems(scenario("setup_quit_q.scn").screens[1], rows, cursor, mono=False)
+        pane.send(0x1071)  # q
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("q: exit %s, want 0" % pane.exit_code())
+        out += pane.restored_problems()
+        if not (folder / "BRINDEXT.DAT").is_fifo() or sorted(os.listdir(folder)) != ["BRINDEXT.DAT"]:
+            out.append("the folder changed: %s" % sorted(os.listdir(folder)))
+        return out
+    finally:
+        pane.close()
+
+
+def case_linked_config(build, workdir):
+    """BRINDEXT.DAT a symbolic link to a file in another folder: the save
+    replaces the file it links to and leaves the link, and nothing else."""
+    folder, kept = workdir / "c", workdir / "kept"
+    fill_folder(kept, {"REAL.DAT": fixture()["BRINDEXT.DAT"]})
+    folder.mkdir()
+    (folder / "BRINDEXT.DAT").symlink_to("../kept/REAL.DAT")
+    pane = Pane(workdir, build, ["--folder", str(folder)], {})
+    try:
+        out = edit_and_quit(pane)
+        if pane.ended() and pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        out += pane.restored_problems()
+        link = folder / "BRINDEXT.DAT"
+        if not link.is_symlink() or os.readlink(link) != "../kept/REAL.DAT" or os.listdir(folder) != [link.name]:
+            out.append("the link is not as it was: %s" % sorted(os.listdir(folder)))
+        saved = (kept / "REAL.DAT").read_bytes()
+        slot_c = 319 + 2 * 256
+        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != 4159 or saved[slot_c:slot_c + 7] != b"Zmodem\0":
+            out.append("the linked file: %s, %d bytes, slot C %r"
+                       % (sorted(os.listdir(kept)), len(saved), saved[slot_c:slot_c + 7]))
+        return out
+    finally:
+        pane.close()
+
+
+def case_host_names(build, workdir):
+    """Host names DOS cannot hold are listed in the picker by their aliases,
+    drawn as they are, and the one picked reaches the driver's tail."""
+    files = {"BRINDEXT.DAT": (SCENARIOS / "data" / "transfer.dat").read_bytes(), "XFER.EXE": b"\xC3",
+             "A.ZIP": b"PK", "my file.zip": b"PK", "\u00e9t\u00e9.zip": b"PK"}
+    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        for word in scenario_file.parse_keys('"c", "*.zip", Enter'):
+            pane.send(word)
+        rows, _ = pane.capture()
+        listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
+        if listed != ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""]:
+            out.append("the picker lists %r" % listed)
+        for word in scenario_file.parse_keys("Up, Enter"):
+            pane.send(word)
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        tail = dry_run_report((workdir / "out").read_text()).get("tail", "")
+        if "MYFILE~1.ZIP" not in tail:
+            out.append("tail %s, want the alias MYFILE~1.ZIP" % tail)
+        out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
+        return out
+    finally:
+        pane.close()
+
+
 TERMINAL_CASES = [
     ("TERM=screen, 8 colours", case_eight_colours),
     ("NO_COLOR", case_monochrome({"NO_COLOR": "1"})),
@@ -649,6 +784,10 @@ TERMINAL_CASES = [
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
     ("standard output: /? and /U without a host", case_standard_output),
+    ("full disk under the folder", case_full_disk),
+    ("FIFO named BRINDEXT.DAT", case_fifo),
+    ("BRINDEXT.DAT a symbolic link", case_linked_config),
+    ("host names in the picker", case_host_names),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
