@@ -695,7 +695,7 @@ TEST_F(LinkedConfig, TargetOnAnotherFileSystemIsLeftAsItWas)
     expect_link_kept();
 }
 
-TEST_F(SimFiles, LinkWithoutTargetIsNoFileUntilOneIsMadeThroughIt)
+TEST_F(SimFiles, LinksAreTheirTargetsAndOneWithoutIsNoFileUntilMadeThroughIt)
 {
     make_directory("C:\\KEPT");
     fs::create_symlink("KEPT/NEW.DAT", host("C:\\LINK.DAT"));
@@ -707,6 +707,12 @@ TEST_F(SimFiles, LinkWithoutTargetIsNoFileUntilOneIsMadeThroughIt)
     platform::dos_close(created.value);
     EXPECT_EQ(read_file("C:\\KEPT\\NEW.DAT"), "made");
     EXPECT_EQ(found_names("C:\\*.*", 0x20), std::vector<std::string>{"LINK.DAT"});
+    // A link to a directory is that directory, in paths and patterns.
+    fs::create_symlink("KEPT", host("C:\\SHORTCUT"));
+    EXPECT_EQ(platform::dos_get_attributes("C:\\SHORTCUT").value, 0x10);
+    EXPECT_EQ(found_names("C:\\SHORTCUT\\*.*", 0x20), std::vector<std::string>{"NEW.DAT"});
+    ASSERT_TRUE(platform::dos_rename("C:\\SHORTCUT\\NEW.DAT", "C:\\SHORTCUT\\OLD.DAT").ok());
+    EXPECT_EQ(listing("C:\\KEPT"), "OLD.DAT");
 }
 
 }  // namespace
