@@ -466,7 +466,8 @@ std::vector<DosEntry> dos_folder(const fs::path& folder)
             found.path = link_target(entry.path(), loops);
             found.kind = loops ? EntryKind::other : kind_of(fs::status(found.path, status_ec));
         } else {
-            found.kind = kind_of(entry.status(status_ec));
+            // The type that the folder's listing gave: no stat of each entry.
+            found.kind = kind_of(entry.symlink_status(status_ec));
         }
         const std::string name = entry.path().filename().string();
         found.dot_file = name.front() == '.';
