@@ -69,8 +69,8 @@ constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
 constexpr uint16_t write_fault = 0x1D;
-constexpr uint16_t file_exists = 0x50;
 constexpr uint16_t read_fault = 0x1E;
+constexpr uint16_t file_exists = 0x50;
 constexpr int most_link_steps = 40;  // as the host's own limit
 
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
@@ -359,7 +359,9 @@ DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access a
 {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return DosResult{0, dos_error_of(errno)};
+        // A create finds no folder to create in (a link into a missing one).
+        const bool no_folder = errno == ENOENT && (flags & O_CREAT) != 0;
+        return DosResult{0, no_folder ? dos_error::path_not_found : dos_error_of(errno)};
     }
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -384,12 +386,10 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes,
     const uint64_t old_size = where.exists ? host_size(where.path) : 0;
     const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
     const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags);
-    if (result.ok()) {
-        release_space(where.drive, old_size);
-    }
     if (!result.ok()) {
         return result;
     }
+    release_space(where.drive, old_size);
     files().handles[result.value].written = true;
     set_hidden_system(where.path, attributes);
     if ((attributes & file_attribute::read_only) != 0) {
@@ -779,6 +779,9 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
                 continue;
             }
             break;
+        }
+        if (n == 0) {
+            break;  // a host that takes nothing and says nothing: short, as full
         }
         written += static_cast<size_t>(n);
     }
