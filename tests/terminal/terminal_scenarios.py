@@ -815,7 +815,12 @@ def check_bad_host(build, value, want):
 
 def own_case(run, build, keep):
     workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-case-"))
-    return finish(run(build, workdir), workdir, keep)
+    try:
+        problems = run(build, workdir)
+    except dosbox_run.Skip:
+        shutil.rmtree(workdir, ignore_errors=True)
+        raise
+    return finish(problems, workdir, keep)
 
 
 def main(argv):
