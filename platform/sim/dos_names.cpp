@@ -37,14 +37,6 @@ bool allowed_in_dos_names(char c)
            std::string_view("!#$%&'()-@^_`{}~").find(u) != std::string_view::npos;
 }
 
-std::string_view without_padding(std::string_view part)
-{
-    while (!part.empty() && part.back() == ' ') {
-        part.remove_suffix(1);
-    }
-    return part;
-}
-
 bool plain_part(std::string_view part, size_t most)
 {
     if (part.empty() || part.size() > most) {
@@ -219,26 +211,22 @@ int drive_index(char letter)
 uint16_t short_name(std::string_view component, bool last, bool pattern, std::string& result)
 {
     const size_t dot = component.find('.');
-    std::string_view base = component.substr(0, dot);
-    std::string_view extension =
+    const std::string_view base = component.substr(0, dot);
+    const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
-    base = without_padding(base);
-    extension = without_padding(extension);
     if (base.empty() || extension.find('.') != std::string_view::npos) {
         return dos_error::path_not_found;
     }
-    for (std::string_view part : {base, extension}) {
-        for (char c : part) {
-            if (is_wildcard(c)) {
-                if (!last) {
-                    return dos_error::path_not_found;
-                }
-                if (!pattern) {
-                    return dos_error::file_not_found;
-                }
-            } else if (refused_in_names(c)) {
+    for (char c : component) {
+        if (is_wildcard(c)) {
+            if (!last) {
                 return dos_error::path_not_found;
             }
+            if (!pattern) {
+                return dos_error::file_not_found;
+            }
+        } else if (refused_in_names(c)) {
+            return dos_error::path_not_found;
         }
     }
     result = upper(base.substr(0, 8));

@@ -16,8 +16,7 @@ std::string upper(std::string_view text);
 int drive_index(char letter);
 
 // One path component in DOS's 8.3 form: the name cut to 8 characters, the
-// extension to 3, blanks at the end of either dropped as DOS pads them.
-// Wildcards name no one file: in the last component of a file call DOS
+// extension to 3. Wildcards name no one file: in the last component of a file call DOS
 // reports the file as not found. A blank inside a name or a byte above 7Fh
 // is DOS's own, and so names nothing that a host folder shows (the names
 // below never hold one). 0 or DOS's error code.
