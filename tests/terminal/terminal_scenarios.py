@@ -11,7 +11,8 @@ Three tables:
     transfer scenario brindext is a dry run: the program and tail it
     prints must be what CHILD.OUT holds from the real run;
   - the terminal's own cases (colours, sizes, signals, Esc, locales, a
-    fault of the simulated PC);
+    fault of the simulated PC, and the folder under it: a full disk, a
+    FIFO and a link named BRINDEXT.DAT, host names DOS cannot hold);
   - bad --host values, each with its one-line error.
 
 brindext draws on a tmux pane of its own server (tmux -S, headless, fixed
