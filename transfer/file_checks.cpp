@@ -18,6 +18,8 @@ using platform::DosResult;
 
 // Escape bytes are split from the text after them: "\xC2" "C" would
 // otherwise read as one hex escape.
+// kept as is: the runs of blanks ("to  be", "you   wish") are the system's
+// own text.
 inline constexpr char overwrite_warning_text[] =
     "\xFF\x0F "
     "\xFF\xC6" "WARNING\r\n"
@@ -26,6 +28,7 @@ inline constexpr char overwrite_warning_text[] =
     " lost PERMANENTLY!  Are you sure you   wish to continue?  Press "
     "\xFF\xC2" "Y" "\xFF\xC0" " or " "\xFF\xC2" "N" "\xFF\xC0" ".";
 inline constexpr char pattern_prompt_text[] = "Enter the new filename to search by: ";
+// kept as is: "totry", one word, is the system's own text.
 inline constexpr char no_files_text[] =
     "There were no files found.  Would you like totry again using a different search pattern?  "
     "Please press "
