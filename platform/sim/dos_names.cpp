@@ -45,14 +45,27 @@ bool plain_part(std::string_view part, size_t most)
     return std::all_of(part.begin(), part.end(), allowed_in_dos_names);
 }
 
-// An upper-case 8.3 name of characters DOS allows, with at most one dot.
+// DOS's devices, whatever the extension: a file cannot have these names.
+bool device_name(std::string_view base)
+{
+    constexpr std::string_view devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                            "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+    return std::find(std::begin(devices), std::end(devices), base) != std::end(devices);
+}
+
+// An upper-case 8.3 name of characters DOS allows, with at most one dot,
+// that names no device.
 bool plain_dos_name(std::string_view name)
 {
     const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    if (device_name(base)) {
+        return false;
+    }
     if (dot == std::string_view::npos) {
         return plain_part(name, 8);
     }
-    return plain_part(name.substr(0, dot), 8) && plain_part(name.substr(dot + 1), 3);
+    return plain_part(base, 8) && plain_part(name.substr(dot + 1), 3);
 }
 
 // U+00C0 to U+00FF as a plain letter, '\0' for the signs among them.

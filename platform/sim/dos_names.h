@@ -25,7 +25,7 @@ uint16_t short_name(std::string_view component, bool last, bool pattern, std::st
 // The names DOS sees for the entries of one host folder, `host_names` in any
 // order ("." and ".." left out), each answer at its name's index. A host
 // name that is an 8.3 name of the characters DOS allows, once upper-cased,
-// shows as itself; any other gets an alias, as DOS emulators give mounted
+// and no device's (CON, NUL.TXT...) shows as itself; any other gets an alias, as DOS emulators give mounted
 // folders: the allowed characters of its name part (accented Latin letters
 // as their plain letter, "FILE" when none is left) cut to leave room for
 // "~N", and the first three of its extension (after the last dot, leading

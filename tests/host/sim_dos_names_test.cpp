@@ -87,6 +87,9 @@ TEST_F(SimFiles, HostNamesDosCannotHoldShowAsAliases)
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {"a+b;c.txt", "ABC~1.TXT"},
         {"noext.", "NOEXT~1"},
+        // DOS's devices are no files, whatever the extension.
+        {"nul", "NUL~1"},
+        {"con.txt", "CON~1.TXT"},
         // Names that differ only in case: the first in byte order keeps it.
         {"README.TXT", "README.TXT"},
         {"Readme.Txt", "README~1.TXT"},
