@@ -98,7 +98,15 @@ uint16_t run_split(CommandTail& line, const Split& s)
     if (name_length > program_name_most) {
         return platform::dos_error::path_not_found;
     }
-    return run_resident();
+    // The driver's load and the driver meet the handlers the program was
+    // started with, so that a driver on a missing disk still gets DOS's
+    // prompt; the screens that may follow a failed load get ours again.
+    const bool own_handlers = platform::remove_own_handlers();
+    const uint16_t error = run_resident();
+    if (own_handlers) {
+        platform::install_own_handlers();
+    }
+    return error;
 }
 
 }  // namespace
