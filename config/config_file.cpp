@@ -162,4 +162,13 @@ void save_config()
     platform::dos_delete(old_copy);
 }
 
+void reset_config()
+{
+    memset(protocol_table, 0, sizeof protocol_table);
+    current_protocol = default_record;
+    config_path = config_file_name;
+    memset(header_buffer, 0, sizeof header_buffer);
+    found_file_unreadable = false;
+}
+
 }  // namespace config

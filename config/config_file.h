@@ -36,4 +36,8 @@ void load_config();
 // file behind: a failure keeps the old file as it was. Shows nothing.
 void save_config();
 
+// The table empty, the working copy the defaults, no file found: as at
+// load; for the simulated PC's reset.
+void reset_config();
+
 }  // namespace config

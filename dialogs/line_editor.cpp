@@ -310,6 +310,12 @@ CountedLine& prompt_line(uint8_t maximum, const char* start)
     return counted_line;
 }
 
+void reset_dialogs()
+{
+    counted_line = CountedLine{};
+    edit = Edit{};
+}
+
 void edit_string(char* text, uint8_t maximum)
 {
     const uint16_t length = edit_line(text, maximum, LineEditOptions{});

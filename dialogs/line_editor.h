@@ -28,6 +28,10 @@ struct CountedLine {
 };
 extern CountedLine counted_line;
 
+// The work buffer and the edit's state as at load; for the simulated PC's
+// reset. Menus and forms keep no state between runs.
+void reset_dialogs();
+
 // Set by Right after a text's last character (and by a yes/no field);
 // cleared when Right moves inside the text. The form reads it.
 extern bool right_leaves_field;

@@ -52,6 +52,11 @@ template <class T> FarPtr far_of(const T& object)
     return far_of_bytes(&object, static_cast<uint16_t>(sizeof(T)));
 }
 
+// Every subsystem's statics back as DOS loads the program, each through
+// its subsystem's own reset. The program defines it (app/) and only the
+// simulated PC's reset calls it: on DOS every run starts from a fresh image.
+void reset_program_state();
+
 // ---- Memory anywhere ----------------------------------------------------
 uint8_t far_read8(FarPtr p);
 uint16_t far_read16(FarPtr p);

@@ -87,6 +87,13 @@ bool clean_up(char* work)
 
 }  // namespace
 
+void reset_process()
+{
+    psp_segment = 0;
+    environment_segment = 0;
+    memset(path_buffer, 0, sizeof path_buffer);
+}
+
 FarPtr get_env(const char* name)
 {
     const uint16_t length = text::length(name);

@@ -10,6 +10,10 @@ namespace process {
 extern uint16_t psp_segment;
 extern uint16_t environment_segment;
 
+// The segments unrecorded and the path search's buffer empty, as at load;
+// for the simulated PC's reset.
+void reset_process();
+
 // The program's exit codes, for IF ERRORLEVEL in batch files.
 enum class ExitCode : uint8_t {
     done = 0,             // setup mode ended, a driver was started, or /?

@@ -2,6 +2,8 @@
 
 #include "config/config_file.h"
 #include "dialogs/menu.h"
+#include "platform/text.h"
+#include "protocols/setup_mode.h"
 #include "screen/window.h"
 
 namespace protocols {
@@ -94,6 +96,14 @@ screen::WindowSpec help_window = help_bounds;
 const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
+
+void reset_protocols()
+{
+    memset(protocol_menu_text, 0, sizeof protocol_menu_text);
+    protocol_menu_window = menu_bounds;
+    help_window = help_bounds;
+    reset_setup_form_window();
+}
 
 uint8_t choose_protocol(const screen::TextBlock& help)
 {

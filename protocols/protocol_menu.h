@@ -23,4 +23,8 @@ constexpr uint8_t choice_quit = 0xFF;
 // with nothing drawn, when a window of the menu cannot be opened.
 uint8_t choose_protocol(const screen::TextBlock& help);
 
+// The menu's text and the windows of the protocol menu, its help and the
+// setup form as at load (no palette yet); for the simulated PC's reset.
+void reset_protocols();
+
 }  // namespace protocols

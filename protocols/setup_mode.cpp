@@ -76,6 +76,11 @@ const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_
 
 }  // namespace
 
+void reset_setup_form_window()
+{
+    setup_form_window = form_bounds;
+}
+
 void run_setup()
 {
     const screen::WindowMark background = screen::window_mark();

@@ -10,4 +10,7 @@ extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
 
 void run_setup();
 
+// Part of reset_protocols().
+void reset_setup_form_window();
+
 }  // namespace protocols

@@ -1,6 +1,7 @@
 #include "screen/dos_error.h"
 
 #include "keyboard/keyboard.h"
+#include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -76,6 +77,11 @@ void show_dos_error(uint8_t code)
         keyboard::read_key();
     }
     close_window();
+}
+
+void detail::reset_dos_error()
+{
+    box_showing = false;
 }
 
 }  // namespace screen

@@ -1,5 +1,6 @@
 #include "screen/text_block.h"
 
+#include "screen/state.h"
 #include "screen/window.h"
 
 namespace screen {
@@ -236,6 +237,12 @@ void print_blanks(uint16_t count)
 void print_text(const TextBlock& block)
 {
     print_text(platform::far_of_bytes(block.text, block.size), block.spec->palette);
+}
+
+void detail::reset_text_blocks()
+{
+    palette_a = colour_palette_a;
+    palette_b = colour_palette_b;
 }
 
 bool show_text_block(const TextBlock& block, bool framed)

@@ -1,6 +1,7 @@
 #include "screen/window.h"
 
 #include "screen/dos_error.h"
+#include "screen/state.h"
 
 namespace screen {
 
@@ -167,6 +168,15 @@ void close_windows_to(WindowMark mark)
     while (window_depth > mark.depth) {
         close_window();
     }
+}
+
+// The stack's save blocks went with the memory they lay in.
+void detail::reset_windows()
+{
+    window_state = WindowState{};
+    window_stack = FarPtr{};
+    window_depth = 0;
+    scratch = SavedWindow{};
 }
 
 FarPtr alloc_block(uint32_t size)

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "dialogs/line_editor.h"
+#include "platform/bounded_text.h"
 #include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
@@ -12,43 +13,39 @@
 
 namespace transfer {
 
-Direction transfer_direction = Direction::download;
-config::CommandUnit chosen_command;
-char config_directory[80];
-launch::CommandTail command_tail;
+TransferRun transfer_run;
 
 namespace {
 
 using platform::FarPtr;
 
-constexpr uint16_t template_size = sizeof(chosen_command.command);
+constexpr uint16_t template_size = sizeof(config::CommandUnit::command);
 constexpr uint8_t name_most = 128;
 
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
-// Where the expansion writes next in command_tail's text.
-uint16_t text_length = 0;
-// The typed name, cut at its count.
-char typed_name[name_most + 1];
+launch::CommandTail run_tail;
+
+// The expansion under way: a copy of the unit (reached directly, not
+// through a pointer), the port, the tail's text it writes, and the name
+// typed last.
+struct Line {
+    config::CommandUnit command;
+    const SerialState* port = nullptr;
+    text::BoundedText<launch::command_text_most> text{run_tail.text};
+    char typed_name[name_most + 1] = {};  // cut at its count
+};
+Line line;
 
 bool put(char c)
 {
-    if (text_length >= launch::command_text_most) {
-        return false;
-    }
-    command_tail.text[text_length++] = c;
-    return true;
+    return line.text.append(c);
 }
 
 bool put_text(const char* s)
 {
-    for (; *s != 0; ++s) {
-        if (!put(*s)) {
-            return false;
-        }
-    }
-    return true;
+    return line.text.append(s);
 }
 
 bool put_far_text(FarPtr s)
@@ -66,14 +63,15 @@ bool put_far_text(FarPtr s)
 void form_config_directory()
 {
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
-    config_directory[0] = 0;
-    if (process::full_path_name(config::config_path, config_directory) != process::full_path_ok &&
-        process::full_path_name(config::config_file_name, config_directory) != process::full_path_ok) {
-        config_directory[0] = 0;
+    char* const directory = transfer_run.config_directory;
+    directory[0] = 0;
+    if (process::full_path_name(config::config_path, directory) != process::full_path_ok &&
+        process::full_path_name(config::config_file_name, directory) != process::full_path_ok) {
+        directory[0] = 0;
         return;
     }
-    const uint16_t length = text::length(config_directory);
-    config_directory[length >= name_length ? length - name_length : 0] = 0;
+    const uint16_t length = text::length(directory);
+    directory[length >= name_length ? length - name_length : 0] = 0;
 }
 
 // Asks for a file name and passes it through its check. Nullptr: abort.
@@ -89,27 +87,29 @@ const char* ask_file_name(bool with_directory)
     screen::window_state.cursor_col = 2;
     screen::set_cursor_pos(1, 2);
     screen::print_text(platform::far_of(file_prompt), screen::palette_a);
-    const dialogs::CountedLine& line = dialogs::prompt_line(name_most, with_directory ? config_directory : "");
+    const dialogs::CountedLine& typed =
+        dialogs::prompt_line(name_most, with_directory ? transfer_run.config_directory : "");
     screen::close_windows_to(mark);
-    memcpy(typed_name, line.text, line.count);
-    typed_name[line.count] = 0;
-    if (chosen_command.global_allowed == config::yes) {
-        return typed_name;
+    char* const name = line.typed_name;
+    memcpy(name, typed.text, typed.count);
+    name[typed.count] = 0;
+    if (line.command.global_allowed == config::yes) {
+        return name;
     }
-    if (check_file_name(transfer_direction, typed_name) == Check::abort) {
+    if (check_file_name(transfer_run.direction, name) == Check::abort) {
         return nullptr;
     }
-    return transfer_direction == Direction::upload ? search_name : typed_name;
+    return transfer_run.direction == Direction::upload ? search_name : name;
 }
 
 bool put_macro(char letter)
 {
-    const SerialState& s = serial_state;
+    const SerialState& s = *line.port;
     switch (letter) {
     case '%':
         return put('%');
     case 'X':
-        return put_text(config_directory);
+        return put_text(transfer_run.config_directory);
     case '$': {
         const FarPtr comspec = process::get_env("COMSPEC");
         return comspec.is_null() ? put_text(no_comspec) : put_far_text(comspec);
@@ -138,40 +138,42 @@ bool put_macro(char letter)
 
 RunEnd run_transfer(Direction direction)
 {
-    transfer_direction = direction;
+    transfer_run.direction = direction;
     if (!detect_host()) {
         return RunEnd::no_host;
     }
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
         return RunEnd::nothing_started;
     }
-    chosen_command =
+    const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
     form_config_directory();
-    command_tail = launch::CommandTail{};
-    if (chosen_command.command[0] == 0) {
+    if (command.command[0] == 0) {
         return RunEnd::nothing_started;
     }
-    if (!expand_template()) {
+    launch::CommandTail& tail = run_tail;
+    if (!expand_template(command, serial_state, tail)) {
         return RunEnd::nothing_started;
     }
-    command_tail.text[text_length] = screen::control::carriage_return;
-    command_tail.count = static_cast<uint8_t>(text_length);
-    if (!launch::fits_dos(command_tail)) {
+    tail.text[tail.count] = screen::control::carriage_return;
+    if (!launch::fits_dos(tail)) {
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(command_tail, restore_port);
+    const bool started = launch::run_command(tail, restore_port);
     restore_port();
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
 }  // namespace
 
-bool expand_template()
+bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail)
 {
-    text_length = 0;
-    const char* const command = chosen_command.command;
+    tail = launch::CommandTail{};
+    line.command = command_unit;
+    line.port = &port;
+    line.text = text::BoundedText<launch::command_text_most>(tail.text);
+    const char* const command = line.command.command;
     for (uint16_t at = 0; at < template_size && command[at] != 0; ++at) {
         const char c = command[at];
         if (c != '%') {
@@ -187,7 +189,18 @@ bool expand_template()
             return false;
         }
     }
+    tail.count = static_cast<uint8_t>(line.text.size());
     return true;
+}
+
+void reset_transfer()
+{
+    serial_state = SerialState{};
+    reset_file_checks();
+    reset_picker();
+    transfer_run = TransferRun{};
+    run_tail = launch::CommandTail{};
+    line = Line{};
 }
 
 RunEnd run_upload()

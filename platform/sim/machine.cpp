@@ -200,6 +200,7 @@ void reset()
     detail::reset_keyboard();
     detail::reset_uart();
     detail::reset_exec();
+    platform::reset_program_state();
 }
 
 void set_command_tail(std::string_view tail)

@@ -66,19 +66,7 @@ TEST_F(Video, MultitaskerBufferBecomesTheScreen)
     screen::close_window();
 }
 
-class Keys : public SimPc {
-protected:
-    void SetUp() override
-    {
-        SimPc::SetUp();
-        keyboard::host_link = keyboard::HostLink{};
-    }
-    void TearDown() override
-    {
-        keyboard::host_link = keyboard::HostLink{};
-        SimPc::TearDown();
-    }
-};
+class Keys : public SimPc {};
 
 TEST_F(Keys, WithoutHostEntriesKeysComeFromTheBios)
 {
@@ -108,7 +96,6 @@ TEST_F(Keys, EachOperationTestsOnlyItsOwnHostEntry)
         sim::push_keys({0x011B});
         sim::place_entry(read_at, [] { return platform::FarCallResult{0x1C0D, false}; });
         sim::place_entry(peek_at, [] { return platform::FarCallResult{0x3B00, false}; });
-        keyboard::host_link = keyboard::HostLink{};
         if (c.read_entry) {
             keyboard::host_link.read_key_entry = read_at;
         }
