@@ -128,6 +128,17 @@ DosResult dos_create_unique(char* directory, uint16_t attributes);
 
 FarPtr dos_get_dta();                 // 2Fh
 void dos_set_dta(FarPtr area);        // 1Ah
+// The find area (DTA) that 4Eh and 4Fh fill: DOS's own search state in
+// the first 21 bytes, then what was found.
+namespace find_area {
+constexpr uint16_t size = 43;
+constexpr uint16_t attributes_at = 21;
+constexpr uint16_t time_at = 22;       // word
+constexpr uint16_t date_at = 24;       // word
+constexpr uint16_t file_size_at = 26;  // double word
+constexpr uint16_t name_at = 30;       // 8.3, NUL-terminated
+constexpr uint16_t name_size = 13;     // 12 characters and the NUL
+}  // namespace find_area
 DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
 DosResult dos_find_next();                                           // 4Fh
 

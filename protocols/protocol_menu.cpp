@@ -105,21 +105,21 @@ void reset_protocols()
     reset_setup_form_window();
 }
 
-uint8_t choose_protocol(const screen::TextBlock& help)
+Choice choose_protocol(const screen::TextBlock& help)
 {
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(help, true)) {
-        return choice_quit;
+        return Choice::quit;
     }
     build_menu_text();
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {
-        return choice_quit;
+        return Choice::quit;
     }
     config::current_protocol = config::protocol_table[chosen];
-    return chosen;
+    return Choice{chosen};
 }
 
 }  // namespace protocols

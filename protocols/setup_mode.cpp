@@ -86,10 +86,11 @@ void run_setup()
     const screen::WindowMark background = screen::window_mark();
     screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
     for (;;) {
-        const uint8_t slot = choose_protocol(setup_menu_help);
-        if (slot == choice_quit) {
+        const Choice choice = choose_protocol(setup_menu_help);
+        if (choice == Choice::quit) {
             break;
         }
+        const uint8_t slot = slot_of(choice);
         // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
         if (!screen::show_text_block(edit_form_help, true)) {

@@ -45,9 +45,7 @@ const screen::TextBlock pattern_notice = screen::text_block(pattern_notice_windo
 constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
 constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
 
-constexpr uint16_t search_area_size = 43;
-constexpr uint16_t found_name_at = 0x1E;
-constexpr uint16_t found_name_size = 13;  // 12 characters and a NUL
+constexpr uint16_t found_name_size = platform::find_area::name_size;
 constexpr uint16_t slot_size = 16;
 constexpr uint16_t list_paragraphs_wanted = 0x400;
 constexpr uint8_t names_per_page = 19;
@@ -66,7 +64,7 @@ constexpr uint8_t bar_width = 12;
 
 // The state of one pick.
 struct Picker {
-    uint8_t search_area[search_area_size] = {};  // DOS's find-first/next record
+    uint8_t search_area[platform::find_area::size] = {};
     FarPtr name_list;                            // offset 0 of a DOS block
     uint16_t list_capacity = 0;
     uint16_t name_count = 0;
@@ -182,8 +180,8 @@ Found search_in_stages()
 bool collect_names()
 {
     for (;;) {
-        platform::far_copy(slot_at(picker.name_count), platform::far_of(picker.search_area).plus(found_name_at),
-                           found_name_size);
+        const FarPtr found = platform::far_of(picker.search_area).plus(platform::find_area::name_at);
+        platform::far_copy(slot_at(picker.name_count), found, found_name_size);
         ++picker.name_count;
         if (picker.name_count == picker.list_capacity) {
             return true;

@@ -65,8 +65,8 @@ void form_config_directory()
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
     char* const directory = transfer_run.config_directory;
     directory[0] = 0;
-    if (process::full_path_name(config::config_path, directory) != process::full_path_ok &&
-        process::full_path_name(config::config_file_name, directory) != process::full_path_ok) {
+    if (process::full_path_name(config::config_path, directory) != process::FullPath::ok &&
+        process::full_path_name(config::config_file_name, directory) != process::FullPath::ok) {
         directory[0] = 0;
         return;
     }
@@ -117,7 +117,7 @@ bool put_macro(char letter)
     case 'B':
         return put_text(s.baud_text);
     case 'C':
-        return put(s.port_digit);
+        return put(s.port.digit);
     case 'D':
         return put(s.data_bits);
     case 'P':
@@ -142,7 +142,7 @@ RunEnd run_transfer(Direction direction)
     if (!detect_host()) {
         return RunEnd::no_host;
     }
-    if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
+    if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::Choice::quit) {
         return RunEnd::nothing_started;
     }
     const config::CommandUnit& command =

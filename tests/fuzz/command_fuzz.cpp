@@ -58,7 +58,7 @@ std::string reference_line(const config::CommandUnit& unit, bool& too_long)
         case 'X': line += transfer::transfer_run.config_directory; break;
         case '$': line += comspec.empty() ? "COMMAND.COM" : comspec; break;
         case 'B': line += s.baud_text; break;
-        case 'C': line += s.port_digit; break;
+        case 'C': line += s.port.digit; break;
         case 'D': line += s.data_bits; break;
         case 'P': line += s.parity; break;
         case 'p': line += static_cast<char>(s.parity | 0x20); break;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.data_bits = static_cast<char>('5' + input.byte() % 4);
     s.parity = "NOEMS"[input.byte() % 5];
     s.stop_bits = static_cast<char>('1' + input.byte() % 2);
-    s.port_digit = static_cast<char>('1' + input.byte() % 2);
+    s.port.digit = static_cast<char>('1' + input.byte() % 2);
     transfer::transfer_run.direction =
         (input.byte() & 1) != 0 ? transfer::Direction::upload : transfer::Direction::download;
     comspec = input.field(120);

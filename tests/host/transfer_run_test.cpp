@@ -33,7 +33,7 @@ protected:
         transfer::serial_state.data_bits = '7';
         transfer::serial_state.parity = 'E';
         transfer::serial_state.stop_bits = '1';
-        transfer::serial_state.port_digit = '2';
+        transfer::serial_state.port.digit = '2';
         strcpy(transfer::transfer_run.config_directory, "C:\\COMM\\");
         transfer::transfer_run.direction = transfer::Direction::upload;
     }
