@@ -46,8 +46,13 @@ constexpr ErrorText dos_error_texts[] = {
     entry(error_13), entry(error_14), entry(error_15), entry(error_16), entry(error_17), entry(error_18),
 };
 static_assert(sizeof(dos_error_texts) / sizeof(dos_error_texts[0]) == 18);
+
+// The box: framed, its text two columns in from the frame, the prompt on
+// the row below the text.
+constexpr Rect box{10, 15, 13, 65};
+constexpr Position text_start{11, 17};
 // The longest text, with the box's indent, stays inside the frame.
-static_assert(17 + sizeof(error_9) - 3 <= 64);
+static_assert(text_start.col + sizeof(error_9) - 3 <= box.right - 1);
 
 // Set while the box is up: a failed allocation for its own window must not
 // ask for the box again.
@@ -62,14 +67,14 @@ void show_dos_error(uint8_t code)
     }
     box_showing = true;
     const uint8_t attribute = palette_a.entry[1];
-    const bool opened = open_window(10, 15, 13, 65, attribute, attribute);
+    const bool opened = open_window(box, attribute, attribute);
     box_showing = false;
     if (!opened) {
         return;
     }
     draw_frame();
-    window_state.cursor_row = 11;
-    window_state.cursor_col = 17;
+    window_state.cursor_row = text_start.row;
+    window_state.cursor_col = text_start.col;
     if (code >= 1 && code <= 18) {
         const ErrorText& message = dos_error_texts[code - 1];
         print_text(platform::far_of_bytes(message.text, message.size), palette_a);

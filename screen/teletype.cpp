@@ -44,7 +44,7 @@ void line_step()
     ++w.cursor_row;
     if (w.cursor_row > w.bottom) {
         w.cursor_row = w.bottom;
-        scroll_window_up(w.top == w.bottom ? 0 : 1, w.attribute, w.top, w.left, w.bottom, w.right);
+        scroll_window_up(w.top == w.bottom ? 0 : 1, w.attribute, w.area());
     }
 }
 

@@ -21,6 +21,8 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "screen/geometry.h"
+#include "screen/window.h"
 
 namespace screen {
 
@@ -32,11 +34,7 @@ struct Palette {
 };
 
 // A window's outer bounds and its palette, which start-up fills.
-struct WindowSpec {
-    uint8_t top = 0;
-    uint8_t left = 0;
-    uint8_t bottom = 0;
-    uint8_t right = 0;
+struct WindowSpec : Rect {
     Palette palette;
 };
 
@@ -75,17 +73,12 @@ inline constexpr Palette colour_palette_b = {{0x1E, 0x19, 0x4E, 0x6E, 0x07, 0x07
 inline constexpr Palette mono_palette_a = {{0x0F, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x0F}};
 inline constexpr Palette mono_palette_b = {{0x0F, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F}};
 
-struct Position {
-    uint8_t row = 0;
-    uint8_t col = 0;
-};
-
-// Draws `text` from (row, col) between the columns left and right, never
-// below `bottom`, with `palette` for the palette escapes; returns where
-// the next character would go, which is also where the hardware cursor is
-// left. The text starts in `attribute`, the window's attribute of FF C8.
-Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
-                     platform::FarPtr text, const Palette& palette);
+// Draws `text` from the cursor of `area` between its left and right
+// columns, never below its bottom row, with `palette` for the palette
+// escapes; returns where the next character would go, which is also where
+// the hardware cursor is left. The text starts in the area's attribute,
+// the window's attribute of FF C8. `area` itself is not changed.
+Position render_text(const WindowState& area, platform::FarPtr text, const Palette& palette);
 
 // Draws a text at the current window's cursor and moves the cursor after
 // it. The window's attribute is not changed.

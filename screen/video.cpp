@@ -113,11 +113,10 @@ void write_char_attr(uint8_t character, uint8_t attribute, uint16_t count)
     video_call(static_cast<uint16_t>(0x0900 | character), attribute, count);
 }
 
-void scroll_window_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                      uint8_t right)
+void scroll_window_up(uint8_t lines, uint8_t attribute, const Rect& area)
 {
     video_call(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8),
-               static_cast<uint16_t>(top << 8 | left), static_cast<uint16_t>(bottom << 8 | right));
+               static_cast<uint16_t>(area.top << 8 | area.left), static_cast<uint16_t>(area.bottom << 8 | area.right));
 }
 
 }  // namespace screen

@@ -65,9 +65,12 @@ void draw_at(uint8_t row, uint8_t col, uint8_t character, uint16_t count)
 
 }  // namespace
 
-bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
-                 uint8_t frame_attribute)
+bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
 {
+    const uint8_t top = area.top;
+    const uint8_t left = area.left;
+    const uint8_t bottom = area.bottom;
+    const uint8_t right = area.right;
     if (top > bottom || left > right || right >= screen_columns || bottom >= screen_rows_max) {
         return false;
     }
@@ -152,7 +155,7 @@ void draw_frame()
 void clear_window()
 {
     WindowState& w = window_state;
-    scroll_window_up(0, w.attribute, w.top, w.left, w.bottom, w.right);
+    scroll_window_up(0, w.attribute, w.area());
     w.cursor_row = w.top;
     w.cursor_col = w.left;
     set_cursor_pos(w.cursor_row, w.cursor_col);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "screen/geometry.h"
 #include "screen/video.h"
 
 namespace screen {
@@ -20,6 +21,8 @@ struct WindowState {
     uint8_t bottom = 24;
     uint8_t right = 79;
     uint8_t frame_attribute = 0x07;
+
+    constexpr Rect area() const { return Rect{top, left, bottom, right}; }
 };
 extern WindowState window_state;
 
@@ -27,8 +30,7 @@ extern WindowState window_state;
 // the window current, blank, with the cursor at its top-left cell. Fails
 // when DOS has no memory for the save area (after the DOS error box) or
 // when the window does not lie on the screen; nothing changes then.
-bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
-                 uint8_t frame_attribute);
+bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute);
 // Closes the newest window: cells, WindowState and hardware cursor come back.
 void close_window();
 // A frame on the window's outer cells, then the window shrinks inside it.

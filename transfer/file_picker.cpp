@@ -52,10 +52,7 @@ constexpr uint8_t names_per_page = 19;
 constexpr uint16_t not_found = 0xFFFF;
 
 // The list window, inside its frame: rows 1 to 22, columns 65 to 78.
-constexpr uint8_t list_top = 0;
-constexpr uint8_t list_left = 64;
-constexpr uint8_t list_bottom = 23;
-constexpr uint8_t list_right = 79;
+constexpr screen::Rect list_area{0, 64, 23, 79};
 constexpr uint8_t bar_last_page = 0;
 constexpr uint8_t bar_next_page = 1;
 constexpr uint8_t bar_first_name = 2;
@@ -286,13 +283,12 @@ bool show_picker()
     ++window_state.left;
     --window_state.right;
     screen::print_literal(platform::far_of(search_name), search_name_size);
-    if (!screen::open_window(list_top, list_left, list_bottom, list_right, screen::palette_a.entry[0],
-                             screen::palette_a.entry[7])) {
+    if (!screen::open_window(list_area, screen::palette_a.entry[0], screen::palette_a.entry[7])) {
         return false;
     }
     screen::draw_frame();
-    window_state.cursor_row = static_cast<uint8_t>(list_top + 1);
-    window_state.cursor_col = static_cast<uint8_t>(list_left + 1);
+    window_state.cursor_row = static_cast<uint8_t>(list_area.top + 1);
+    window_state.cursor_col = static_cast<uint8_t>(list_area.left + 1);
     return true;
 }
 

@@ -152,7 +152,7 @@ void dialog_demo()
     data_window.palette = screen::palette_b;
 
     const screen::WindowMark start = screen::window_mark();
-    if (!screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0])) {
+    if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.entry[0], screen::palette_a.entry[0])) {
         platform::dos_terminate(failed_exit);
         return;
     }

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        ASSERT_TRUE(screen::open_window(0, 0, 24, 79, 0x1E, 0x1E));
+        ASSERT_TRUE(screen::open_window({0, 0, 24, 79}, 0x1E, 0x1E));
         dialogs::right_leaves_field = false;
     }
     // A field of `width` at (5, 10) holding `start`, edited with `script`.

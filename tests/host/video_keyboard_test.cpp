@@ -58,7 +58,7 @@ TEST_F(Video, MultitaskerBufferBecomesTheScreen)
     sim::set_multitasker_buffer(0x5000);
     screen::init_video();
     EXPECT_EQ(screen::screen_segment, 0x5000);
-    ASSERT_TRUE(screen::open_window(0, 0, 0, 9, 0x1E, 0x1E));
+    ASSERT_TRUE(screen::open_window({0, 0, 0, 9}, 0x1E, 0x1E));
     screen::tty_out('M');
     EXPECT_EQ(sim::memory()[0x50000], 'M');
     EXPECT_EQ(sim::memory()[0x50001], 0x1E);
