@@ -72,8 +72,8 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
 {
     const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = form.text_block->spec->palette;
-    const uint8_t normal = palette.entry[1];
-    const uint8_t highlight = palette.entry[3];
+    const uint8_t normal = palette.field();
+    const uint8_t highlight = palette.current_field();
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(*form.text_block, true)) {
         return start;  // nothing drawn over the window beneath, nothing edited

@@ -69,8 +69,8 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
 {
     const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = menu.text_block->spec->palette;
-    const uint8_t normal = palette.entry[0];
-    const uint8_t highlight = palette.entry[2];
+    const uint8_t normal = palette.text();
+    const uint8_t highlight = palette.bar();
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(*menu.text_block, true)) {
         return static_cast<uint8_t>(hot_item(menu, menu.escape_key) + 1);  // as if left by Esc

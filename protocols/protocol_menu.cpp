@@ -31,7 +31,7 @@ inline constexpr char menu_quit[] = " Q) Quit";
 // The menu's text, built when the menu opens: each slot's line inserts the
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
-constexpr uint16_t slot_line_size = 4 + 5 + 2;  // " A) ", the name's literal insert, CR LF
+constexpr uint16_t slot_line_size = 4 + screen::literal_insert_size + 2;  // " A) ", the name's insert, CR LF
 constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
                                     config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
 char protocol_menu_text[menu_text_size];
@@ -74,12 +74,7 @@ void build_menu_text()
         *at++ = static_cast<char>('A' + slot);
         *at++ = ')';
         *at++ = ' ';
-        const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
-        *at++ = screen::escape::lead;
-        *at++ = screen::escape::insert_literal;
-        *at++ = static_cast<char>(name.offset & 0xFF);
-        *at++ = static_cast<char>(name.offset >> 8);
-        *at++ = static_cast<char>(config::name_length);
+        at = screen::put_literal_insert(at, platform::far_of(config::protocol_table[slot].name), config::name_length);
         *at++ = screen::control::carriage_return;
         *at++ = screen::control::line_feed;
     }

@@ -84,7 +84,7 @@ void reset_setup_form_window()
 void run_setup()
 {
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
     for (;;) {
         const Choice choice = choose_protocol(setup_menu_help);
         if (choice == Choice::quit) {

@@ -66,7 +66,7 @@ void show_dos_error(uint8_t code)
         return;
     }
     box_showing = true;
-    const uint8_t attribute = palette_a.entry[1];
+    const uint8_t attribute = palette_a.field();
     const bool opened = open_window(box, attribute, attribute);
     box_showing = false;
     if (!opened) {

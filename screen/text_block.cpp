@@ -248,13 +248,13 @@ void detail::reset_text_blocks()
 bool show_text_block(const TextBlock& block, bool framed)
 {
     const WindowSpec& spec = *block.spec;
-    if (!open_window(spec, spec.palette.entry[0], spec.palette.entry[7])) {
+    if (!open_window(spec, spec.palette.text(), spec.palette.frame())) {
         return false;  // drawn nowhere rather than over the window beneath
     }
     if (framed) {
         draw_frame();
     }
-    window_state.attribute = spec.palette.entry[0];
+    window_state.attribute = spec.palette.text();
     clear_window();
     print_text(block);
     return true;

@@ -127,22 +127,22 @@ void draw_frame()
         return;
     }
     const uint16_t cursor = get_cursor_pos();
-    draw_at(w.top, w.left, 0xDA, 1);
-    draw_at(w.bottom, w.left, 0xD4, 1);
-    draw_at(w.bottom, w.right, 0xBE, 1);
-    draw_at(w.top, w.right, 0xBF, 1);
+    draw_at(w.top, w.left, frame_glyph::top_left, 1);
+    draw_at(w.bottom, w.left, frame_glyph::bottom_left, 1);
+    draw_at(w.bottom, w.right, frame_glyph::bottom_right, 1);
+    draw_at(w.top, w.right, frame_glyph::top_right, 1);
     const uint16_t edge = static_cast<uint16_t>(w.right - w.left - 1);
     if (edge != 0) {
-        draw_at(w.top, static_cast<uint8_t>(w.left + 1), 0xC4, edge);
-        draw_at(w.bottom, static_cast<uint8_t>(w.left + 1), 0xCD, edge);
+        draw_at(w.top, static_cast<uint8_t>(w.left + 1), frame_glyph::top_edge, edge);
+        draw_at(w.bottom, static_cast<uint8_t>(w.left + 1), frame_glyph::bottom_edge, edge);
     }
     const int inner_rows = w.bottom - w.top - 1;
     if (inner_rows >= 1 && inner_rows <= 41) {
         for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
-            draw_at(row, w.left, 0xB3, 1);
+            draw_at(row, w.left, frame_glyph::side, 1);
         }
         for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
-            draw_at(row, w.right, 0xB3, 1);
+            draw_at(row, w.right, frame_glyph::side, 1);
         }
     }
     set_cursor_pos(static_cast<uint8_t>(cursor >> 8), static_cast<uint8_t>(cursor & 0xFF));

@@ -33,6 +33,18 @@ extern WindowState window_state;
 bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute);
 // Closes the newest window: cells, WindowState and hardware cursor come back.
 void close_window();
+// The code page 437 characters of a frame: single lines, the bottom edge
+// double.
+namespace frame_glyph {
+constexpr uint8_t top_left = 0xDA;
+constexpr uint8_t top_right = 0xBF;
+constexpr uint8_t bottom_left = 0xD4;
+constexpr uint8_t bottom_right = 0xBE;
+constexpr uint8_t top_edge = 0xC4;
+constexpr uint8_t bottom_edge = 0xCD;
+constexpr uint8_t side = 0xB3;
+}  // namespace frame_glyph
+
 // A frame on the window's outer cells, then the window shrinks inside it.
 // Windows smaller than 2 x 2 get none.
 void draw_frame();

@@ -199,7 +199,7 @@ uint8_t bar_row()
 void paint_current_bar()
 {
     picker.bar_cell = screen::Position{bar_row(), bar_col};
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.entry[1]);
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field());
 }
 
 void draw_page()
@@ -233,7 +233,7 @@ void move_bar(bool up)
     } else {
         picker.bar_index = picker.bar_index == last ? 0 : static_cast<uint8_t>(picker.bar_index + 1);
     }
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.entry[0]);
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text());
     paint_current_bar();
 }
 
@@ -283,7 +283,7 @@ bool show_picker()
     ++window_state.left;
     --window_state.right;
     screen::print_literal(platform::far_of(search_name), search_name_size);
-    if (!screen::open_window(list_area, screen::palette_a.entry[0], screen::palette_a.entry[7])) {
+    if (!screen::open_window(list_area, screen::palette_a.text(), screen::palette_a.frame())) {
         return false;
     }
     screen::draw_frame();

@@ -79,7 +79,7 @@ const char* ask_file_name(bool with_directory)
 {
     // A prompt that cannot be shown is an empty answer, which ends the run.
     const screen::WindowMark mark = screen::window_mark();
-    if (!screen::open_window({0, 0, 3, 79}, screen::palette_a.entry[0], screen::palette_a.entry[7])) {
+    if (!screen::open_window({0, 0, 3, 79}, screen::palette_a.text(), screen::palette_a.frame())) {
         return nullptr;
     }
     screen::draw_frame();

@@ -120,7 +120,7 @@ void show_data(uint8_t choice, uint8_t last_field)
     }
     const uint8_t top = static_cast<uint8_t>(data_bounds.top + 1);
     const uint8_t left = static_cast<uint8_t>(data_bounds.left + 1);
-    window_state.attribute = data_window.palette.entry[1];
+    window_state.attribute = data_window.palette.field();
     show_at(top, static_cast<uint8_t>(left + 8), text_data, sizeof(text_data));
     screen::print_literal(platform::far_of(closing_bracket), 1);
     show_at(static_cast<uint8_t>(top + 1), static_cast<uint8_t>(left + 8), flag_data, sizeof(flag_data));
@@ -152,7 +152,7 @@ void dialog_demo()
     data_window.palette = screen::palette_b;
 
     const screen::WindowMark start = screen::window_mark();
-    if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.entry[0], screen::palette_a.entry[0])) {
+    if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text())) {
         platform::dos_terminate(failed_exit);
         return;
     }

@@ -97,7 +97,7 @@ void screen_demo()
     const screen::WindowMark start = screen::window_mark();
 
     // A background, and a framed window written through the teletype.
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
     screen::open_window({2, 2, 9, 40}, 0x1F, 0x1B);
     screen::draw_frame();
     window_state.cursor_row = window_state.top;
@@ -123,7 +123,7 @@ void screen_demo()
     wait_for_key();
 
     // Bars over two windows' cells.
-    screen::paint_bar(5, 46, 40, screen::palette_b.entry[2]);
+    screen::paint_bar(5, 46, 40, screen::palette_b.bar());
     screen::paint_attributes(20, 70, 20, 0x4F);
     wait_for_key();
 
