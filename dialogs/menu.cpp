@@ -49,7 +49,6 @@ void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, ui
 
 uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard::KeyCode key)
 {
-    right_leaves_field = false;
     if (key.is(keyboard::scan::up)) {
         return neighbours.go_up;
     }
@@ -67,7 +66,6 @@ uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard
 
 uint8_t run_menu(const MenuSpec& menu, uint8_t start)
 {
-    const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = menu.text_block->spec->palette;
     const uint8_t normal = palette.text();
     const uint8_t highlight = palette.bar();
@@ -106,7 +104,6 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
         bar.current = follow_neighbour(menu.items[bar.current].neighbours, bar.current, key);
     }
     screen::close_windows_to(mark);
-    right_leaves_field = saved_flag;
     return static_cast<uint8_t>(chosen + 1);
 }
 
