@@ -37,14 +37,11 @@ uint8_t hot_item(const MenuSpec& menu, uint8_t character)
 void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, uint8_t attribute)
 {
     if (wrap_width == 0) {
-        screen::paint_bar(row, col, width, attribute);
+        screen::paint_bar(row, col, width, attribute, window_state.right);
         return;
     }
     // paint_bar never paints the cell at `right`: one past the band.
-    const uint8_t right = window_state.right;
-    window_state.right = static_cast<uint8_t>(col + wrap_width);
-    screen::paint_bar(row, col, width, attribute);
-    window_state.right = right;
+    screen::paint_bar(row, col, width, attribute, static_cast<uint8_t>(col + wrap_width));
 }
 
 uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard::KeyCode key)

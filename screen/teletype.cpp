@@ -128,12 +128,12 @@ void tty_echo(uint8_t character)
     }
 }
 
-void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute)
+void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute, uint8_t right)
 {
-    if (length == 0 || col >= window_state.right) {
+    if (length == 0 || col >= right) {
         return;
     }
-    const uint16_t span = static_cast<uint16_t>(window_state.right - col);
+    const uint16_t span = static_cast<uint16_t>(right - col);
     for (;;) {
         paint_attributes(row, col, length < span ? length : span, attribute);
         if (length <= span) {

@@ -199,7 +199,7 @@ uint8_t bar_row()
 void paint_current_bar()
 {
     picker.bar_cell = screen::Position{bar_row(), bar_col};
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field());
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field(), window_state.right);
 }
 
 void draw_page()
@@ -233,7 +233,7 @@ void move_bar(bool up)
     } else {
         picker.bar_index = picker.bar_index == last ? 0 : static_cast<uint8_t>(picker.bar_index + 1);
     }
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text());
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text(), window_state.right);
     paint_current_bar();
 }
 

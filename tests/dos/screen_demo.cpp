@@ -123,7 +123,7 @@ void screen_demo()
     wait_for_key();
 
     // Bars over two windows' cells.
-    screen::paint_bar(5, 46, 40, screen::palette_b.bar());
+    screen::paint_bar(5, 46, 40, screen::palette_b.bar(), screen::window_state.right);
     screen::paint_attributes(20, 70, 20, 0x4F);
     wait_for_key();
 

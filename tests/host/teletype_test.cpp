@@ -172,7 +172,7 @@ TEST_F(Teletype, BarContinuesOnTheNextRowsAndNeverPaintsTheRightCell)
 {
     screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
     window_state.right = 30;  // right - col = 10
-    screen::paint_bar(5, 20, 25, 0x4E);
+    screen::paint_bar(5, 20, 25, 0x4E, window_state.right);
     for (uint8_t row = 5; row <= 7; ++row) {
         const uint8_t painted = row == 7 ? 5 : 10;
         for (uint8_t col = 19; col <= 31; ++col) {
@@ -183,8 +183,8 @@ TEST_F(Teletype, BarContinuesOnTheNextRowsAndNeverPaintsTheRightCell)
     EXPECT_EQ(attribute(8, 20), 0x07);
     EXPECT_EQ(character(5, 20), ' ');  // characters stay
 
-    screen::paint_bar(10, 30, 5, 0x4E);  // col not left of right: nothing
-    screen::paint_bar(10, 20, 0, 0x4E);
+    screen::paint_bar(10, 30, 5, 0x4E, window_state.right);  // col not left of right: nothing
+    screen::paint_bar(10, 20, 0, 0x4E, window_state.right);
     EXPECT_EQ(attribute(10, 20), 0x07);
     EXPECT_EQ(attribute(10, 30), 0x07);
     screen::close_window();
