@@ -10,9 +10,9 @@
 
 namespace text {
 
-// An append that would not fit writes nothing of itself and gives false;
-// the text before it stays as it was. The buffer is written only by the
-// appends and terminate().
+// An append that would not fit gives false, and overflowed() tells so
+// from then on; nothing is ever written past the capacity. The buffer is
+// written only by the appends and terminate().
 template <uint16_t Capacity> class BoundedText {
 public:
     template <size_t Size> explicit constexpr BoundedText(char (&buffer)[Size]) : text_(buffer)
@@ -23,6 +23,7 @@ public:
     [[gnu::noinline]] bool append(char c)
     {
         if (length_ >= Capacity) {
+            overflowed_ = true;
             return false;
         }
         text_[length_++] = c;
@@ -51,11 +52,13 @@ public:
     void terminate() { text_[length_] = 0; }
 
     uint16_t size() const { return length_; }
+    bool overflowed() const { return overflowed_; }
     static constexpr uint16_t capacity() { return Capacity; }
 
 private:
     char* text_;
     uint16_t length_ = 0;
+    bool overflowed_ = false;
 };
 
 }  // namespace text

@@ -15,7 +15,7 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
+constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
 
 inline constexpr auto setup_form_text = screen::join_text(
     "                      Brindlecom External Protocol Setup\r\n",

@@ -10,9 +10,9 @@ namespace transfer {
 
 namespace {
 
-constexpr screen::WindowSpec pattern_prompt_bounds{0, 0, 3, 79, {}};
-constexpr screen::WindowSpec no_files_bounds{10, 17, 14, 63, {}};
-constexpr screen::WindowSpec overwrite_warning_bounds{8, 20, 16, 59, {}};
+constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, {}};
+constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, {}};
+constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, {}};
 
 }  // namespace
 
@@ -26,6 +26,8 @@ using platform::DosResult;
 
 // Escape bytes are split from the text after them: "\xC2" "C" would
 // otherwise read as one hex escape.
+// kept as is: the runs of blanks ("to  be", "you   wish") are the system's
+// own text.
 inline constexpr char overwrite_warning_text[] =
     "\xFF\x0F "
     "\xFF\xC6" "WARNING\r\n"
@@ -34,6 +36,7 @@ inline constexpr char overwrite_warning_text[] =
     " lost PERMANENTLY!  Are you sure you   wish to continue?  Press "
     "\xFF\xC2" "Y" "\xFF\xC0" " or " "\xFF\xC2" "N" "\xFF\xC0" ".";
 inline constexpr char pattern_prompt_text[] = "Enter the new filename to search by: ";
+// kept as is: "totry", one word, is the system's own text.
 inline constexpr char no_files_text[] =
     "There were no files found.  Would you like totry again using a different search pattern?  "
     "Please press "

@@ -22,6 +22,7 @@ using platform::FarPtr;
 constexpr uint16_t template_size = sizeof(config::CommandUnit::command);
 constexpr uint8_t name_most = 128;
 
+// kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
@@ -45,7 +46,12 @@ bool put(char c)
 
 bool put_text(const char* s)
 {
-    return line.text.append(s);
+    for (; *s != 0; ++s) {
+        if (!put(*s)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool put_far_text(FarPtr s)
@@ -129,7 +135,11 @@ bool put_macro(char letter)
     case 'F':
     case 'f': {
         const char* name = ask_file_name(letter == 'f');
-        return name != nullptr && put_text(name);
+        if (name == nullptr) {
+            transfer_run.stop = Stop::gave_up;
+            return false;
+        }
+        return put_text(name);
     }
     default:
         return put(letter);
@@ -143,12 +153,14 @@ RunEnd run_transfer(Direction direction)
         return RunEnd::no_host;
     }
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::Choice::quit) {
+        transfer_run.stop = Stop::quit;
         return RunEnd::nothing_started;
     }
     const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
     form_config_directory();
     if (command.command[0] == 0) {
+        transfer_run.stop = Stop::no_command;
         return RunEnd::nothing_started;
     }
     launch::CommandTail& tail = run_tail;
@@ -157,22 +169,20 @@ RunEnd run_transfer(Direction direction)
     }
     tail.text[tail.count] = screen::control::carriage_return;
     if (!launch::fits_dos(tail)) {
+        transfer_run.stop = Stop::too_long;
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
     const bool started = launch::run_command(tail, restore_port);
     restore_port();
+    transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
-}  // namespace
-
-bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail)
+// The whole template into line.text; false at the first piece that does
+// not fit or at a file name given up.
+bool expand_line()
 {
-    tail = launch::CommandTail{};
-    line.command = command_unit;
-    line.port = &port;
-    line.text = text::BoundedText<launch::command_text_most>(tail.text);
     const char* const command = line.command.command;
     for (uint16_t at = 0; at < template_size && command[at] != 0; ++at) {
         const char c = command[at];
@@ -188,6 +198,23 @@ bool expand_template(const config::CommandUnit& command_unit, const SerialState&
         if (!put_macro(command[++at])) {
             return false;
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail)
+{
+    tail = launch::CommandTail{};
+    line.command = command_unit;
+    line.port = &port;
+    line.text = text::BoundedText<launch::command_text_most>(tail.text);
+    if (!expand_line()) {
+        if (line.text.overflowed()) {
+            transfer_run.stop = Stop::too_long;
+        }
+        return false;
     }
     tail.count = static_cast<uint8_t>(line.text.size());
     return true;

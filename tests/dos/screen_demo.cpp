@@ -13,7 +13,7 @@ namespace {
 
 using screen::window_state;
 
-screen::WindowSpec demo_spec{3, 44, 14, 78, {}};
+screen::WindowSpec demo_spec{{3, 44, 14, 78}, {}};
 
 inline constexpr char tty_text[] = "Teletype: wraps at the right edge.\tTAB\x07 BEL\x08X\r\nLF and CR. ";
 inline constexpr char inserted[] = "[inserted \xFF\xC2text\xFF\xC8]";
@@ -109,7 +109,7 @@ void screen_demo()
 
     // Past the bottom row the window scrolls.
     for (int line = 0; line < 7; ++line) {
-        screen::tty_out('0' + line);
+        screen::tty_out(static_cast<uint8_t>('0' + line));
         screen::tty_out('\r');
         screen::tty_out('\n');
     }

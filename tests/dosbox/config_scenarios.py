@@ -6,6 +6,7 @@ and that a full disk leaves the old file as it was.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -106,11 +107,14 @@ def full_disk(run_on_it):
 
 def on_full_disk(folder, programs, commands, **options):
     tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
-    for program in programs:
-        (tools / program.name).write_bytes(program.read_bytes())
-    r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
-    found = {p.name: p.read_bytes() for p in folder.iterdir()}
-    r.cleanup()
+    try:
+        for program in programs:
+            (tools / program.name).write_bytes(program.read_bytes())
+        r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
+        found = {p.name: p.read_bytes() for p in folder.iterdir()}
+        r.cleanup()
+    finally:
+        shutil.rmtree(tools, ignore_errors=True)
     if r.problem():
         return r.problem()
     if found != {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192}:

@@ -185,7 +185,7 @@ TEST_F(ConfigFile, RejectedFileGivesDefaultsAndIsLeftAlone)
         {"an empty file", [] { return std::string(); }},
     };
     for (const RejectedCase& c : cases) {
-        SetUp();
+        fresh();
         write_file("C:\\TOOLS\\BRINDEXT.DAT", c.file());
         config::load_config();
         EXPECT_EQ(first_difference(table_bytes(), defaults_file().substr(319)), "") << c.what;
@@ -193,7 +193,6 @@ TEST_F(ConfigFile, RejectedFileGivesDefaultsAndIsLeftAlone)
         config::save_config();
         EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), c.file()), "") << c.what;
         EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), defaults_file()), "") << c.what;
-        TearDown();
     }
 }
 
@@ -245,7 +244,7 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFileIntact)
         {"new file cannot take the name", [] { sim::fail_call(0x56, 0x05, 1); }},
     };
     for (const FailedSaveCase& c : cases) {
-        SetUp();
+        fresh();
         write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
         config::load_config();
         strcpy(config::protocol_table[0].name, "Edited");
@@ -253,7 +252,6 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFileIntact)
         config::save_config();
         EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), lettered_file()), "") << c.what;
         EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT") << c.what;
-        TearDown();
     }
 }
 

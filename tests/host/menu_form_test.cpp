@@ -26,7 +26,7 @@ using testing_support::ScreenPc;
 
 // ---- A menu of four items in rows 1 to 4 of its frame ----------------------------
 
-screen::WindowSpec menu_window{2, 0, 8, 20, {}};
+screen::WindowSpec menu_window{{2, 0, 8, 20}, {}};
 inline constexpr char menu_text[] = " A) one\r\n B) two\r\n B) too\r\n Q) quit";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
 constexpr MenuItem menu_items[] = {
@@ -101,7 +101,7 @@ char name_data[27];
 char flag_data[1];
 char command_data[112];
 
-screen::WindowSpec form_window{0, 2, 17, 77, {}};
+screen::WindowSpec form_window{{0, 2, 17, 77}, {}};
 inline constexpr char form_text[] = " Name\r\n Flag\r\n Command";
 const screen::TextBlock form_block = screen::text_block(form_window, form_text);
 constexpr FieldSpec form_fields[] = {
@@ -154,7 +154,7 @@ TEST_F(Form, KeysMoveEditAndEnd)
         {"Down inside an edit keeps it and moves", typed("x") + down + f10, 1, "xABC", 'N'},
     };
     for (const FormCase& c : cases) {
-        SetUp();
+        fresh();
         const std::string before = screen_bytes();
         sim::push_keys(c.script);
         EXPECT_EQ(dialogs::run_form(form, 0), c.returned) << c.what;

@@ -10,6 +10,7 @@
 
 #include "platform/sim/sim.h"
 #include "process/process.h"
+#include "screen/window.h"
 
 namespace testing_support {
 
@@ -28,10 +29,22 @@ void SimPc::SetUp()
     process::environment_segment = sim::environment_segment;
 }
 
+// A test may end while a dialog still waits for a key, or on a failed
+// assertion: its windows are closed while the sim still holds their save
+// blocks, so that the next test starts with none, as a program that DOS
+// loads does.
 void SimPc::TearDown()
 {
+    screen::close_windows_to(screen::WindowMark{});
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    root_.clear();
+}
+
+void SimPc::fresh()
+{
+    TearDown();
+    SetUp();
 }
 
 fs::path SimPc::mount(char drive)

@@ -119,7 +119,7 @@ protected:
 TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
 {
     for (const char* tail : {"/?", "/U /?", "X/B/?"}) {
-        SetUp();
+        fresh();
         write_file("C:\\BRINDEXT.DAT", "not a configuration");
         const unsigned file_calls = sim::call_count(0x3D) + sim::call_count(0x3C) + sim::call_count(0x5A);
         sim::set_command_tail(tail);
@@ -149,7 +149,7 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
 TEST_F(Speaking, NoHostPrintsOneLineAndEndsWithOne)
 {
     for (const char* tail : {"/U", "/D", "/D /B"}) {
-        SetUp();
+        fresh();
         sim::set_command_tail(tail);
         app::start();
         EXPECT_EQ(sim::exit_code(), 1) << tail;
@@ -182,7 +182,7 @@ TEST_F(Speaking, TransferModeEndsWithZeroOnlyWhenADriverWasStarted)
         {too_long.c_str(), {keys::enter}, 2},
     };
     for (const EndCase& c : cases) {
-        SetUp();
+        fresh();
         write_file("C:\\XFER.EXE", "MZ");
         sim::set_child([](const sim::ChildRun&) { return uint8_t{7}; });
         sim::place_host('2', sim::host_segment, 0x0200);
