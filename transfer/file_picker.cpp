@@ -54,6 +54,7 @@ constexpr uint16_t not_found = 0xFFFF;
 
 // The list window, inside its frame: rows 1 to 22, columns 65 to 78.
 constexpr screen::Rect list_area{0, 64, 23, 79};
+constexpr uint8_t list_inner_right = list_area.right - 1;  // where a bar stops
 constexpr uint8_t bar_last_page = 0;
 constexpr uint8_t bar_next_page = 1;
 constexpr uint8_t bar_first_name = 2;
@@ -200,7 +201,7 @@ uint8_t bar_row()
 void paint_current_bar()
 {
     picker.bar_cell = screen::Position{bar_row(), bar_col};
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field(), window_state.right);
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field(), list_inner_right);
 }
 
 void draw_page()
@@ -234,7 +235,7 @@ void move_bar(bool up)
     } else {
         picker.bar_index = picker.bar_index == last ? 0 : static_cast<uint8_t>(picker.bar_index + 1);
     }
-    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text(), window_state.right);
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text(), list_inner_right);
     paint_current_bar();
 }
 
