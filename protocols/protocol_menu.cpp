@@ -101,7 +101,7 @@ void reset_protocols()
     memset(protocol_menu_text, 0, sizeof protocol_menu_text);
     protocol_menu_window = menu_bounds;
     help_window = help_bounds;
-    reset_setup_form_window();
+    reset_setup_windows();
 }
 
 Choice choose_protocol(const screen::TextBlock& help)

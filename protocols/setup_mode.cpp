@@ -4,7 +4,11 @@
 #include "dialogs/field_editors.h"
 #include "dialogs/form.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
+#include "platform/text.h"
+#include "process/environment.h"
 #include "protocols/protocol_menu.h"
+#include "screen/dos_error.h"
 #include "screen/window.h"
 
 namespace protocols {
@@ -16,6 +20,7 @@ using dialogs::FieldSpec;
 using dialogs::rule;
 
 constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
+constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
 
 inline constexpr auto setup_form_text = screen::join_text(
     "                      Brindlecom External Protocol Setup\r\n",
@@ -68,27 +73,63 @@ static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds
 }  // namespace
 
 screen::WindowSpec setup_form_window = form_bounds;
+screen::WindowSpec save_failed_window = save_failed_bounds;
 
 namespace {
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_fields);
 
-}  // namespace
+// The path and DOS's reason go in between, on text rows 1 to 3.
+inline constexpr char save_failed_text[] = " The protocols could not be saved to";
+inline constexpr char save_failed_question[] =
+    "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
+    " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
+inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
+constexpr uint8_t path_row = 1;
+constexpr uint8_t reason_row = 3;
 
-void reset_setup_form_window()
+const screen::TextBlock save_failed_block = screen::text_block(save_failed_window, save_failed_text);
+
+char shown_path[process::full_path_size];
+
+void print_at_row(uint8_t row)
 {
-    setup_form_window = form_bounds;
+    screen::window_state.cursor_row = static_cast<uint8_t>(screen::window_state.top + row);
+    screen::window_state.cursor_col = static_cast<uint8_t>(screen::window_state.left + 1);
 }
 
-void run_setup()
+// Which file and why, then whether to leave without it: true for leave. A
+// box that cannot be shown leaves, or a menu short of memory as well would
+// never let the user go.
+bool leave_unsaved(uint16_t error)
 {
-    const screen::WindowMark background = screen::window_mark();
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    if (process::full_path_name(config::config_path, shown_path) != process::FullPath::ok) {
+        memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
+    }
+    const screen::WindowMark mark = screen::window_mark();
+    if (!screen::show_text_block(save_failed_block, true)) {
+        return true;
+    }
+    print_at_row(path_row);
+    screen::print_literal(platform::far_of(shown_path), sizeof(shown_path));
+    print_at_row(reason_row);
+    screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
+                                                  : screen::dos_error_message(error),
+                       save_failed_window.palette);
+    screen::print_text(platform::far_of(save_failed_question), save_failed_window.palette);
+    const bool leave = keyboard::read_yes_no();
+    screen::close_windows_to(mark);
+    return leave;
+}
+
+// The menu and the form until the user leaves the menu.
+void edit_table()
+{
     for (;;) {
         const Choice choice = choose_protocol(setup_menu_help);
         if (choice == Choice::quit) {
-            break;
+            return;
         }
         const uint8_t slot = slot_of(choice);
         // Without its help the form would fail as well: the slot stays as it was.
@@ -100,8 +141,35 @@ void run_setup()
         screen::close_windows_to(help);
         config::protocol_table[slot] = current_protocol;
     }
-    config::save_config();
+}
+
+}  // namespace
+
+void reset_setup_windows()
+{
+    setup_form_window = form_bounds;
+    save_failed_window = save_failed_bounds;
+    memset(shown_path, 0, sizeof shown_path);
+}
+
+SetupEnd run_setup()
+{
+    const screen::WindowMark background = screen::window_mark();
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    SetupEnd end = SetupEnd::not_saved;
+    for (;;) {
+        edit_table();
+        const uint16_t error = config::save_config();
+        if (error == 0) {
+            end = SetupEnd::saved;
+            break;
+        }
+        if (leave_unsaved(error)) {
+            break;
+        }
+    }
     screen::close_windows_to(background);
+    return end;
 }
 
 }  // namespace protocols

@@ -7,10 +7,16 @@
 namespace protocols {
 
 extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
+extern screen::WindowSpec save_failed_window;  // rows 8-16, columns 5-74
 
-void run_setup();
+enum class SetupEnd : uint8_t { saved, not_saved };
 
-// Part of reset_protocols().
-void reset_setup_form_window();
+// Until the table is saved, or the user, told why it could not be, leaves
+// without saving it.
+SetupEnd run_setup();
+
+// Part of reset_protocols(): the form's and the failed save's windows
+// (no palette yet) and the path the box shows.
+void reset_setup_windows();
 
 }  // namespace protocols

@@ -66,20 +66,6 @@ bool is_nul_device(const char* name)
     return true;
 }
 
-// true for Y, false for N; every other key is ignored.
-bool read_yes_no()
-{
-    for (;;) {
-        const uint8_t answer = keyboard::read_key().character() & 0xDF;
-        if (answer == 'Y') {
-            return true;
-        }
-        if (answer == 'N') {
-            return false;
-        }
-    }
-}
-
 // A name that leaves no room for "\*.*" is never cut to fit: it matches
 // nothing, and the prompt that may follow starts empty.
 bool take_name(const char* name)
@@ -121,7 +107,7 @@ bool ask_yes_no(const screen::TextBlock& question)
     if (!screen::show_text_block(question, true)) {
         return false;
     }
-    const bool yes = read_yes_no();
+    const bool yes = keyboard::read_yes_no();
     screen::close_windows_to(mark);
     return yes;
 }

@@ -602,7 +602,7 @@ def case_fault(build, workdir):
     """A fault of the simulated PC as the save creates its fresh file: the
     terminal restored, the message, exit code 70, the old file intact."""
     files = fixture()
-    pane, folder = start(build, workdir, files, args=["--sim-fault", "5A"])
+    pane, folder = start(build, workdir, files, args=["--sim-fault", "5B"])
     try:
         out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
         for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
@@ -610,13 +610,94 @@ def case_fault(build, workdir):
                 break
         if not pane.wait_end() or pane.exit_code() != 70:
             out.append("exit %s, want 70" % pane.exit_code())
-        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Ah"
+        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Bh"
         if err_text(pane) != want:
             out.append("message %r, want %r" % (err_text(pane), want))
         out += left_alone(pane, folder, files)
         return out
     finally:
         pane.close()
+
+
+def case_read_only_file(build, workdir):
+    """A BRINDEXT.DAT without write permission: the edit, Quit, the box that
+    names the file and says why; N, the permission given, Quit saves (exit
+    0); in a second run Y leaves without saving (exit 5). The terminal is
+    put back and the file holds what each run left."""
+    out = []
+    lettered = fixture()["BRINDEXT.DAT"]
+    edited = bytearray(lettered)
+    edited[319 + 2 * 256:319 + 2 * 256 + 7] = b"Edited\0"
+    for n, (answer, code, want) in enumerate((("n", 0, bytes(edited)), ("y", 5, lettered))):
+        run_dir = workdir / str(n)
+        run_dir.mkdir()
+        pane, folder = start(build, run_dir, fixture())
+        data = folder / "BRINDEXT.DAT"
+        data.chmod(0o444)
+        try:
+            out += [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            for word in scenario_file.parse_keys('"c", F1, "Edited", Esc, "q"'):
+                pane.send(word)
+            rows, _ = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            box = [text[9][6:42], text[10][7:22], text[12][7:20]]
+            if box != [" The protocols could not be saved to", "C:\\BRINDEXT.DAT", "Access denied"]:
+                out.append("%s: the box shows %r" % (answer, box))
+            pane.send(0x3100 | ord(answer) if answer == "n" else 0x1500 | ord(answer))
+            if answer == "n":
+                data.chmod(0o644)
+                pane.send(0x1071)  # q
+            if not pane.wait_end() or pane.exit_code() != code:
+                out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            data.chmod(0o644)
+            out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
+        finally:
+            pane.close()
+    return out
+
+
+def case_two_saves(build, workdir):
+    """Two brindext on one folder, each renaming its own slot, quit at once:
+    each saves or is told (Y then leaves it with 5), and the folder ends
+    with BRINDEXT.DAT alone, holding one of the two tables whole."""
+    files = fixture()
+    tables = []
+    for slot, name in ((2, b"First"), (3, b"Second")):
+        table = bytearray(files["BRINDEXT.DAT"])
+        table[319 + slot * 256:319 + slot * 256 + len(name) + 1] = name + b"\0"
+        tables.append(bytes(table))
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    panes = []
+    out = []
+    try:
+        for n, keys in enumerate(('"c", F1, "First", Esc', '"d", F1, "Second", Esc')):
+            run_dir = workdir / str(n)
+            run_dir.mkdir()
+            pane = Pane(run_dir, build, ["--folder", str(folder)], {})
+            panes.append(pane)
+            out += [] if pane.wait_idle(0) else ["%d: no start: %s" % (n, err_text(pane))]
+            for word in scenario_file.parse_keys(keys):
+                pane.send(word)
+        for pane in panes:
+            pane.send(0x1071, wait=False)  # q, both at once
+        for n, pane in enumerate(panes):
+            if not pane.wait_end(2):
+                pane.send(0x1579)  # told: Y leaves without saving
+            if not pane.wait_end() or pane.exit_code() not in (0, 5):
+                out.append("%d: exit %s, want 0 or 5" % (n, pane.exit_code()))
+            out += ["%d: %s" % (n, why) for why in pane.restored_problems()]
+        left = folder_files(folder)
+        if sorted(left) != ["BRINDEXT.DAT"] or left["BRINDEXT.DAT"] not in tables:
+            out.append("the folder holds %s%s" % (sorted(left), "" if sorted(left) != ["BRINDEXT.DAT"]
+                                                   else ", BRINDEXT.DAT neither table"))
+        saved = [pane.exit_code() == 0 for pane in panes]
+        if left.get("BRINDEXT.DAT") in tables and not saved[tables.index(left["BRINDEXT.DAT"])]:
+            out.append("BRINDEXT.DAT holds the table of the run that was told it was not saved")
+        return out
+    finally:
+        for pane in panes:
+            pane.close()
 
 
 def case_standard_output(build, workdir):
@@ -878,6 +959,8 @@ TERMINAL_CASES = [
     ("lone Esc, Esc then q", case_escape),
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
+    ("read-only BRINDEXT.DAT: told, saved again or left", case_read_only_file),
+    ("two saves at once on one folder", case_two_saves),
     ("standard output: /? and /U without a host", case_standard_output),
     ("TERM unset", case_term_fallback(None)),
     ("TERM unknown", case_term_fallback("no-such-terminal")),
