@@ -66,7 +66,9 @@ int allocated_blocks();
 
 // ---- Drives and files ---------------------------------------------------------
 // A DOS drive letter over a host folder; its current directory starts at the
-// root. Files are matched by their upper-case 8.3 names.
+// root. Files are matched by their upper-case 8.3 names; a host name that
+// is none is seen by an alias (MYFILE~1.TXT), and a symbolic link as the
+// file or folder it leads to (files.cpp).
 void mount(char drive, const std::string& host_folder);
 void set_current_drive(char drive);
 // `directory` as DOS 47h gives it: no drive, no leading backslash ("COMM").
@@ -79,6 +81,15 @@ void fail_opens_of(std::string_view dos_path, uint16_t error);
 // The call of DOS function `function` (AH) after `skip` further calls fails
 // once with `error`.
 void fail_call(uint8_t function, uint16_t error, unsigned skip = 0);
+// A failure of the host under a drive, as a full or faulty disk gives it:
+// the host call `call` made for a DOS file call, after `skip` further ones,
+// fails once with errno `error` (ENOSPC, EIO, EXDEV...). The DOS call then
+// answers as DOS would on such a disk: a full disk makes a write short
+// (fewer bytes written, no error); a failed write, flush or close is a
+// write fault (1Dh) from 40h or 3Eh; a rename across file systems (a link
+// followed onto another one) is "not same device".
+enum class HostCall : uint8_t { write, flush, close, rename };
+void fail_host_call(HostCall call, int error, unsigned skip = 0);
 // How often DOS function `function` (AH) has been called since reset.
 unsigned call_count(uint8_t function);
 // The call of DOS function `function` after `skip` further calls is a fault
