@@ -163,7 +163,12 @@ void start()
         platform::dos_terminate(static_cast<uint8_t>(process::ExitCode::no_memory));
         return;
     }
-    platform::dos_terminate(static_cast<uint8_t>(main_routine()));
+    // From here to the end no critical error or Ctrl-C draws DOS's prompt
+    // over the screens or ends the program with its windows up.
+    platform::install_own_handlers();
+    const process::ExitCode exit_code = main_routine();
+    platform::remove_own_handlers();
+    platform::dos_terminate(static_cast<uint8_t>(exit_code));
 }
 
 }  // namespace app

@@ -108,7 +108,7 @@ void prepare_vectors()
     for (uint16_t at = not_started_digits + 3; at-- > not_started_digits; code /= 10) {
         not_started[at] = static_cast<char>('0' + code % 10);
     }
-    platform::dos_write(error_output, not_started, sizeof not_started - 1);
+    platform::core_write(error_output, not_started, sizeof not_started - 1);
 }
 
 // On the core's stack: the main stack's frames are still, so they are

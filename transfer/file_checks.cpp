@@ -4,6 +4,7 @@
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "screen/dos_error.h"
 #include "screen/window.h"
 
 namespace transfer {
@@ -83,7 +84,8 @@ bool take_name(const char* name)
     return true;
 }
 
-// One round: the name as a file, else the files it stands for.
+// One round: the name as a file, else the files it stands for. A disk
+// that cannot be read is told once and has no files.
 Outcome check_round(const char* name)
 {
     if (!take_name(name)) {
@@ -96,6 +98,9 @@ Outcome check_round(const char* name)
     }
     if (opened.error == platform::dos_error::stop) {
         return Outcome::abort;
+    }
+    if (screen::show_critical_error(opened.error)) {
+        return Outcome::no_files;
     }
     return pick_file();
 }
@@ -138,7 +143,11 @@ Check check_download_name(const char* name)
     if (is_nul_device(name)) {
         return Check::accept;
     }
+    // A disk that cannot be read may hold the file: the check aborts.
     const DosResult opened = platform::dos_open(name, read_only_access);
+    if (screen::show_critical_error(opened.error)) {
+        return Check::abort;
+    }
     if (!opened.ok()) {
         return Check::accept;
     }

@@ -3,6 +3,7 @@
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "screen/dos_error.h"
 #include "screen/teletype.h"
 #include "screen/window.h"
 
@@ -153,7 +154,11 @@ Found find_first()
     if (result.ok()) {
         return Found::some;
     }
-    return result.error == platform::dos_error::stop ? Found::stop : Found::none;
+    // A disk error is told once, and the stages after it are not tried.
+    if (result.error == platform::dos_error::stop || screen::show_critical_error(result.error)) {
+        return Found::stop;
+    }
+    return Found::none;
 }
 
 // The name as given, then as a directory, then as the start of names.
@@ -188,6 +193,8 @@ bool collect_names()
         set_search_area();
         const DosResult next = platform::dos_find_next();
         if (!next.ok()) {
+            // A disk error ends the list where it stands, told.
+            screen::show_critical_error(next.error);
             return next.error != platform::dos_error::stop;
         }
     }
