@@ -15,10 +15,9 @@ namespace app {
 
 namespace {
 
-constexpr uint16_t environment_word = 0x2C;
-constexpr uint16_t tail_count = 0x80;
-constexpr uint16_t tail_text = 0x81;
-constexpr uint16_t tail_end = 0x100;  // a tail without its CR stops here
+using process::psp::tail_count;
+using process::psp::tail_end;
+using process::psp::tail_text;
 using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
@@ -140,7 +139,7 @@ process::ExitCode transfer_exit(transfer::RunEnd end)
         print(no_host_text);
         return process::ExitCode::no_host;
     case transfer::RunEnd::unknown_speed:
-        print_unknown_speed(transfer::serial_state.port_digit, transfer::serial_state.saved_divisor);
+        print_unknown_speed(transfer::serial_state.port.digit, transfer::serial_state.saved_divisor);
         return process::ExitCode::no_host;
     case transfer::RunEnd::nothing_started:
         break;
@@ -183,7 +182,7 @@ Options read_options(uint16_t psp)
 void start()
 {
     process::psp_segment = platform::entry_psp_segment();
-    process::environment_segment = platform::far_read16({environment_word, process::psp_segment});
+    process::environment_segment = platform::far_read16({process::psp::environment, process::psp_segment});
     if (!platform::dos_resize(process::psp_segment, platform::program_paragraphs()).ok()) {
         platform::dos_terminate(static_cast<uint8_t>(process::ExitCode::no_memory));
         return;

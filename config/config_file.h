@@ -53,4 +53,8 @@ void reset_slot(uint8_t slot);
 // code of the step that failed. Shows nothing.
 uint16_t save_config();
 
+// The table empty, the working copy the defaults, no file found: as at
+// load; for the simulated PC's reset.
+void reset_config();
+
 }  // namespace config

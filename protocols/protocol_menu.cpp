@@ -4,15 +4,16 @@
 #include "dialogs/menu.h"
 #include "dialogs/question.h"
 #include "platform/text.h"
+#include "protocols/setup_mode.h"
 #include "screen/window.h"
 
 namespace protocols {
 
 namespace {
 
-constexpr screen::WindowSpec menu_bounds{2, 0, 22, 32, {}};
-constexpr screen::WindowSpec help_bounds{18, 33, 22, 79, {}};
-constexpr screen::WindowSpec clear_question_bounds{9, 34, 11, 66, {}};
+constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, {}};
+constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, {}};
+constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, {}};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -36,7 +37,7 @@ inline constexpr char menu_quit[] = " Q) Quit";
 // The menu's text, built when the menu opens: each slot's line inserts the
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
-constexpr uint16_t slot_line_size = 4 + 5 + 2;  // " A) ", the name's literal insert, CR LF
+constexpr uint16_t slot_line_size = 4 + screen::literal_insert_size + 2;  // " A) ", the name's insert, CR LF
 constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
                                     config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
 char protocol_menu_text[menu_text_size];
@@ -72,30 +73,19 @@ void append(char*& at, const char* text)
     }
 }
 
-// " A) " and slot A's name, inserted literally as it stands in the table,
-// at most 26 characters of it, CR LF.
-constexpr char slot_line[] = {' ', 'A', ')', ' ', screen::escape::lead, screen::escape::insert_literal, 0, 0,
-                              static_cast<char>(config::name_length), screen::control::carriage_return,
-                              screen::control::line_feed};
-static_assert(sizeof(slot_line) == slot_line_size);
-
-void append_slot_line(char*& at, uint8_t slot)
-{
-    memcpy(at, slot_line, sizeof slot_line);
-    at[1] = static_cast<char>(at[1] + slot);
-    const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
-    at[6] = static_cast<char>(name.offset & 0xFF);
-    at[7] = static_cast<char>(name.offset >> 8);
-    at += sizeof slot_line;
-}
-
 void build_menu_text()
 {
     char* at = protocol_menu_text;
     append(at, menu_title);
     append(at, dialogs::rule);
     for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
-        append_slot_line(at, slot);
+        *at++ = ' ';
+        *at++ = static_cast<char>('A' + slot);
+        *at++ = ')';
+        *at++ = ' ';
+        at = screen::put_literal_insert(at, platform::far_of(config::protocol_table[slot].name), config::name_length);
+        *at++ = screen::control::carriage_return;
+        *at++ = screen::control::line_feed;
     }
     append(at, dialogs::rule);
     append(at, menu_quit);
@@ -132,22 +122,32 @@ const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
 
-uint8_t choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
+void reset_protocols()
+{
+    memset(protocol_menu_text, 0, sizeof protocol_menu_text);
+    protocol_menu_window = menu_bounds;
+    help_window = help_bounds;
+    clear_question_window = clear_question_bounds;
+    slot_clearing = SlotClearing::off;
+    reset_setup_windows();
+}
+
+Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
 {
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(help, true)) {
-        return choice_quit;
+        return Choice::quit;
     }
     build_menu_text();
     slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {
-        return choice_quit;
+        return Choice::quit;
     }
     config::current_protocol = config::protocol_table[chosen];
-    return chosen;
+    return Choice{chosen};
 }
 
 }  // namespace protocols

@@ -16,17 +16,27 @@ extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;
 extern const screen::TextBlock transfer_menu_help;
 
-constexpr uint8_t choice_quit = 0xFF;
+// The menu's answer: a slot of the table, 0 to 14, or quit.
+enum class Choice : uint8_t { quit = 0xFF };
+constexpr uint8_t slot_of(Choice choice)
+{
+    return static_cast<uint8_t>(choice);
+}
 
 // Whether Del on a slot offers to put it back to the default record.
 enum class SlotClearing : uint8_t { off, on };
 
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
-// 0 to 14 with a copy of it in config::current_protocol, or choice_quit
-// for Quit and Esc, leaving config::current_protocol as it was. Quit too,
-// with nothing drawn, when a window of the menu cannot be opened. With
-// clearing on, Del on a slot asks whether to clear it; Y clears it in the
-// table, and the menu goes on.
-uint8_t choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
+// with a copy of it in config::current_protocol, or quit for Quit and Esc,
+// leaving config::current_protocol as it was. Quit too, with nothing
+// drawn, when a window of the menu cannot be opened. With clearing on,
+// Del on a slot asks whether to clear it; Y clears it in the table, and
+// the menu goes on.
+Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
+
+// The menu's text and the windows of the protocol menu, its help, the
+// clear question and the setup form as at load (no palette yet); for the
+// simulated PC's reset.
+void reset_protocols();
 
 }  // namespace protocols

@@ -19,7 +19,8 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
+constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
+constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
 
 inline constexpr auto setup_form_text = screen::join_text(
     "                      Brindlecom External Protocol Setup\r\n",
@@ -69,6 +70,14 @@ static_assert(dialogs::neighbours_in_range(setup_fields));
 static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
                                       form_bounds.right));
 
+}  // namespace
+
+screen::WindowSpec setup_form_window = form_bounds;
+screen::WindowSpec save_failed_window = save_failed_bounds;
+
+namespace {
+
+const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 // F3 in the form: what the slot's commands come to, shown by transfer
 // mode's own expansion, which start-up hands in (it lies above this layer).
 void (*command_preview)() = nullptr;
@@ -80,14 +89,6 @@ void preview_commands()
     }
 }
 
-}  // namespace
-
-screen::WindowSpec setup_form_window = form_bounds;
-screen::WindowSpec save_failed_window{8, 5, 16, 74, {}};
-
-namespace {
-
-const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 const dialogs::FormSpec setup_form =
     dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, preview_commands);
 
@@ -115,7 +116,7 @@ void print_at_row(uint8_t row)
 // never let the user go.
 bool leave_unsaved(uint16_t error)
 {
-    if (process::full_path_name(config::config_path, shown_path) != process::full_path_ok) {
+    if (process::full_path_name(config::config_path, shown_path) != process::FullPath::ok) {
         memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
     }
     const screen::WindowMark mark = screen::window_mark();
@@ -138,10 +139,11 @@ bool leave_unsaved(uint16_t error)
 void edit_table()
 {
     for (;;) {
-        const uint8_t slot = choose_protocol(setup_menu_help, SlotClearing::on);
-        if (slot == choice_quit) {
+        const Choice choice = choose_protocol(setup_menu_help, SlotClearing::on);
+        if (choice == Choice::quit) {
             return;
         }
+        const uint8_t slot = slot_of(choice);
         // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
         if (!screen::show_text_block(edit_form_help, true)) {
@@ -155,11 +157,19 @@ void edit_table()
 
 }  // namespace
 
+void reset_setup_windows()
+{
+    command_preview = nullptr;
+    setup_form_window = form_bounds;
+    save_failed_window = save_failed_bounds;
+    memset(shown_path, 0, sizeof shown_path);
+}
+
 SetupEnd run_setup(void (*preview)())
 {
     command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
     SetupEnd end = SetupEnd::not_saved;
     for (;;) {
         edit_table();

@@ -2,6 +2,7 @@
 
 #include "keyboard/keyboard.h"
 #include "platform/text.h"
+#include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -60,15 +61,20 @@ constexpr const char* dos_error_texts[] = {
 constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
 static_assert(last_code == platform::dos_error::general_failure);
 constexpr uint8_t unknown_error = 14;
-// The longest text, with the box's indent, stays inside the frame.
-static_assert(17 + sizeof(error_9) - 3 <= 64);
 
-// The box's top frame line, its corners at columns 15 and 65: the name
-// from column 17 with a blank either side, so that frame cells stay at
-// both ends.
-constexpr uint8_t frame_row = 10;
-constexpr uint8_t name_column = 17;
-constexpr uint16_t name_most = 65 - 1 - 1 - name_column - 1;
+// The box: framed, its text two columns in from the frame, the prompt on
+// the row below the text.
+constexpr Rect box{10, 15, 13, 65};
+constexpr Position text_start{11, 17};
+// The longest text, with the box's indent, stays inside the frame.
+static_assert(text_start.col + sizeof(error_9) - 3 <= box.right - 1);
+
+// The box's top frame line: the name from the text's column with a blank
+// either side, so that frame cells stay at both ends.
+constexpr uint8_t frame_row = box.top;
+constexpr uint8_t name_column = text_start.col;
+constexpr uint16_t name_most = box.right - 1 - 1 - name_column - 1;
+static_assert(name_most == 45);
 
 void draw_name(const char* name)
 {
@@ -109,8 +115,8 @@ void show_dos_error(uint8_t code, const char* name)
         return;
     }
     box_showing = true;
-    const uint8_t attribute = palette_a.entry[1];
-    const bool opened = open_window(10, 15, 13, 65, attribute, attribute);
+    const uint8_t attribute = palette_a.field();
+    const bool opened = open_window(box, attribute, attribute);
     box_showing = false;
     if (!opened) {
         return;
@@ -119,8 +125,8 @@ void show_dos_error(uint8_t code, const char* name)
     if (name != nullptr) {
         draw_name(name);
     }
-    window_state.cursor_row = 11;
-    window_state.cursor_col = 17;
+    window_state.cursor_row = text_start.row;
+    window_state.cursor_col = text_start.col;
     if (code >= 1 && code <= last_code) {
         print_text(message_of(dos_error_texts[code - 1]), palette_a);
         print_text(platform::far_of(prompt), palette_a);
@@ -136,6 +142,11 @@ bool show_critical_error(uint16_t error)
     }
     show_dos_error(static_cast<uint8_t>(error));
     return true;
+}
+
+void detail::reset_dos_error()
+{
+    box_showing = false;
 }
 
 }  // namespace screen

@@ -42,12 +42,7 @@ constexpr uint16_t divisor_high = 1;
 constexpr uint16_t line_control = 3;
 constexpr uint16_t modem_control = 4;
 
-struct PortChoice {
-    char digit;
-    uint16_t base;
-    uint8_t vector;
-};
-constexpr PortChoice ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
+constexpr SerialPort ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
 
 [[gnu::section(".core.text")]] FarPtr vector_slot(uint8_t vector)
 {
@@ -75,10 +70,9 @@ FarPtr before_entry(uint16_t before)
 // digit and base stay in serial_state.
 bool find_host()
 {
-    for (const PortChoice& port : ports) {
+    for (const SerialPort& port : ports) {
         serial_state.saved_vector = platform::far_read_pointer(vector_slot(port.vector));
-        serial_state.port_digit = port.digit;
-        serial_state.port_base = port.base;
+        serial_state.port = port;
         if (signature_at(before_entry(signature_size))) {
             return true;
         }
@@ -131,7 +125,7 @@ HostFound find_host_port()
         return HostFound::absent;
     }
     SerialState& s = serial_state;
-    const uint16_t base = s.port_base;
+    const uint16_t base = s.port.base;
     s.saved_ier = port_in(base + interrupt_enable);
     s.saved_mcr = port_in(base + modem_control);
     s.saved_lcr = port_in(base + line_control);
@@ -169,7 +163,7 @@ HostFound detect_host()
 [[gnu::section(".core.text")]] void restore_port()
 {
     const SerialState& s = serial_state;
-    const uint16_t base = s.port_base;
+    const uint16_t base = s.port.base;
     write_divisor(base, port_in(base + line_control), s.saved_divisor);
     port_out(base + interrupt_enable, s.saved_ier);
     port_out(base + modem_control, s.saved_mcr);
@@ -178,7 +172,7 @@ HostFound detect_host()
         return;
     }
     port_out(pic_mask_port, s.saved_pic_mask);
-    const FarPtr slot = vector_slot(s.port_digit == '1' ? 0x0C : 0x0B);
+    const FarPtr slot = vector_slot(s.port.vector);
     platform::interrupts_off();
     platform::far_write16(slot, s.saved_vector.offset);
     platform::far_write16(slot.plus(2), s.saved_vector.segment);

@@ -10,7 +10,8 @@
 
 namespace transfer {
 
-screen::WindowSpec preview_window{3, 0, 20, 79, {}};
+constexpr screen::WindowSpec preview_bounds{{3, 0, 20, 79}, {}};
+screen::WindowSpec preview_window = preview_bounds;
 
 namespace {
 
@@ -54,7 +55,7 @@ const char* choose_port()
         return live_port;
     }
     SerialState& s = serial_state;
-    s.port_digit = '2';
+    s.port = SerialPort{'2', 0x2F8, 0x0B};
     memcpy(s.baud_text, "2400", 5);
     s.data_bits = '7';
     s.parity = 'E';
@@ -62,32 +63,39 @@ const char* choose_port()
     return sample_port;
 }
 
+launch::CommandTail preview_tail;
+
 // Expands `command` with the sample names and draws it from (row, col),
 // wrapping inside the window; whether it would run whole.
-bool show_expanded(const char* command, uint8_t row, uint8_t col)
+bool show_expanded(const config::CommandUnit& command, uint8_t row, uint8_t col)
 {
-    memcpy(chosen_command.command, command, text::length(command) + 1u);
-    command_tail = launch::CommandTail{};
-    const bool whole = expand_template(FileNames::sample);
-    const uint16_t length = text::length(command_tail.text);
-    command_tail.text[length] = screen::control::carriage_return;
-    command_tail.count = static_cast<uint8_t>(length);
+    launch::CommandTail& tail = preview_tail;
+    const bool whole = expand_template(command, serial_state, tail, FileNames::sample);
+    const uint16_t length = text::length(tail.text);
+    tail.text[length] = screen::control::carriage_return;
+    tail.count = static_cast<uint8_t>(length);
     screen::window_state.cursor_row = row;
     screen::window_state.cursor_col = col;
-    screen::print_literal(platform::far_of(command_tail.text), length);
-    return length != 0 && whole && launch::fits_dos(command_tail);
+    screen::print_literal(platform::far_of(tail.text), length);
+    return length != 0 && whole && launch::fits_dos(tail);
 }
 
 // One command: its line in the rows below its label, its state after it.
-void show_command(const char* command, uint8_t row, uint8_t label_end)
+void show_command(const config::CommandUnit& command, uint8_t row, uint8_t label_end)
 {
     const bool runs = show_expanded(command, static_cast<uint8_t>(row + 1), 1);
     screen::window_state.cursor_row = row;
     screen::window_state.cursor_col = label_end;
-    say(runs ? fits : command[0] == 0 ? empty : too_long);
+    say(runs ? fits : command.command[0] == 0 ? empty : too_long);
 }
 
 }  // namespace
+
+void reset_preview()
+{
+    preview_window = preview_bounds;
+    preview_tail = launch::CommandTail{};
+}
 
 void show_command_preview()
 {
@@ -97,10 +105,12 @@ void show_command_preview()
     if (!screen::show_text_block(preview_block, true)) {
         return;
     }
-    show_expanded(port_template, port_row, 8);
+    config::CommandUnit port_line{};
+    memcpy(port_line.command, port_template, sizeof port_template);
+    show_expanded(port_line, port_row, 8);
     say(source);
-    show_command(config::current_protocol.send.command, send_row, 7);
-    show_command(config::current_protocol.receive.command, receive_row, 10);
+    show_command(config::current_protocol.send, send_row, 7);
+    show_command(config::current_protocol.receive, receive_row, 10);
     keyboard::read_key();
     screen::close_windows_to(mark);
 }

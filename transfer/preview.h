@@ -13,4 +13,7 @@ extern screen::WindowSpec preview_window;  // rows 3-20, columns 0-79
 // Changes nothing of the record; the screen comes back as it was.
 void show_command_preview();
 
+// The preview's window and line as at load (no palette yet).
+void reset_preview();
+
 }  // namespace transfer
