@@ -44,8 +44,10 @@ constexpr char yes = 'Y';
 constexpr char no = 'N';
 
 // What every slot holds until the file supplies it.
+inline constexpr char default_name[] = "       (Not defined)";
 inline constexpr ProtocolRecord default_record = {
     "       (Not defined)", no, {{}, yes, no}, {{}, yes, no},
 };
+static_assert(sizeof(default_name) <= sizeof(ProtocolRecord::name));
 
 }  // namespace config

@@ -3,6 +3,9 @@
 its keyboard entries work; CHILD.COM records its tail, its FCBs and the
 UART; the UART registers read back as the simulated PC models them
 (tests/host/sim_uart_exec_test.cpp runs REGISTER_STEPS on the sim).
+BRINDEXT.COM /U with the host at a speed it does not know names the port
+and the divisor, with the no-host exit code (the transfers at 57600 and
+115200 baud are screen scenarios: tests/scenarios/transfer_*.scn).
 
     python3 tests/dosbox/host_stub_scenarios.py BUILD_DIR
 
@@ -250,8 +253,19 @@ def register_case(tools):
     return None, r
 
 
+# HOSTSTUB's words, and the line BRINDEXT /U prints: divisors in no row.
+UNKNOWN_SPEEDS = [("2 S8N1 14400", b"BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"),
+                  ("1 S7E1 50", b"BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 2304).\r\n")]
+
+
+def unknown_speed_case(build, words, line):
+    import startup_scenarios
+    return startup_scenarios.check("/U", {"BRINDEXT.COM": build / "BRINDEXT.COM", "HOSTSTUB.COM": build / "HOSTSTUB.COM"},
+                                   1, line, settings=dosbox_run.SERIAL_PORTS, before=["HOSTSTUB.COM " + words])
+
+
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM"])
+    build = dosbox_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "BRINDEXT.COM"])
     scratch = Path(tempfile.mkdtemp(prefix="brindext-probes-"))
     try:
         tools = {n: build / n for n in ("HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM")}
@@ -264,6 +278,8 @@ def main():
         cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
                       lambda: child_case(tools)))
         cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
+        cases += [("BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words,
+                   lambda w=words, l=line: unknown_speed_case(build, w, l)) for words, line in UNKNOWN_SPEEDS]
         return dosbox_run.run_cases(cases)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
