@@ -10,11 +10,11 @@
 #include "screen/window.h"
 #include "transfer/file_checks.h"
 #include "transfer/host_link.h"
-#include "transfer/preview.h"
 
 namespace transfer {
 
 TransferRun transfer_run;
+launch::CommandTail run_tail;
 
 namespace {
 
@@ -26,8 +26,6 @@ constexpr uint8_t name_most = 128;
 // kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
-
-launch::CommandTail run_tail;
 
 // The expansion under way: a copy of the unit (reached directly, not
 // through a pointer), the port, the tail's text it writes, and the name
@@ -66,8 +64,8 @@ bool put_far_text(FarPtr s)
     return true;
 }
 
-}  // namespace
-
+// The directory of the configuration file with its trailing backslash;
+// the current directory when that path cannot be made.
 void form_config_directory()
 {
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
@@ -81,8 +79,6 @@ void form_config_directory()
     const uint16_t length = text::length(directory);
     directory[length >= name_length ? length - name_length : 0] = 0;
 }
-
-namespace {
 
 // Asks for a file name and passes it through its check. Nullptr: abort.
 const char* ask_file_name(bool with_directory)
@@ -138,10 +134,7 @@ bool put_macro(char letter)
         return put(s.stop_bits);
     case 'F':
     case 'f': {
-        if (line.names == FileNames::sample) {
-            return (letter == 'F' || put_text(transfer_run.config_directory)) && put_text(sample_file_name);
-        }
-        const char* name = ask_file_name(letter == 'f');
+        const char* name = line.names == FileNames::sample ? sample_file_name : ask_file_name(letter == 'f');
         if (name == nullptr) {
             transfer_run.stop = Stop::gave_up;
             return false;
@@ -166,22 +159,11 @@ RunEnd run_transfer(Direction direction)
     }
     const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
-    form_config_directory();
-    if (command.command[0] == 0) {
-        transfer_run.stop = Stop::no_command;
-        return RunEnd::nothing_started;
-    }
-    launch::CommandTail& tail = run_tail;
-    if (!expand_template(command, serial_state, tail)) {
-        return RunEnd::nothing_started;
-    }
-    tail.text[tail.count] = screen::control::carriage_return;
-    if (!launch::fits_dos(tail)) {
-        transfer_run.stop = Stop::too_long;
+    if (!build_command_line(command, FileNames::asked)) {
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(tail, restore_port);
+    const bool started = launch::run_command(run_tail, restore_port);
     restore_port();
     transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
@@ -220,13 +202,31 @@ bool expand_template(const config::CommandUnit& command_unit, const SerialState&
     line.port = &port;
     line.names = names;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
-    if (!expand_line()) {
-        if (line.text.overflowed()) {
-            transfer_run.stop = Stop::too_long;
-        }
+    const bool whole = expand_line();
+    tail.count = static_cast<uint8_t>(line.text.size());
+    if (line.text.overflowed()) {
+        transfer_run.stop = Stop::too_long;
+    }
+    return whole;
+}
+
+bool build_command_line(const config::CommandUnit& command, FileNames names)
+{
+    form_config_directory();
+    if (command.command[0] == 0) {
+        run_tail.count = 0;
+        transfer_run.stop = Stop::no_command;
         return false;
     }
-    tail.count = static_cast<uint8_t>(line.text.size());
+    launch::CommandTail& tail = run_tail;
+    if (!expand_template(command, serial_state, tail, names)) {
+        return false;
+    }
+    tail.text[tail.count] = screen::control::carriage_return;
+    if (!launch::fits_dos(tail)) {
+        transfer_run.stop = Stop::too_long;
+        return false;
+    }
     return true;
 }
 
@@ -235,7 +235,6 @@ void reset_transfer()
     serial_state = SerialState{};
     reset_file_checks();
     reset_picker();
-    reset_preview();
     transfer_run = TransferRun{};
     run_tail = launch::CommandTail{};
     line = Line{};

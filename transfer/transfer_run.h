@@ -35,23 +35,25 @@ struct TransferRun {
 };
 extern TransferRun transfer_run;
 
-// Expands the template of `command` with the settings of `port` into
-// `tail`: its text and count (no CR yet; the rest of the tail zero),
-// asking for file names where it says so. False when the run must end
-// here: a file check answered abort, or the line would not fit.
 // What %F and %f give: a name the user types (and its check), or the
 // setup form's preview's sample name (for %f behind config_directory, as
 // its prompt starts).
 enum class FileNames : uint8_t { asked, sample };
 inline constexpr char sample_file_name[] = "REPORT.ZIP";
 
+// Expands the template of `command` with the settings of `port` into
+// `tail`: its text and count (no CR yet; the rest of the tail zero; a
+// line that would not fit as far as it went), asking for file names where
+// it says so. False when the run must end here: a file check answered
+// abort, or the line would not fit.
 bool expand_template(const config::CommandUnit& command, const SerialState& port, launch::CommandTail& tail,
                      FileNames names = FileNames::asked);
 
-// transfer_run.config_directory: the directory of the configuration file,
-// with its trailing backslash; the current directory when that path cannot
-// be made.
-void form_config_directory();
+// The command as its driver gets it, in run_tail with its CR, expanded
+// with serial_state and config_directory formed. False when it must not
+// run (empty, given up, too long for DOS); transfer_run.stop says why.
+extern launch::CommandTail run_tail;
+bool build_command_line(const config::CommandUnit& command, FileNames names);
 
 // The whole subsystem as at load: the run, the port's state, the checks
 // and the picker; for the simulated PC's reset.

@@ -3,7 +3,6 @@
 
 #include "screen/spec_colours.h"
 #include "transfer/file_checks.h"
-#include "transfer/preview.h"
 
 namespace transfer {
 
@@ -13,7 +12,6 @@ inline constexpr screen::SpecColours window_colours[] = {
     {&pattern_prompt_window, &screen::palette_b},
     {&no_files_window, &screen::palette_b},
     {&overwrite_warning_window, &screen::palette_b},
-    {&preview_window, &screen::palette_a},
 };
 
 }  // namespace transfer

@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         HostPc::SetUp();
-        transfer::preview_window.palette = screen::colour_palette_a;
         config::current_protocol = config::default_record;
         sim::set_environment({"COMSPEC=C:\\DOS\\COMMAND.COM"});
     }
@@ -47,21 +46,24 @@ protected:
     }
 };
 
+// The box: rows 3 to 17, framed; the rows inside from 4, the columns from 1.
 TEST_F(Preview, WithoutAHostTheSampleAndEveryMacroAsTheRunWouldGiveIt)
 {
     const testing_support::Snapshot box =
         preview("%XZM -p%C -b%B -l%D%P%S %p %F 100%%", "%$ /C GET.BAT %f%");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 4), " Port: COM2:2400,7E1, a sample: no host at a known speed");
-    EXPECT_EQ(row(box, 7), " Send: fits DOS");
-    EXPECT_EQ(row(box, 8), "C:\\ZM -p2 -b2400 -l7E1 e REPORT.ZIP 100%");
-    EXPECT_EQ(row(box, 13), " Receive: fits DOS");
-    EXPECT_EQ(row(box, 14), "C:\\DOS\\COMMAND.COM /C GET.BAT C:\\REPORT.ZIP");
-    EXPECT_EQ(row(box, 19), " Any key: back to the form");
+    EXPECT_EQ(row(box, 4), "COM2:2400,7E1 (sample)");
+    EXPECT_EQ(row(box, 5), "");
+    EXPECT_EQ(row(box, 6), "Send: fits DOS");
+    EXPECT_EQ(row(box, 7), "C:\\ZM -p2 -b2400 -l7E1 e REPORT.ZIP 100%");
+    EXPECT_EQ(row(box, 9), "Receive: fits DOS");
+    EXPECT_EQ(row(box, 10), "C:\\DOS\\COMMAND.COM /C GET.BAT REPORT.ZIP");
+    EXPECT_EQ(row(box, 11), "");
+    EXPECT_EQ(box.text(17, 0, 2), "\xD4\xCD") << "the frame's bottom edge";
     EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null()) << "the keys stay with the BIOS";
 }
 
-TEST_F(Preview, TheLivePortAndLinesTooLongOrEmpty)
+TEST_F(Preview, TheLivePortLinesTooLongOrEmptyAndAnUnknownSpeed)
 {
     sim::place_host('1', sim::host_segment, 0x0100);
     port_settings(sim::com1_base, 0x03, 1);
@@ -73,26 +75,31 @@ TEST_F(Preview, TheLivePortAndLinesTooLongOrEmpty)
     }
     testing_support::Snapshot box = preview(past_dos, "");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 4), " Port: COM1:115200,8N1, the communications program's");
-    EXPECT_EQ(row(box, 7), " Send: too long for DOS: nothing would run");
-    EXPECT_EQ(box.text(8, 1, 21), "ZM C:\\DOS\\COMMAND.COM");
-    EXPECT_NE(row(box, 9), "") << "135 characters wrap onto a second row";
-    EXPECT_EQ(row(box, 10), "");
-    EXPECT_EQ(row(box, 13), " Receive: empty: nothing would run");
-    EXPECT_EQ(row(box, 14), "");
+    EXPECT_EQ(row(box, 4), "COM1:115200,8N1 (live)");
+    EXPECT_EQ(row(box, 6), "Send: too long for DOS");
+    EXPECT_EQ(box.text(7, 1, 21), "ZM C:\\DOS\\COMMAND.COM");
+    EXPECT_EQ(row(box, 8).size(), 135u - 78u) << "135 characters wrap onto a second row";
+    EXPECT_EQ(row(box, 9), "");
+    EXPECT_EQ(row(box, 10), "Receive: empty");
+    EXPECT_EQ(row(box, 11), "");
     EXPECT_EQ(sim::divisor(sim::com1_base), 1) << "the port as it was";
 
     TearDown();
     SetUp();
+    sim::place_host('1', sim::host_segment, 0x0100);
+    port_settings(sim::com1_base, 0x03, 0);  // in no row of the table
     std::string past_line = "ZM";
     for (int i = 0; i < 14; ++i) {
         past_line += " %$";  // 268 characters
     }
     box = preview(past_line, "ZM %B");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 7), " Send: too long for DOS: nothing would run");
-    EXPECT_NE(row(box, 11), "") << "as far as it went, over the four rows";
-    EXPECT_EQ(row(box, 13), " Receive: fits DOS");
+    EXPECT_EQ(row(box, 4), "COM2:2400,7E1 (sample)");
+    EXPECT_EQ(row(box, 6), "Send: too long for DOS");
+    EXPECT_EQ(row(box, 10).size(), 253u - 3 * 78u) << "as far as it went, over four rows";
+    EXPECT_EQ(row(box, 12), "Receive: fits DOS");
+    EXPECT_EQ(row(box, 13), "ZM 2400");
+    EXPECT_EQ(sim::divisor(sim::com1_base), 0) << "the port as it was";
 }
 
 }  // namespace
