@@ -52,7 +52,7 @@ Action action_for(const FormSpec& form, keyboard::KeyCode key, bool right_leaves
     if (key.is_escape() || key.is(keyboard::scan::f10)) {
         return Action::end;
     }
-    if (form.command != nullptr && key.is(form.command_scan)) {
+    if (form.command != nullptr && *form.command != nullptr && key.is(form.command_scan)) {
         return Action::command;
     }
     if (!key.extended()) {
@@ -109,7 +109,7 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         }
         if (action == Action::command) {
             keyboard::read_key();
-            form.command();
+            (*form.command)();
         } else if (action == Action::navigate) {
             const keyboard::KeyCode key = keyboard::read_key();
             field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);

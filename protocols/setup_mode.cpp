@@ -80,17 +80,10 @@ namespace {
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 // F3 in the form: what the slot's commands come to, shown by transfer
 // mode's own expansion, which start-up hands in (it lies above this layer).
-void (*command_preview)() = nullptr;
-
-void preview_commands()
-{
-    if (command_preview != nullptr) {
-        command_preview();
-    }
-}
+dialogs::FormCommand command_preview = nullptr;
 
 const dialogs::FormSpec setup_form =
-    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, preview_commands);
+    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &command_preview);
 
 // The path and DOS's reason go in between, on text rows 1 to 3.
 inline constexpr char save_failed_text[] = " The protocols could not be saved to";

@@ -17,10 +17,10 @@ constexpr screen::Rect box{3, 0, 17, 79};
 
 // The port is shown through the expansion too, as the macros give it.
 inline constexpr char port_template[] = "COM%C:%B,%D%P%S";
-inline constexpr char live_port[] = " (live)";
-inline constexpr char sample_port[] = " (sample)";
-inline constexpr char send_label[] = "\r\n\r\nSend: ";
-inline constexpr char receive_label[] = "\r\n\r\nReceive: ";
+inline constexpr char live_port[] = "Live port ";
+inline constexpr char sample_port[] = "Sample port ";
+inline constexpr char send_label[] = "\r\n\nSend: ";
+inline constexpr char receive_label[] = "\r\n\nReceive: ";
 inline constexpr char fits[] = "fits DOS\r\n";
 inline constexpr char too_long[] = "too long for DOS\r\n";
 inline constexpr char empty[] = "empty\r\n";
@@ -39,19 +39,28 @@ void show_tail()
     screen::print_literal(platform::far_of(run_tail.text), run_tail.count);
 }
 
-// The live port of a resident host, else COM2 at 2400 baud, 7E1.
-const char* choose_port()
+// The live port of a resident host, else COM2 at 2400 baud, 7E1, and
+// which of the two it is.
+void show_port()
 {
     if (find_host_port() == HostFound::found) {
-        return live_port;
+        say(live_port);
+    } else {
+        SerialState& s = serial_state;
+        s.port.digit = '2';
+        s.baud_text[0] = '2';
+        s.baud_text[1] = '4';
+        s.baud_text[2] = '0';
+        s.baud_text[3] = '0';
+        s.baud_text[4] = 0;
+        s.data_bits = '7';
+        s.parity = 'E';
+        s.stop_bits = '1';
+        say(sample_port);
     }
-    SerialState& s = serial_state;
-    s.port.digit = '2';
-    memcpy(s.baud_text, "2400", 5);
-    s.data_bits = '7';
-    s.parity = 'E';
-    s.stop_bits = '1';
-    return sample_port;
+    memcpy(port_line.command, port_template, sizeof port_template);
+    build_command_line(port_line, FileNames::sample);
+    show_tail();
 }
 
 // After its label: whether the command would run, then its line.
@@ -66,17 +75,13 @@ void show_command(const config::CommandUnit& command)
 
 void show_command_preview()
 {
-    const char* source = choose_port();
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::open_window(box, screen::palette_a.text(), screen::palette_a.frame())) {
         return;
     }
     screen::draw_frame();
     screen::clear_window();  // the cursor inside the frame
-    memcpy(port_line.command, port_template, sizeof port_template);
-    build_command_line(port_line, FileNames::sample);
-    show_tail();
-    say(source);
+    show_port();
     say(send_label);
     show_command(config::current_protocol.send);
     say(receive_label);

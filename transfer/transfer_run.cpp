@@ -28,11 +28,10 @@ inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
 // The expansion under way: a copy of the unit (reached directly, not
-// through a pointer), the port, the tail's text it writes, and the name
-// typed last.
+// through a pointer), what %F and %f give, the tail's text it writes,
+// and the name typed last.
 struct Line {
     config::CommandUnit command;
-    const SerialState* port = nullptr;
     FileNames names = FileNames::asked;
     text::BoundedText<launch::command_text_most> text{run_tail.text};
     char typed_name[name_most + 1] = {};  // cut at its count
@@ -110,7 +109,7 @@ const char* ask_file_name(bool with_directory)
 
 bool put_macro(char letter)
 {
-    const SerialState& s = *line.port;
+    const SerialState& s = serial_state;
     switch (letter) {
     case '%':
         return put('%');
@@ -194,12 +193,10 @@ bool expand_line()
 
 }  // namespace
 
-bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail,
-                     FileNames names)
+bool expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail, FileNames names)
 {
     tail = launch::CommandTail{};
     line.command = command_unit;
-    line.port = &port;
     line.names = names;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
     const bool whole = expand_line();
@@ -219,7 +216,7 @@ bool build_command_line(const config::CommandUnit& command, FileNames names)
         return false;
     }
     launch::CommandTail& tail = run_tail;
-    if (!expand_template(command, serial_state, tail, names)) {
+    if (!expand_template(command, tail, names)) {
         return false;
     }
     tail.text[tail.count] = screen::control::carriage_return;

@@ -52,7 +52,7 @@ TEST_F(Preview, WithoutAHostTheSampleAndEveryMacroAsTheRunWouldGiveIt)
     const testing_support::Snapshot box =
         preview("%XZM -p%C -b%B -l%D%P%S %p %F 100%%", "%$ /C GET.BAT %f%");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 4), "COM2:2400,7E1 (sample)");
+    EXPECT_EQ(row(box, 4), "Sample port COM2:2400,7E1");
     EXPECT_EQ(row(box, 5), "");
     EXPECT_EQ(row(box, 6), "Send: fits DOS");
     EXPECT_EQ(row(box, 7), "C:\\ZM -p2 -b2400 -l7E1 e REPORT.ZIP 100%");
@@ -75,7 +75,7 @@ TEST_F(Preview, TheLivePortLinesTooLongOrEmptyAndAnUnknownSpeed)
     }
     testing_support::Snapshot box = preview(past_dos, "");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 4), "COM1:115200,8N1 (live)");
+    EXPECT_EQ(row(box, 4), "Live port COM1:115200,8N1");
     EXPECT_EQ(row(box, 6), "Send: too long for DOS");
     EXPECT_EQ(box.text(7, 1, 21), "ZM C:\\DOS\\COMMAND.COM");
     EXPECT_EQ(row(box, 8).size(), 135u - 78u) << "135 characters wrap onto a second row";
@@ -94,7 +94,7 @@ TEST_F(Preview, TheLivePortLinesTooLongOrEmptyAndAnUnknownSpeed)
     }
     box = preview(past_line, "ZM %B");
     ASSERT_TRUE(box.taken());
-    EXPECT_EQ(row(box, 4), "COM2:2400,7E1 (sample)");
+    EXPECT_EQ(row(box, 4), "Sample port COM2:2400,7E1");
     EXPECT_EQ(row(box, 6), "Send: too long for DOS");
     EXPECT_EQ(row(box, 10).size(), 253u - 3 * 78u) << "as far as it went, over four rows";
     EXPECT_EQ(row(box, 12), "Receive: fits DOS");
