@@ -73,6 +73,8 @@ import tempfile
 import time
 from pathlib import Path
 
+import freedos_run
+
 MACHINES = ("hercules", "cga", "tandy", "pcjr", "ega", "vgaonly", "svga_s3",
             "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
             "vesa_oldvbe")
@@ -99,7 +101,8 @@ SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 
 RUNNER_DRIVE = "Y"
 # DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
-WORLDS = ("dosbox", "dosboxx")
+# FreeDOS in QEMU (freedos_run.py, the boot floppy in tests/freedos/).
+WORLDS = ("dosbox", "dosboxx", "freedos")
 default_world = "dosbox"
 _X_DRIVER = Path(__file__).resolve().parent / "x" / "run_x.js"
 _X_MARKER = "BRINDEXT-RUN-ENDED"
@@ -223,17 +226,22 @@ def use_world(name):
 
 def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         env=None, machine="svga_s3", settings=None, timeout_s=30,
-        runner_files=None, stop_file=None, world=None):
+        runner_files=None, stop_file=None, world=None, floppy=None,
+        floppy_read_only=False):
     world = world or default_world
     if world not in WORLDS:
         raise ValueError("unknown DOS world %r" % world)
+    if world == "freedos" and machine not in freedos_run.MACHINES:
+        raise Skip("QEMU's PC has a VGA only, no %s adapter" % machine)
+    if world != "freedos" and (floppy is not None or floppy_read_only):
+        raise ValueError("a floppy in B: is the FreeDOS world's only")
     files = files or {}
     mounts = {k.upper().rstrip(":"): v for k, v in (mounts or {}).items()}
     env = env or {}
     if machine not in MACHINES:
         raise ValueError("unknown DOSBox machine %r" % machine)
     for letter in mounts:
-        if len(letter) != 1 or not letter.isalpha() or letter in ("C", RUNNER_DRIVE, "Z"):
+        if len(letter) != 1 or not letter.isalpha() or letter in ("A", "B", "C", RUNNER_DRIVE, "Z"):
             raise ValueError("cannot mount drive %r" % letter)
     for c in commands:
         if "\n" in c or "\r" in c:
@@ -274,6 +282,9 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
     (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
     (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
 
+    if world == "freedos":
+        return _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,
+                            timeout_s, floppy, floppy_read_only)
     conf = {s: dict(kv) for s, kv in DEFAULT_SETTINGS.items()}
     conf["dosbox"]["machine"] = machine
     for section, kv in (settings or {}).items():
@@ -309,9 +320,30 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         out, stopped, timed_out = _run_dosboxx(conf_path, drives, placeholders, stop_file,
                                                timeout_s)
     duration = time.monotonic() - start
-    log = out.decode("utf-8", "replace")
-    (workdir / "dosbox.log").write_text(log)
+    return _result(commands, cdir, workdir, before, out, stopped, timed_out, duration)
 
+
+def _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file, timeout_s,
+                 floppy, floppy_read_only):
+    ydir = workdir / "y"
+    drives = dict(mounts, C=cdir, **{RUNNER_DRIVE: ydir})
+    ports = [n for n in (1, 2) if (settings or {}).get("serial", {}).get("serial%d" % n,
+                                                                       "disabled") != "disabled"]
+    lines = list(autoexec or []) + ["C:", "CALL %s:\\RUN.BAT" % RUNNER_DRIVE]
+    before = snapshot(cdir)
+    start = time.monotonic()
+    out, stopped, timed_out = freedos_run.run(workdir, drives, mounts, lines, stop_file, timeout_s,
+                                              floppy, floppy_read_only, ports)
+    if stop_file and stopped and not (ydir / stop_file).exists():
+        stopped = False
+    return _result(commands, cdir, workdir, before, out, stopped, timed_out,
+                   time.monotonic() - start)
+
+
+def _result(commands, cdir, workdir, before, out, stopped, timed_out, duration):
+    ydir = Path(workdir) / "y"
+    log = out.decode("utf-8", "replace")
+    (Path(workdir) / "dosbox.log").write_text(log)
     codes = []
     for i in range(len(commands)):
         code = None
