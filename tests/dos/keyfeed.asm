@@ -17,9 +17,10 @@
 ;     program's next key;
 ;   - once the script is used up, the first such call creates the empty file
 ;     PREFIX + "END.BIN" (the harness stops waiting when it appears), flushes
-;     DOS's buffers and writes 1 to port F4h (QEMU's exit device ends the
-;     run there; elsewhere nothing is on that port), and every call goes to
-;     the BIOS as if the feeder were not there.
+;     DOS's buffers and writes "E" to port E9h (QEMU's debug console, which
+;     the FreeDOS world's runner watches, since it cannot see the file
+;     until the run ends; elsewhere nothing is on that port), and every
+;     call goes to the BIOS as if the feeder were not there.
 ; Other functions always go to the BIOS, and so do calls that are not the
 ; program's: those made while a key typed ahead waits in the BIOS's buffer,
 ; from code in the ROM segment (F000h and up: DOSBox's shell and DOS), from
@@ -37,7 +38,7 @@
 
 MARKER          equ     0FFFFh
 TYPE_AHEAD      equ     0FFFEh
-EXIT_PORT       equ     0F4h
+DEBUG_PORT      equ     0E9h
 STACK_BYTES     equ     512
 SCRIPT_MAX      equ     32768           ; bytes
 NAME_MAX        equ     72              ; prefix, "0001.BIN", NUL
@@ -168,8 +169,8 @@ int16:
         call    write_file
         mov     ah, 0Dh
         int     21h
-        mov     al, 1
-        out     EXIT_PORT, al
+        mov     al, "E"
+        out     DEBUG_PORT, al
 .restore:
         pop     gs
         pop     fs

@@ -443,9 +443,11 @@ BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
 #
 # Both emulators' LOADFIX -N, given no program, allocates N KiB (at the bottom
 # of the free memory, so the next program loads above it) and keeps it until
-# LOADFIX -F. What the next program gets is less by N KiB and a constant of the
-# world's (the allocation's header and what LOADFIX itself leaves, 66
-# paragraphs in both today), so it is measured rather than assumed:
+# LOADFIX -F; in the FreeDOS world TAKEMEM.COM N stays resident in N KiB. What
+# the next program gets is less by N KiB and a constant of the world's (the
+# allocation's header and what LOADFIX itself leaves, 66 paragraphs in both
+# emulators today; TAKEMEM's environment and two headers), so it is measured
+# rather than assumed:
 #
 #     free = dosbox_run.measure_free(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"], **options)
 #     r, block = dosbox_run.run_with_free(free, 32, ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
@@ -495,8 +497,18 @@ class FreeMemory:
 
 def _memblock_options(options):
     options = dict(options)
-    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK})
+    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK,
+                                                                           "TAKEMEM.COM": freedos_run.TAKEMEM})
     return options
+
+
+def _take(kib, options):
+    """The command that keeps kib KiB below the next program: the emulators'
+    LOADFIX, or in the FreeDOS world (whose floppy has none) TAKEMEM.COM,
+    which stays resident in them."""
+    if (options.get("world") or default_world) == "freedos":
+        return "%s:\\TAKEMEM.COM %d" % (RUNNER_DRIVE, kib)
+    return "LOADFIX -%d >NUL" % kib
 
 
 def _block_of(r, name="BLOCK.OUT"):
@@ -511,7 +523,7 @@ def measure_free(before, **options):
     options = _memblock_options(options)
     options.pop("stop_file", None)
     keep = "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE)
-    r = run(list(before) + [_MEMBLOCK_RUN, keep, "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
+    r = run(list(before) + [_MEMBLOCK_RUN, keep, _take(1, options), _MEMBLOCK_RUN], **options)
     block, under = _block_of(r, "FREE.OUT"), _block_of(r)
     r.cleanup()
     if r.problem() or block is None or under is None:
@@ -525,7 +537,7 @@ def run_with_free(free, free_kib, program, after=(), **options):
     result and the block in paragraphs that MEMBLOCK.COM recorded (None if
     it did not)."""
     # LOADFIX says what it took: not on the screen that a test may check.
-    commands = free.before + ["LOADFIX -%d >NUL" % free.loadfix_kib(free_kib), _MEMBLOCK_RUN,
+    commands = free.before + [_take(free.loadfix_kib(free_kib), options), _MEMBLOCK_RUN,
                               program] + list(after)
     r = run(commands, **_memblock_options(options))
     return r, _block_of(r)

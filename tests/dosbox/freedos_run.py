@@ -10,9 +10,10 @@ also makes drive Y: (DOS gives hard disks the letters from C: on, in
 order). When the run ends, C: and Y: are read back into their folders.
 
 The run ends when POWEROFF.COM, after the batch, flushes DOS's buffers and
-writes to QEMU's exit port (status 1), or when KEYFEED.COM, its script
-used up, does the same with 1 (status 3: the program is left waiting for a
-key, the "stop" of the other worlds).
+writes to QEMU's exit port (status 1). A run with a stop file is also
+ended once KEYFEED.COM, its script used up, has written its END file,
+flushed DOS's buffers and said so on QEMU's debug console (port E9h): the
+program is then left waiting for a key, the "stop" of the other worlds.
 """
 
 import os
@@ -26,8 +27,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 FLOPPY = HERE.parent / "freedos" / "freedos-boot-1440k.img"
 QEMU = "qemu-system-i386"
-# QEMU's exit status for the value written to port F4h: value * 2 + 1.
-ENDED, STOPPED = 1, 3
+# QEMU's exit status for the value 0 written to port F4h (value * 2 + 1).
+ENDED = 1
 # The letters DOS gives the hard disks: four IDE devices, the runner's last.
 MOST_DISKS = 4
 HEADS, SECTORS = 16, 63          # the disks' geometry; a cylinder is 1008 sectors
@@ -78,12 +79,14 @@ TAKEMEM = bytes.fromhex(
 
 
 # PORTS.COM: both serial ports as DOSBox starts them, 9600 baud 8N1, IER
-# and MCR 00h (FreeDOS leaves an unused port at 2400 baud with OUT2 on):
+# and MCR 00h, scratch FFh (FreeDOS leaves an unused port at 2400 baud with
+# OUT2 on, QEMU's scratch register holds 00h):
 #     mov dx,3FBh / call set / mov dx,2FBh / call set / mov ax,4C00h / int 21h
-#   set: LCR 80h, divisor 000Ch, LCR 03h, IER 00h, MCR 00h (DX from LCR)
+#   set: LCR 80h, divisor 000Ch, LCR 03h, IER 00h, MCR 00h, scratch FFh
+#        (DX from LCR on)
 PORTS = bytes.fromhex(
     "bafb03e80b00bafb02e80500b8004ccd21b080ee83ea03b00cee4230c0ee83c202b003ee83ea0230c0ee"
-    "83c203eec3")
+    "83c203ee83c203b0ffeec3")
 
 
 def available():
@@ -245,9 +248,15 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         args += disks[letter].qemu_args(index)
     # For a look at a run: BRINDEXT_QEMU_DISPLAY=curses (in a terminal of its own).
     display = display or os.environ.get("BRINDEXT_QEMU_DISPLAY")
+    console = images / "debugcon"
+    console.write_bytes(b"")
+    args += ["-chardev", "file,id=debugcon,path=%s" % console,
+             "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
+    stopped = False
     if display is None:
         args += ["-display", "none"]
-        out, status, timed_out = _wait(args, time.monotonic() + timeout_s)
+        out, status, timed_out, stopped = _wait(args, time.monotonic() + timeout_s,
+                                                console if stop_file else None)
     else:
         args += ["-display", display]
         status = subprocess.run(args).returncode
@@ -257,19 +266,33 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     if floppy is not None and not floppy_read_only:
         _read_back(str(images / "b.img"), floppy, images / "scratch")
     shutil.rmtree(images, ignore_errors=True)
-    if status not in (ENDED, STOPPED) and not timed_out:
+    if status != ENDED and not timed_out and not stopped:
         out += b"\n(QEMU ended with status %d)" % status
-    return out, status == STOPPED, timed_out
+    return out, stopped, timed_out
 
 
-def _wait(args, deadline):
+def _wait(args, deadline, console):
+    """Runs QEMU until it ends, the deadline passes, or (with a console
+    file to watch) KEYFEED says its script is used up; returns (output,
+    status, timed_out, stopped)."""
+    import threading
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
-    timed_out = False
-    try:
-        out, _ = proc.communicate(timeout=max(0.1, deadline - time.monotonic()))
-    except subprocess.TimeoutExpired:
-        timed_out = True
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
+    reader.start()
+    timed_out = stopped = False
+    while proc.poll() is None:
+        if console is not None and b"E" in console.read_bytes():
+            stopped = True
+        elif time.monotonic() > deadline:
+            timed_out = True
+        else:
+            time.sleep(0.02)
+            continue
         os.killpg(proc.pid, 9)
-        out, _ = proc.communicate()
-    return out, proc.returncode, timed_out
+        proc.wait()
+        break
+    reader.join()
+    proc.stdout.close()
+    return b"".join(chunks), proc.returncode, timed_out, stopped
