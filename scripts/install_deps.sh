@@ -5,6 +5,8 @@
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 packages="g++ cmake make binutils libgtest-dev dosbox python3 nasm console-data pkg-config libtermkey-dev libunibilium-dev tmux clang libfuzzer-14-dev"
+# FreeDOS in QEMU: the emulator, and the tools that make and read its disks.
+packages="$packages qemu-system-x86 mtools dosfstools"
 # Node (with npm) may come from elsewhere than Debian: only a missing one is installed.
 command -v npm >/dev/null || packages="$packages nodejs npm"
 missing=""

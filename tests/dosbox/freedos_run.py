@@ -20,7 +20,6 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
 import time
 from pathlib import Path
 
@@ -255,8 +254,7 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     stopped = False
     if display is None:
         args += ["-display", "none"]
-        out, status, timed_out, stopped = _wait(args, time.monotonic() + timeout_s,
-                                                console if stop_file else None)
+        out, status, timed_out, stopped = _wait(args, timeout_s, console if stop_file else None)
     else:
         args += ["-display", display]
         status = subprocess.run(args).returncode
@@ -271,10 +269,25 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     return out, stopped, timed_out
 
 
-def _wait(args, deadline, console):
-    """Runs QEMU until it ends, the deadline passes, or (with a console
-    file to watch) KEYFEED says its script is used up; returns (output,
-    status, timed_out, stopped)."""
+# A run's time limit counts QEMU's processor time: its translator needs a
+# core, and on a loaded machine the wall clock says little about a hang (a
+# hung DOS program spins). The wall clock still ends a run at this many times
+# the limit.
+WALL_LIMIT_FACTOR = 3
+
+
+def _cpu_seconds(pid):
+    try:
+        fields = Path("/proc/%d/stat" % pid).read_text().rpartition(")")[2].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return 0.0
+
+
+def _wait(args, timeout_s, console):
+    """Runs QEMU until it ends, its time is up, or (with a console file to
+    watch) KEYFEED says its script is used up; returns (output, status,
+    timed_out, stopped)."""
     import threading
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
@@ -282,10 +295,11 @@ def _wait(args, deadline, console):
     reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
     reader.start()
     timed_out = stopped = False
+    wall_deadline = time.monotonic() + timeout_s * WALL_LIMIT_FACTOR
     while proc.poll() is None:
         if console is not None and b"E" in console.read_bytes():
             stopped = True
-        elif time.monotonic() > deadline:
+        elif _cpu_seconds(proc.pid) > timeout_s or time.monotonic() > wall_deadline:
             timed_out = True
         else:
             time.sleep(0.02)
