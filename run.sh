@@ -3,6 +3,9 @@
 # directory, where setup mode keeps BRINDEXT.DAT.
 #   ./run.sh [FOLDER] [OPTIONS]            brindext, in this terminal
 #   ./run.sh --dosbox [FOLDER] [OPTIONS]   the real BRINDEXT.COM in a DOSBox window
+#   ./run.sh --freedos [FOLDER] [OPTIONS]  the real BRINDEXT.COM on FreeDOS in QEMU,
+#                                          in this terminal; FOLDER is copied to C:
+#                                          and what the run changed copied back
 # OPTIONS are the program's (/B, /U, /D); an argument that begins with / is
 # one of them, never the folder (an absolute folder goes as --folder DIR).
 # --host COMn:BAUD,DPS goes to brindext, for a dry run of /U or /D.
@@ -12,6 +15,7 @@
 set -e
 top=$(cd "$(dirname "$0")" && pwd)
 dosbox=0
+freedos=0
 demo=0
 folder=""
 host=""
@@ -19,6 +23,7 @@ options=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --dosbox) dosbox=1 ;;
+    --freedos) freedos=1 ;;
     --demo) demo=1 ;;
     --host|--folder)
         [ $# -ge 2 ] || { echo "run.sh: $1 needs a value" >&2; exit 2; }
@@ -34,11 +39,11 @@ if [ $dosbox -eq 1 ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
     echo "No display here for DOSBox: run ./run.sh without --dosbox to use this terminal, or copy build/BRINDEXT.COM to a DOS machine."
     exit 1
 fi
-if [ $dosbox -eq 1 ]; then target=brindext_com; built=$top/build/BRINDEXT.COM; else target=brindext; built=$top/build/brindext; fi
+if [ $dosbox -eq 1 ] || [ $freedos -eq 1 ]; then target=brindext_com; built=$top/build/BRINDEXT.COM; else target=brindext; built=$top/build/brindext; fi
 if [ $demo -eq 1 ]; then
     target="$target demo"
     [ -n "$folder" ] || folder=$(mktemp -d /tmp/brindext-demo-XXXXXX)
-    [ $dosbox -eq 1 ] || host=${host:-COM2:2400,7E1}
+    [ $dosbox -eq 1 ] || [ $freedos -eq 1 ] || host=${host:-COM2:2400,7E1}
 fi
 folder=${folder:-$top/work}
 "$top/scripts/install_deps.sh"
@@ -55,6 +60,11 @@ mkdir -p "$folder"
 if [ $demo -eq 1 ]; then
     cp "$top"/build/demo/* "$folder"/
     echo "The demo's folder is $folder (drive C:)."
+fi
+if [ $freedos -eq 1 ]; then
+    set -f
+    # shellcheck disable=SC2086  # the options are words, as typed
+    exec python3 "$top/scripts/run_freedos.py" "$top/build" "$folder" $([ $demo -eq 1 ] && echo --demo) $options
 fi
 if [ $dosbox -eq 0 ]; then
     # shellcheck disable=SC2086  # the options are words, as typed (no

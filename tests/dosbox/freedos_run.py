@@ -17,6 +17,7 @@ program is then left waiting for a key, the "stop" of the other worlds.
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -141,22 +142,39 @@ class Disk:
                 % (index, index // 2, index % 2, self.cylinders, HEADS, SECTORS)]
 
 
+_NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&'(){}@^`-]{1,8}(\.[A-Z0-9_$~!#%&'(){}@^`-]{1,3})?$")
+
+
+def dos_names(folder):
+    """{DOS path in upper case: host path} of the files and folders under
+    a host folder that DOS can name (8.3 at every level)."""
+    folder = Path(folder)
+    out = {}
+    for p in sorted(folder.rglob("*")):
+        name = p.relative_to(folder).as_posix().upper()
+        if all(_NAME_83.match(part) for part in name.split("/")) and (p.is_dir() or p.is_file()):
+            out[name] = p
+    return out
+
+
 def _fill(where, folder):
     """Copies a host folder into an image, every name in upper case (as
-    DOS sees it) so that mtools writes no long names."""
-    folder = Path(folder)
-    for p in sorted(folder.rglob("*")):
-        target = "::/" + p.relative_to(folder).as_posix().upper()
+    DOS sees it) so that mtools writes no long names; names DOS cannot
+    have are left out. Returns the DOS names copied."""
+    names = dos_names(folder)
+    for name, p in names.items():
         if p.is_dir():
-            _mtools("mmd", "-i", where, target)
+            _mtools("mmd", "-i", where, "::/" + name)
         else:
-            _mtools("mcopy", "-m", "-i", where, str(p), target)
+            _mtools("mcopy", "-m", "-i", where, str(p), "::/" + name)
+    return set(names)
 
 
-def _read_back(where, folder, scratch):
+def _read_back(where, folder, scratch, copied):
     """Makes a host folder hold what the image holds: changed and new files
-    written, files and folders that DOS removed removed. A host name keeps
-    its case where DOS's differs only in case."""
+    written, the files and folders that were copied in (`copied`, their DOS
+    names) and that DOS removed removed. A host name keeps its case where
+    DOS's differs only in case."""
     folder, scratch = Path(folder), Path(scratch)
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
@@ -167,7 +185,7 @@ def _read_back(where, folder, scratch):
         _mtools("mcopy", "-s", "-n", "-m", "-i", where, "::/*", str(scratch) + "/")
     host = {p.relative_to(folder).as_posix().upper(): p for p in folder.rglob("*")}
     dos = {p.relative_to(scratch).as_posix().upper(): p for p in scratch.rglob("*")}
-    for name in sorted(set(host) - set(dos), reverse=True):
+    for name in sorted((set(host) & copied) - set(dos), reverse=True):
         p = host[name]
         if p.is_dir():
             shutil.rmtree(p, ignore_errors=True)
@@ -213,10 +231,10 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         raise ValueError("the FreeDOS world gives hard disks the letters C: to %s: in order; "
                          "cannot mount %s" % (chr(ord("C") + MOST_DISKS - 2), ", ".join(order)))
     runner_letter = letters[-1]
-    disks = {}
+    disks, copied = {}, {}
     for letter in order + ["Y"]:
         disks[letter] = Disk(images / ("%s.img" % letter.lower()))
-        _fill(disks[letter].where(), drives[letter])
+        copied[letter] = _fill(disks[letter].where(), drives[letter])
 
     boot = images / "a.img"
     shutil.copyfile(FLOPPY, boot)
@@ -229,7 +247,8 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         _mtools("mcopy", "-o", "-i", str(boot), str(images / name), "::/" + name)
     args = [QEMU, "-accel", "tcg", "-m", "16", "-nodefaults", "-vga", "std",
             "-no-reboot", "-nic", "none", "-boot", "a",
-            "-rtc", "base=%s,clock=vm" % CLOCK,
+            # A person's run keeps the real date.
+            "-rtc", "base=%s,clock=vm" % (CLOCK if display is None else "localtime"),
             "-device", "isa-debug-exit,iobase=0xf4,iosize=1",
             "-drive", "file=%s,if=floppy,index=0,format=raw,readonly=on" % boot]
     if floppy is None:
@@ -260,9 +279,9 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         status = subprocess.run(args).returncode
         out, timed_out = b"", False
     for letter in ("C", "Y"):
-        _read_back(disks[letter].where(), drives[letter], images / "scratch")
+        _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter])
     if floppy is not None and not floppy_read_only:
-        _read_back(str(images / "b.img"), floppy, images / "scratch")
+        _read_back(str(images / "b.img"), floppy, images / "scratch", dos_names(floppy).keys())
     shutil.rmtree(images, ignore_errors=True)
     if status != ENDED and not timed_out and not stopped:
         out += b"\n(QEMU ended with status %d)" % status
