@@ -11,10 +11,11 @@
 ;     (column byte, then row byte);
 ;   - 00h/10h return the next word in AX and consume it; 01h/11h return it
 ;     with ZF clear and leave it in the script;
-;   - while the next word is FFFEh, it and the word after it are consumed
-;     and that key is put into the BIOS's keyboard buffer, as if typed
-;     ahead: DOS sees it when it checks for Ctrl-C, and it is the
-;     program's next key;
+;   - FFFEh K W: a key typed ahead. 01h/11h answer W and leave all three;
+;     00h/10h put K into the BIOS's keyboard buffer and return W, as if K
+;     were typed while the program went on with W: DOS sees K when it
+;     checks for Ctrl-C, and it is the program's next key (W a marker:
+;     K goes in at once);
 ;   - once the script is used up, the first such call creates the empty file
 ;     PREFIX + "END.BIN" (the harness stops waiting when it appears), flushes
 ;     DOS's buffers and writes "E" to port E9h (QEMU's debug console, which
@@ -133,11 +134,21 @@ int16:
         jmp     .next
 .ahead: cmp     ax, TYPE_AHEAD
         jne     .key
-        add     word [script_pos], 4
-        lea     di, [si + 2]
+        ; FFFEh K W: a look answers W and leaves all three; the read that
+        ; takes W first puts K into the BIOS's buffer, as if typed while
+        ; the program went on with W.
+        lea     di, [si + 4]
         cmp     di, [script_end]
+        jae     .stuff
+        test    byte [function], 01h
+        jz      .stuff
+        mov     ax, [di]
+        cmp     ax, MARKER
+        jne     .peek
+.stuff: add     word [script_pos], 4
+        cmp     si, [script_end]
         jae     .next
-        mov     cx, [di]
+        mov     cx, [si + 2]
         mov     ah, 05h
         pushf
         call    far [old_int16]

@@ -19,8 +19,13 @@ exit codes.
 How a run works: run() writes a DOSBox conf and a batch file RUN.BAT that
 sets the environment (SET lines), then runs each command on its own line
 followed by CALL Y:\\EL.BAT i, a descending IF ERRORLEVEL/GOTO chain that
-writes the code to Y:\\EL<i>.TXT. DOSBox's own exit status is always 0, so
-this is the only way to see the code.
+writes the code to Y:\\EL<i>.TXT (in FreeDOS, ECHO %ERRORLEVEL%). DOSBox's
+own exit status is always 0, so this is the only way to see the code.
+
+FreeDOS (freedos_run.py) boots from its floppy in QEMU with disk images for
+C:, the mounts and Y:, made before the run and read back into their
+folders after it; B: is a floppy drive, empty unless `floppy` names a
+folder for its disk (`floppy_read_only`: write-protected).
 
 DOSBox-X is the `emulators` package's WebAssembly build, run by Node
 (tests/dosbox/x/run_x.js): it works on its own copy of the drives' folders,
@@ -52,8 +57,12 @@ run() arguments:
                   and the run counts as finished (r.stopped): for a program
                   that is left waiting for input once it has done what the
                   test wanted.
-    world         "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X); by
-                  default the one program_dir() or use_world() chose.
+    world         "dosbox" (DOSBox 0.74), "dosboxx" (DOSBox-X) or "freedos"
+                  (FreeDOS in QEMU, whose PC has a VGA: another machine is
+                  a Skip); by default the one program_dir() or use_world()
+                  chose.
+    floppy        FreeDOS only: a host folder, the disk in B: (None: B: is
+                  an empty drive); floppy_read_only write-protects it.
 
 A DOS command that cannot be found leaves ERRORLEVEL as it was, which
 would read as the previous command's code. So when a command's program is
@@ -112,7 +121,11 @@ _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
 
-def _errorlevel_batch():
+def _errorlevel_batch(world):
+    # FreeCOM expands %ERRORLEVEL% (and reads a batch file a line at a
+    # time, reopening it: the chain below costs it seconds).
+    if world == "freedos":
+        return ["@ECHO OFF", "ECHO %%ERRORLEVEL%%>%s:\\EL%%1.TXT" % RUNNER_DRIVE]
     # IF ERRORLEVEL n is true for codes >= n, so test from 255 down and jump
     # to the first match; only that label's ECHO runs, so only one value is
     # ever written (a ">F" on a false IF would still create F).
@@ -280,7 +293,7 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         _check_name(name)
         (ydir / name).write_bytes(bytes(content))
     (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
-    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
+    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch(world)))
 
     if world == "freedos":
         return _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,

@@ -272,8 +272,10 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
              "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
     stopped = False
     if display is None:
-        args += ["-display", "none"]
-        out, status, timed_out, stopped = _wait(args, timeout_s, console if stop_file else None)
+        monitor = images / "monitor"
+        args += ["-display", "none", "-monitor", "unix:%s,server,nowait" % monitor]
+        out, status, timed_out, stopped = _wait(args, timeout_s, console if stop_file else None,
+                                                monitor)
     else:
         args += ["-display", display]
         status = subprocess.run(args).returncode
@@ -303,10 +305,33 @@ def _cpu_seconds(pid):
         return 0.0
 
 
-def _wait(args, timeout_s, console):
+def _screen_text(monitor):
+    """The text screen (B800h) as QEMU's monitor reads it, for the log of a
+    run that timed out; "" if it cannot be had."""
+    import socket
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.settimeout(2)
+            s.connect(str(monitor))
+            s.sendall(b"xp /2000hx 0xb8000\n")
+            data = b""
+            while data.count(b"(qemu)") < 2:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+    except OSError:
+        return ""
+    cells = [int(w, 16) for w in re.findall(rb"0x([0-9a-f]{4})\b", data.split(b"xp /", 1)[-1])]
+    chars = bytes(c & 0xFF for c in cells[-2000:]).decode("cp437")
+    return "\n".join(chars[i:i + 80].rstrip() for i in range(0, len(chars), 80)).rstrip()
+
+
+def _wait(args, timeout_s, console, monitor):
     """Runs QEMU until it ends, its time is up, or (with a console file to
     watch) KEYFEED says its script is used up; returns (output, status,
-    timed_out, stopped)."""
+    timed_out, stopped). The log of a run that timed out ends with the
+    screen as it was."""
     import threading
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
@@ -320,6 +345,7 @@ def _wait(args, timeout_s, console):
             stopped = True
         elif _cpu_seconds(proc.pid) > timeout_s or time.monotonic() > wall_deadline:
             timed_out = True
+            chunks.append(b"\n(the screen at the timeout)\n" + _screen_text(monitor).encode())
         else:
             time.sleep(0.02)
             continue
