@@ -35,7 +35,7 @@ constexpr char usage_text[] =
     "\r\n"
     "Exit codes: 0 setup ended or a driver was started, 1 the communications\r\n"
     "program is not loaded, 2 no driver was started, 3 not enough memory,\r\n"
-    "4 a processor older than a 386.\r\n";
+    "4 a processor older than a 386, 5 setup ended without saving.\r\n";
 
 constexpr char no_host_text[] = "BRINDEXT: the communications program is not loaded.\r\n";
 
@@ -136,7 +136,9 @@ process::ExitCode main_routine()
     choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
-        protocols::run_setup();
+        if (protocols::run_setup() == protocols::SetupEnd::not_saved) {
+            return process::ExitCode::not_saved;
+        }
         break;
     case Mode::upload:
         return transfer_exit(transfer::run_upload());

@@ -20,8 +20,9 @@ uint8_t header_buffer[header_size];
 // written over; the edits of the run are lost instead.
 bool found_file_unreadable = false;
 
-// A directory path, a unique file name that DOS appends, and its NUL.
-constexpr uint16_t scratch_path_size = 80 + 3 + 13;
+// A directory path as find_on_path forms it (its whole result holds 80
+// bytes, so any directory part of it is shorter), a file name and its NUL.
+constexpr uint16_t companion_path_size = 80 + 13;
 
 bool read_exactly(uint16_t handle, void* buffer, uint16_t count)
 {
@@ -29,10 +30,14 @@ bool read_exactly(uint16_t handle, void* buffer, uint16_t count)
     return read.ok() && read.value == count;
 }
 
-bool write_exactly(uint16_t handle, const void* buffer, uint16_t count)
+// 0, or why the bytes did not all go out.
+uint16_t write_exactly(uint16_t handle, const void* buffer, uint16_t count)
 {
     const DosResult written = platform::dos_write(handle, buffer, count);
-    return written.ok() && written.value == count;
+    if (!written.ok()) {
+        return written.error;
+    }
+    return written.value == count ? 0 : disk_full;
 }
 
 bool header_matches()
@@ -48,55 +53,78 @@ bool header_matches()
     return true;
 }
 
-// The directory of config_path, in a form that DOS 5Ah accepts and that
-// names the same directory: "C:\COMM\", "D:.\" for "D:NAME", ".\" for a
-// bare name.
-void directory_of_config(char* directory)
+static_assert(sizeof(new_copy_name) == sizeof(config_file_name) && sizeof(old_copy_name) == sizeof(config_file_name));
+
+// The file and its two companions in one directory, beside the path that
+// place_companions was given.
+char file_path[companion_path_size];
+char new_copy[companion_path_size];
+char old_copy[companion_path_size];
+
+// `name` in the directory of `beside`: "C:\COMM\BRINDEXT.NEW" beside
+// "C:\COMM\BRINDEXT.DAT", a bare name beside a bare name.
+void path_beside(const char* beside, uint16_t directory_length, const char* name, char* path)
+{
+    memcpy(path, beside, directory_length);
+    memcpy(path + directory_length, name, sizeof(config_file_name));
+}
+
+void place_companions(const char* beside)
 {
     uint16_t end = 0;
-    for (uint16_t i = 0; config_path[i] != 0; ++i) {
-        if (config_path[i] == '\\' || config_path[i] == ':') {
+    for (uint16_t i = 0; beside[i] != 0; ++i) {
+        if (beside[i] == '\\' || beside[i] == ':') {
             end = static_cast<uint16_t>(i + 1);
         }
     }
-    memcpy(directory, config_path, end);
-    if (end == 0 || directory[end - 1] == ':') {
-        directory[end++] = '.';
-        directory[end++] = '\\';
-    }
-    directory[end] = 0;
+    path_beside(beside, end, config_file_name, file_path);
+    path_beside(beside, end, new_copy_name, new_copy);
+    path_beside(beside, end, old_copy_name, old_copy);
 }
 
-// A fresh file of header and table beside config_path, complete and closed.
-bool write_new_copy(char* path)
+bool exists(const char* path)
 {
-    directory_of_config(path);
-    const DosResult created = platform::dos_create_unique(path, 0);
+    return platform::dos_get_attributes(path).ok();
+}
+
+// The save's steps are: write and close the new copy, move the old file
+// to its companion name, give the new copy the file's name, delete the old
+// copy. So an old copy without the file means the cut fell between the two
+// renames, when the new copy was complete: it takes the name (or, when it
+// is gone, the old copy does). Any other companion is a leftover.
+void settle_cut_off_save(const char* companion)
+{
+    place_companions(companion);
+    if (!exists(file_path) && exists(old_copy) && !platform::dos_rename(new_copy, file_path).ok()) {
+        platform::dos_rename(old_copy, file_path);
+    }
+    platform::dos_delete(new_copy);
+    platform::dos_delete(old_copy);
+}
+
+// A complete, closed file of header and table; nothing left on failure.
+uint16_t write_new_copy()
+{
+    const DosResult created = platform::dos_create_new(new_copy, 0);
     if (!created.ok()) {
-        return false;
+        // The companion is there only while another save is under way.
+        return created.error == platform::dos_error::file_exists ? platform::dos_error::access_denied
+                                                                 : created.error;
     }
     memcpy(header_buffer, header_text, header_text_size);
     memset(header_buffer + header_text_size, 0, header_size - header_text_size);
-    const bool complete = write_exactly(created.value, header_buffer, header_size) &&
-                          write_exactly(created.value, protocol_table, table_size);
-    const bool closed = platform::dos_close(created.value).ok();
-    if (complete && closed) {
-        return true;
+    uint16_t error = write_exactly(created.value, header_buffer, header_size);
+    if (error == 0) {
+        error = write_exactly(created.value, protocol_table, table_size);
     }
-    platform::dos_delete(path);
-    return false;
-}
-
-// A name beside config_path that no file has.
-bool free_name(char* path)
-{
-    directory_of_config(path);
-    const DosResult created = platform::dos_create_unique(path, 0);
-    if (!created.ok()) {
-        return false;
+    const DosResult closed = platform::dos_close(created.value);
+    if (error == 0) {
+        error = closed.error;
     }
-    platform::dos_close(created.value);
-    return platform::dos_delete(path).ok();
+    if (error != 0) {
+        platform::dos_delete(new_copy);
+    }
+    return error;
 }
 
 }  // namespace
@@ -108,6 +136,13 @@ void load_config()
     }
     config_path = config_file_name;
     found_file_unreadable = false;
+    const char* const companions[] = {old_copy_name, new_copy_name};
+    for (const char* companion : companions) {
+        const char* found = process::find_on_path(companion);
+        if (found != nullptr) {
+            settle_cut_off_save(found);
+        }
+    }
     const char* found = process::find_on_path(config_file_name);
     if (found == nullptr) {
         return;
@@ -126,40 +161,40 @@ void load_config()
     platform::dos_close(opened.value);
 }
 
-void save_config()
+uint16_t save_config()
 {
+    using platform::dos_error::access_denied;
     if (found_file_unreadable) {
-        return;
+        return access_denied;
     }
     // Where a plain create would be refused, the save is refused too.
     const DosResult attributes = platform::dos_get_attributes(config_path);
     constexpr uint16_t not_writable = platform::file_attribute::read_only |
                                       platform::file_attribute::volume | platform::file_attribute::directory;
     if (attributes.ok() && (attributes.value & not_writable) != 0) {
-        return;
+        return access_denied;
     }
-    char new_copy[scratch_path_size];
-    if (!write_new_copy(new_copy)) {
-        return;
+    place_companions(config_path);
+    uint16_t error = write_new_copy();
+    if (error != 0) {
+        return error;
     }
-    if (!attributes.ok()) {
-        // No old file to keep.
-        if (!platform::dos_rename(new_copy, config_path).ok()) {
-            platform::dos_delete(new_copy);
+    const bool had_file = attributes.ok();
+    if (had_file) {
+        error = platform::dos_rename(config_path, old_copy).error;
+    }
+    if (error == 0) {
+        error = platform::dos_rename(new_copy, config_path).error;
+        if (error != 0 && had_file) {
+            platform::dos_rename(old_copy, config_path);
         }
-        return;
     }
-    char old_copy[scratch_path_size];
-    if (!free_name(old_copy) || !platform::dos_rename(config_path, old_copy).ok()) {
+    if (error != 0) {
         platform::dos_delete(new_copy);
-        return;
+    } else if (had_file) {
+        platform::dos_delete(old_copy);
     }
-    if (!platform::dos_rename(new_copy, config_path).ok()) {
-        platform::dos_rename(old_copy, config_path);
-        platform::dos_delete(new_copy);
-        return;
-    }
-    platform::dos_delete(old_copy);
+    return error;
 }
 
 }  // namespace config

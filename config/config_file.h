@@ -30,10 +30,24 @@ extern ProtocolRecord current_protocol;  // the working copy of one slot
 // Where save_config writes: config_file_name, or the path process::find_on_path found.
 extern const char* config_path;
 
-// Fills the table from the file, or with defaults. Shows nothing.
+// The save's two companions beside the file: the new table while it is
+// written, and the old file while the new one takes its name.
+inline constexpr char new_copy_name[] = "BRINDEXT.NEW";
+inline constexpr char old_copy_name[] = "BRINDEXT.OLD";
+
+// What save_config gives for a write that came up short: DOS's extended
+// code for a full disk (DOS itself reports no error then).
+constexpr uint16_t disk_full = 0x27;
+
+// Finishes or undoes a save that was cut off (its companions beside a file
+// along the search), then fills the table from the file, or with defaults.
+// Shows nothing.
 void load_config();
 // Writes header and table to config_path without ever leaving a damaged
-// file behind: a failure keeps the old file as it was. Shows nothing.
-void save_config();
+// file behind: a failure keeps the old file as it was, and a save cut off
+// at any moment leaves the old file or the new one to the next
+// load_config. Gives 0 when the file holds the table, else the DOS error
+// code of the step that failed. Shows nothing.
+uint16_t save_config();
 
 }  // namespace config

@@ -27,4 +27,17 @@ PeekedKey peek_key()
     return PeekedKey{!r.zero_flag, KeyCode{r.ax}};
 }
 
+bool read_yes_no()
+{
+    for (;;) {
+        const uint8_t answer = read_key().character() & 0xDF;
+        if (answer == 'Y') {
+            return true;
+        }
+        if (answer == 'N') {
+            return false;
+        }
+    }
+}
+
 }  // namespace keyboard

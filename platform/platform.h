@@ -81,6 +81,7 @@ constexpr uint16_t too_many_open_files = 0x04;
 constexpr uint16_t access_denied = 0x05;
 constexpr uint16_t insufficient_memory = 0x08;
 constexpr uint16_t no_more_files = 0x12;
+constexpr uint16_t file_exists = 0x50;
 constexpr uint16_t stop = 0xC8;  // never from DOS itself: an order to stop searching
 }  // namespace dos_error
 
@@ -120,6 +121,8 @@ DosResult dos_rename(const char* from, const char* to);             // 56h
 // directory); DOS appends the new file's name, so the buffer needs 13 bytes
 // beyond the text. `value` is the open handle.
 DosResult dos_create_unique(char* directory, uint16_t attributes);
+// 5Bh: like 3Ch, but fails with file_exists when the file is already there.
+DosResult dos_create_new(const char* path, uint16_t attributes);
 
 FarPtr dos_get_dta();                 // 2Fh
 void dos_set_dta(FarPtr area);        // 1Ah

@@ -17,6 +17,7 @@ enum class ExitCode : uint8_t {
     nothing_started = 2,  // transfer mode ended without starting a driver
     no_memory = 3,        // the block DOS gave is too small, or will not shrink
     old_processor = 4,    // before a 386; platform/dos/start.S ends with it
+    not_saved = 5,        // setup mode ended without saving the table
 };
 
 }  // namespace process

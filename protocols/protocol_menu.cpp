@@ -18,10 +18,14 @@ inline constexpr char setup_help_text[] =
 inline constexpr char edit_help_text[] =
     " Make desired changes and press F10 or Esc\r\n"
     " to exit to selection menu.";
+// kept as is: the word broken "proto-" / "col" and the two blanks before
+// "the letter" are the system's own text.
 inline constexpr char transfer_help_text[] =
     " Use the arrow keys to highlight the proto-\r\n"
     " col of your choice and press enter or press  the letter of your selection.";
 
+// kept as is: "Extermal" is the system's own title, on every screen and
+// picture of the menu.
 inline constexpr char menu_title[] = " Brindlecom Extermal Protocols ";
 static_assert(sizeof(menu_title) - 1 == 31);  // fills the first line; the text wraps on
 inline constexpr char menu_quit[] = " Q) Quit";

@@ -4,7 +4,11 @@
 #include "dialogs/field_editors.h"
 #include "dialogs/form.h"
 #include "dialogs/line_editor.h"
+#include "keyboard/keyboard.h"
+#include "platform/text.h"
+#include "process/environment.h"
 #include "protocols/protocol_menu.h"
+#include "screen/dos_error.h"
 #include "screen/window.h"
 
 namespace protocols {
@@ -68,22 +72,63 @@ static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds
 }  // namespace
 
 screen::WindowSpec setup_form_window = form_bounds;
+screen::WindowSpec save_failed_window{8, 5, 16, 74, {}};
 
 namespace {
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_fields);
 
-}  // namespace
+// The path and DOS's reason go in between, on text rows 1 to 3.
+inline constexpr char save_failed_text[] = " The protocols could not be saved to";
+inline constexpr char save_failed_question[] =
+    "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
+    " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
+inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
+constexpr uint8_t path_row = 1;
+constexpr uint8_t reason_row = 3;
 
-void run_setup()
+const screen::TextBlock save_failed_block = screen::text_block(save_failed_window, save_failed_text);
+
+char shown_path[process::full_path_size];
+
+void print_at_row(uint8_t row)
 {
-    const screen::WindowMark background = screen::window_mark();
-    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    screen::window_state.cursor_row = static_cast<uint8_t>(screen::window_state.top + row);
+    screen::window_state.cursor_col = static_cast<uint8_t>(screen::window_state.left + 1);
+}
+
+// Which file and why, then whether to leave without it: true for leave. A
+// box that cannot be shown leaves, or a menu short of memory as well would
+// never let the user go.
+bool leave_unsaved(uint16_t error)
+{
+    if (process::full_path_name(config::config_path, shown_path) != process::full_path_ok) {
+        memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
+    }
+    const screen::WindowMark mark = screen::window_mark();
+    if (!screen::show_text_block(save_failed_block, true)) {
+        return true;
+    }
+    print_at_row(path_row);
+    screen::print_literal(platform::far_of(shown_path), sizeof(shown_path));
+    print_at_row(reason_row);
+    screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
+                                                  : screen::dos_error_message(error),
+                       save_failed_window.palette);
+    screen::print_text(platform::far_of(save_failed_question), save_failed_window.palette);
+    const bool leave = keyboard::read_yes_no();
+    screen::close_windows_to(mark);
+    return leave;
+}
+
+// The menu and the form until the user leaves the menu.
+void edit_table()
+{
     for (;;) {
         const uint8_t slot = choose_protocol(setup_menu_help);
         if (slot == choice_quit) {
-            break;
+            return;
         }
         // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
@@ -94,8 +139,28 @@ void run_setup()
         screen::close_windows_to(help);
         config::protocol_table[slot] = current_protocol;
     }
-    config::save_config();
+}
+
+}  // namespace
+
+SetupEnd run_setup()
+{
+    const screen::WindowMark background = screen::window_mark();
+    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    SetupEnd end = SetupEnd::not_saved;
+    for (;;) {
+        edit_table();
+        const uint16_t error = config::save_config();
+        if (error == 0) {
+            end = SetupEnd::saved;
+            break;
+        }
+        if (leave_unsaved(error)) {
+            break;
+        }
+    }
     screen::close_windows_to(background);
+    return end;
 }
 
 }  // namespace protocols

@@ -7,7 +7,12 @@
 namespace protocols {
 
 extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
+extern screen::WindowSpec save_failed_window;  // rows 8-16, columns 5-74
 
-void run_setup();
+enum class SetupEnd : uint8_t { saved, not_saved };
+
+// Until the table is saved, or the user, told why it could not be, leaves
+// without saving it.
+SetupEnd run_setup();
 
 }  // namespace protocols

@@ -44,7 +44,9 @@ constexpr ErrorText dos_error_texts[] = {
     entry(error_7),  entry(error_8),  entry(error_9),  entry(error_10), entry(error_11), entry(error_12),
     entry(error_13), entry(error_14), entry(error_15), entry(error_16), entry(error_17), entry(error_18),
 };
-static_assert(sizeof(dos_error_texts) / sizeof(dos_error_texts[0]) == 18);
+constexpr uint16_t dos_error_count = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
+static_assert(dos_error_count == 18);
+constexpr uint16_t unknown_error = 14;
 // The longest text, with the box's indent, stays inside the frame.
 static_assert(17 + sizeof(error_9) - 3 <= 64);
 
@@ -52,7 +54,18 @@ static_assert(17 + sizeof(error_9) - 3 <= 64);
 // ask for the box again.
 bool box_showing = false;
 
+platform::FarPtr message_of(const ErrorText& message)
+{
+    return platform::far_of_bytes(message.text, message.size);
+}
+
 }  // namespace
+
+platform::FarPtr dos_error_message(uint16_t code)
+{
+    const bool known = code >= 1 && code <= dos_error_count;
+    return message_of(dos_error_texts[(known ? code : unknown_error) - 1]);
+}
 
 void show_dos_error(uint8_t code)
 {
@@ -70,8 +83,7 @@ void show_dos_error(uint8_t code)
     window_state.cursor_row = 11;
     window_state.cursor_col = 17;
     if (code >= 1 && code <= 18) {
-        const ErrorText& message = dos_error_texts[code - 1];
-        print_text(platform::far_of_bytes(message.text, message.size), palette_a);
+        print_text(message_of(dos_error_texts[code - 1]), palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }

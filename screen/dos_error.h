@@ -4,11 +4,17 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace screen {
 
 // Codes 1 to 18 show their text and wait for a key; other codes show the
 // empty box and remove it at once. The screen and the caller's window come
 // back as they were. When the box's own window cannot be had, it is skipped.
 void show_dos_error(uint8_t code);
+
+// DOS's message for `code` with its CR LF, for a box of the caller's own;
+// a code without one gives "UNKNOWN ERROR".
+platform::FarPtr dos_error_message(uint16_t code);
 
 }  // namespace screen

@@ -26,11 +26,14 @@ struct SavedWindow {
     uint8_t cursor_col = 0;
     uint16_t bios_cursor = 0;
     uint8_t frame_attribute = 0;
-    uint8_t unused[9] = {};
+    uint8_t depth = 0;  // windows open below this one
+    uint8_t unused[8] = {};
 };
 static_assert(sizeof(SavedWindow) == 32);
 
 FarPtr window_stack;
+// The depth of the stack as its newest record tells it (0 when empty): set
+// from the record on every push and pop, never counted apart from it.
 uint8_t window_depth = 0;
 SavedWindow scratch;  // the head being written or read
 
@@ -90,10 +93,11 @@ bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8
     scratch.cursor_col = window_state.cursor_col;
     scratch.bios_cursor = get_cursor_pos();
     scratch.frame_attribute = window_state.frame_attribute;
+    scratch.depth = window_depth;
     platform::far_copy(block, platform::far_of(scratch), sizeof(SavedWindow));
     copy_rows(block, false);
     window_stack = block;
-    ++window_depth;
+    window_depth = static_cast<uint8_t>(scratch.depth + 1);
     window_state = WindowState{attribute, top, left, top, left, bottom, right, frame_attribute};
     clear_window();
     return true;
@@ -102,12 +106,13 @@ bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8
 void close_window()
 {
     if (window_stack.is_null()) {
+        window_depth = 0;
         return;
     }
     const FarPtr block = window_stack;
     platform::far_copy(platform::far_of(scratch), block, sizeof(SavedWindow));
     window_stack = scratch.previous;
-    --window_depth;
+    window_depth = scratch.depth;
     window_state = WindowState{scratch.attribute, scratch.cursor_row, scratch.cursor_col,
                                scratch.top,       scratch.left,       scratch.bottom,
                                scratch.right,     scratch.frame_attribute};
@@ -162,9 +167,11 @@ WindowMark window_mark()
     return WindowMark{window_depth};
 }
 
+// At most one close per window the depth counts: whatever a damaged record
+// says, this ends.
 void close_windows_to(WindowMark mark)
 {
-    while (window_depth > mark.depth) {
+    for (uint8_t depth = window_depth; depth > mark.depth; --depth) {
         close_window();
     }
 }

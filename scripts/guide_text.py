@@ -3,6 +3,9 @@ into BRINDEXT.TXT for DOS: plain text in code page 437 with CR LF line
 ends, no line longer than 79 columns, so that TYPE and MORE show it as it
 is. Markup is dropped, paragraphs and list items are wrapped, tables are
 laid out in columns that fit, and a picture becomes a one-line mention.
+What concerns only Linux (the terminal, DOSBox, run.sh, the README) stands
+between the marks SKIP and END_SKIP and is left out: the text is for DOS
+users, and names no file that the release does not hold.
 
     python3 scripts/guide_text.py README.md BRINDEXT.TXT
 """
@@ -18,6 +21,8 @@ END_OF_GUIDE = "# For developers"
 PLAIN = {"\u00d7": "x", "\u2014": "-", "\u2013": "-", "\u2019": "'", "\u201c": '"', "\u201d": '"',
          "\u2026": "..."}
 IMAGE = re.compile(r"!\[([^\]]*)\]\(([^)]*)\)")
+SKIP, END_SKIP = "<!-- not in BRINDEXT.TXT -->", "<!-- end of not in BRINDEXT.TXT -->"
+SKIPPED = re.compile(re.escape(SKIP) + r".*?" + re.escape(END_SKIP) + r"\n?", re.S)
 
 
 def inline(text):
@@ -58,7 +63,10 @@ def table(rows):
 
 
 def convert(markdown):
-    source = markdown.split("\n" + END_OF_GUIDE, 1)[0].rstrip().rstrip("-").rstrip().split("\n")
+    guide = markdown.split("\n" + END_OF_GUIDE, 1)[0]
+    if guide.count(SKIP) != guide.count(END_SKIP):
+        raise ValueError("guide_text: %d marks %r, %d %r" % (guide.count(SKIP), SKIP, guide.count(END_SKIP), END_SKIP))
+    source = SKIPPED.sub("", guide).rstrip().rstrip("-").rstrip().split("\n")
     out = []
     i = 0
     listing = ""  # the kind of list ("-" or a digit) that the last block was an item of

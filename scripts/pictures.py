@@ -44,6 +44,7 @@ TABLE = [
     ("overwrite_warning", "pictures_download.scn", 1, False,
      "BRINDEXT /D: the warning before a file is overwritten"),
     ("monochrome", "setup_mono_option.scn", 1, False, "the menu in the monochrome colours (/B)"),
+    ("save_failed", "setup_save_refused.scn", 1, False, "setup mode: the table could not be saved"),
 ]
 
 PALETTE = bytes.fromhex(

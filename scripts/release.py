@@ -31,6 +31,15 @@ assert len(FILE_ID) <= 10 and all(len(line) <= 45 for line in FILE_ID)
 
 # A fixed date keeps the archive the same from build to build.
 STAMP = (1994, 1, 1, 0, 0, 0)
+# Readable by all once unpacked on Unix (with no mode stored, unzip gives 0600).
+MODE = 0o644
+
+
+def entry(name):
+    info = zipfile.ZipInfo(name, STAMP)
+    info.create_system = 3  # Unix, whose mode bits the high word holds
+    info.external_attr = (0o100000 | MODE) << 16
+    return info
 
 
 def members(build):
@@ -56,7 +65,7 @@ def main(argv):
     partial = target.with_suffix(".tmp")
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in entries:
-            archive.writestr(zipfile.ZipInfo(name, STAMP), data, zipfile.ZIP_DEFLATED)
+            archive.writestr(entry(name), data, zipfile.ZIP_DEFLATED)
     partial.replace(target)
     for name, data in entries:
         print("%-18s %6d bytes" % (name.replace("/", "\\"), len(data)))

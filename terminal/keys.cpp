@@ -128,4 +128,170 @@ BiosKeys bios_keys(const TermKeyKey& key)
     return out;
 }
 
+namespace {
+
+constexpr uint8_t escape_byte = 0x1B;
+constexpr uint8_t bell_byte = 0x07;
+
+bool control_byte(uint8_t b)
+{
+    return b < 0x20 || b >= 0x7F;
+}
+
+}  // namespace
+
+// Sequences as ECMA-48 has them: Esc [ or Esc O, then parameters and
+// intermediates (20h-3Fh), ended by a final byte (40h-7Eh); a control
+// string (Esc ], P, _, ^ or X) ended by BEL or Esc \. Esc before any other
+// byte is that key with Alt.
+SequenceGuard::Verdict SequenceGuard::take(uint8_t byte)
+{
+    const bool escape = byte == escape_byte;
+    switch (state_) {
+    case State::ground:
+        state_ = escape ? State::escape : State::ground;
+        return Verdict::pass;
+    case State::escape:
+        length_ = 2;
+        if (byte == '[' || byte == 'O') {
+            state_ = State::sequence;
+        } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+            state_ = State::string;
+        } else {
+            state_ = escape ? State::escape : State::ground;
+        }
+        return Verdict::pass;
+    case State::sequence:
+        if (control_byte(byte)) {
+            // Broken off: what came is thrown away, the byte is a key of its own.
+            state_ = escape ? State::escape : State::ground;
+            return Verdict::pass_after_held;
+        }
+        if (byte >= 0x40) {
+            state_ = State::ground;
+            return Verdict::pass;
+        }
+        return grown(State::discarding);
+    case State::string:
+        if (escape) {
+            state_ = State::escape;  // Esc \ ends it in the decoder: no key
+            return Verdict::pass;
+        }
+        if (byte == bell_byte) {
+            state_ = State::ground;  // an end the decoder does not know
+            return Verdict::drop_held;
+        }
+        return grown(State::discarding_string);
+    case State::discarding:
+        if (control_byte(byte)) {
+            state_ = escape ? State::escape : State::ground;
+            return Verdict::pass;
+        }
+        state_ = byte >= 0x40 ? State::ground : State::discarding;
+        return Verdict::drop;
+    case State::discarding_string:
+        state_ = byte == bell_byte ? State::ground : escape ? State::discarding_string_end : State::discarding_string;
+        return Verdict::drop;
+    case State::discarding_string_end:
+        state_ = State::ground;  // the \ of Esc \, or what a broken Esc began
+        return Verdict::drop;
+    }
+    return Verdict::drop;
+}
+
+SequenceGuard::Verdict SequenceGuard::grown(State discarding)
+{
+    if (++length_ > longest_sequence) {
+        state_ = discarding;
+        return Verdict::drop_held;
+    }
+    return Verdict::pass;
+}
+
+bool KeyDecoder::open(const char* term)
+{
+    close();
+    termkey_ = termkey_new_abstract(term, 0);
+    if (termkey_ == nullptr) {
+        return false;
+    }
+    termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
+    return true;
+}
+
+void KeyDecoder::close()
+{
+    if (termkey_ != nullptr) {
+        termkey_destroy(termkey_);
+        termkey_ = nullptr;
+    }
+    guard_.reset();
+    partial_ = false;
+}
+
+void KeyDecoder::push(std::string_view bytes, std::deque<uint16_t>& words)
+{
+    for (const char c : bytes) {
+        switch (guard_.take(static_cast<uint8_t>(c))) {
+        case SequenceGuard::Verdict::drop:
+            continue;
+        case SequenceGuard::Verdict::drop_held:
+            drop_held();
+            continue;
+        case SequenceGuard::Verdict::pass_after_held:
+            drop_held();
+            break;
+        case SequenceGuard::Verdict::pass:
+            break;
+        }
+        // One byte at a time, the keys taken after each: the decoder never
+        // holds more than the one sequence the guard lets grow.
+        termkey_push_bytes(termkey_, &c, 1);
+        take_keys(words);
+        if (termkey_get_buffer_remaining(termkey_) < SequenceGuard::longest_sequence) {
+            drop_held();  // whatever slipped past the guard: the buffer never fills
+            guard_.reset();
+        }
+    }
+}
+
+int KeyDecoder::wait_ms() const
+{
+    return termkey_get_waittime(termkey_);
+}
+
+void KeyDecoder::finish_wait(std::deque<uint16_t>& words)
+{
+    if (guard_.in_sequence()) {
+        drop_held();  // never typed as characters
+    } else {
+        TermKeyKey key;
+        while (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY) {
+            const BiosKeys keys = bios_keys(key);
+            words.insert(words.end(), keys.words, keys.words + keys.count);
+        }
+    }
+    guard_.reset();
+    partial_ = false;
+}
+
+void KeyDecoder::take_keys(std::deque<uint16_t>& words)
+{
+    TermKeyKey key;
+    TermKeyResult result;
+    while ((result = termkey_getkey(termkey_, &key)) == TERMKEY_RES_KEY) {
+        const BiosKeys keys = bios_keys(key);
+        words.insert(words.end(), keys.words, keys.words + keys.count);
+    }
+    partial_ = result == TERMKEY_RES_AGAIN;
+}
+
+void KeyDecoder::drop_held()
+{
+    TermKeyKey key;
+    while (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY) {
+    }
+    partial_ = false;
+}
+
 }  // namespace terminal

@@ -15,6 +15,8 @@
 
 #include "app/startup.h"
 #include "platform/sim/sim.h"
+#include "process/process.h"
+#include "transfer/transfer_run.h"
 #include "terminal/display.h"
 #include "terminal/glyphs.h"
 #include "terminal/options.h"
@@ -60,7 +62,7 @@ public:
         int rows = 0;
         tty.size(columns, rows);
         const bool fits = columns >= terminal::screen_columns && rows >= terminal::screen_rows;
-        if (tty.take_resize() || fits != fits_) {
+        if (tty.take_redraw() || fits != fits_) {
             tty.write("\x1b[0m\x1b[2J");
             display_.invalidate();
             fits_ = fits;
@@ -80,12 +82,43 @@ public:
     }
 
 private:
+    // The notice's words, wrapped to the terminal's width, one line each.
     void show_notice(int columns, int rows)
     {
-        std::string notice = "BRINDEXT needs an 80x25 terminal; this one is " + std::to_string(columns) + "x" +
-                             std::to_string(rows) + ".";
-        notice.resize(std::min<size_t>(notice.size(), static_cast<size_t>(columns)));
-        tty.write("\x1b[?25l\x1b[1;1H" + notice);
+        const std::string lines[] = {
+            "BRINDEXT needs an 80x25 terminal; this one is " + std::to_string(columns) + "x" +
+                std::to_string(rows) + ".",
+            "Enlarge the window, or press Ctrl-C to end.",
+        };
+        std::string out = "\x1b[?25l";
+        int row = 0;
+        for (const std::string& line : lines) {
+            for (const std::string& piece : wrapped(line, static_cast<size_t>(columns))) {
+                if (row < rows) {
+                    out += "\x1b[" + std::to_string(++row) + ";1H" + piece;
+                }
+            }
+        }
+        tty.write(out);
+    }
+
+    static std::vector<std::string> wrapped(const std::string& text, size_t width)
+    {
+        std::vector<std::string> out;
+        std::string line;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t blank = text.find(' ', at);
+            const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+            at = blank == std::string::npos ? text.size() : blank + 1;
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                out.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word.substr(0, width);
+        }
+        out.push_back(line);
+        return out;
     }
 
     terminal::Display display_;
@@ -103,6 +136,8 @@ public:
     void serve(bool wait_for_key)
     {
         for (;;) {
+            // Before every key: Ctrl-C ends the run whatever is queued.
+            tty.check_signals();
             if (!pending_.empty()) {
                 sim::push_keys({pending_.front()});
                 pending_.pop_front();
@@ -142,13 +177,33 @@ std::string shown(std::string_view bytes, bool utf8)
     return out;
 }
 
+const char* why_nothing_ran()
+{
+    switch (transfer::run_stop) {
+    case transfer::Stop::quit:
+        return "the protocol menu was quit";
+    case transfer::Stop::no_command:
+        return transfer::transfer_direction == transfer::Direction::upload
+                   ? "the protocol's send command is empty, as in a slot not defined"
+                   : "the protocol's receive command is empty, as in a slot not defined";
+    case transfer::Stop::gave_up:
+        return "no file name was settled: the prompt, the picker or a question was given up";
+    case transfer::Stop::too_long:
+        return "the command line came out longer than DOS takes (253 characters, 125 after the program)";
+    case transfer::Stop::none:
+    case transfer::Stop::not_run:
+        break;
+    }
+    return "the run ended before a driver";
+}
+
 // What DOS would have run, once the program has ended.
 void report_dry_run(const terminal::HostSettings& host, bool utf8)
 {
     const std::vector<sim::ExecAttempt>& attempts = sim::exec_attempts();
     printf("brindext: dry run, no program was started\n");
     if (attempts.empty()) {
-        printf("program: none (BRINDEXT ran no driver)\n");
+        printf("program: none (BRINDEXT ran no driver: %s)\n", why_nothing_ran());
     } else {
         const sim::ExecAttempt& last = attempts.back();
         if (last.error == 0) {
@@ -192,6 +247,34 @@ void set_up_pc(const Options& options, const std::string& folder, bool mono)
     }
 }
 
+// What the program wrote to DOS's standard output, once the screen was left.
+void print_standard_output()
+{
+    for (const char c : sim::standard_output()) {
+        if (c != '\r') {
+            putchar(c);
+        }
+    }
+}
+
+// A folder that is not there is refused, not made: a typo would otherwise
+// open an empty table and save it somewhere unexpected.
+bool folder_usable(const std::string& given, std::filesystem::path& folder)
+{
+    std::error_code ec;
+    folder = std::filesystem::absolute(given, ec);
+    if (!ec && std::filesystem::is_directory(folder, ec)) {
+        return true;
+    }
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) {
+        fprintf(stderr, "brindext: there is no folder %s; make it first (mkdir) or give another\n",
+                terminal::quoted(given).c_str());
+    } else {
+        fprintf(stderr, "brindext: %s is no folder\n", terminal::quoted(given).c_str());
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -207,32 +290,44 @@ int main(int argc, char** argv)
         fputs(terminal::usage_text, stdout);
         return 0;
     }
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(options.folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-        fprintf(stderr, "brindext: %s is no folder\n", options.folder.c_str());
+    std::filesystem::path folder;
+    if (!folder_usable(options.folder, folder)) {
         return 2;
     }
     const terminal::TerminalKind kind = terminal::terminal_kind();
-    if (!tty.open(error)) {
+    set_up_pc(options, folder.string(), kind.colours == terminal::Colours::none);
+    const app::Options program = app::read_options(platform::entry_psp_segment());
+    if (program.help_requested) {
+        // /? only prints: no terminal is needed, nor asked for a key.
+        sim::set_key_source([](bool) { restore_and_fail("a key was asked for while /? printed"); });
+        app::start();
+        print_standard_output();
+        return sim::terminated() ? sim::exit_code() : 0;
+    }
+    if (!kind.addressable) {
+        const char* term = getenv("TERM");
+        fprintf(stderr, "brindext: the terminal %s (TERM) cannot place the cursor, which the screen needs; run brindext in one that can, e.g. xterm\n",
+                terminal::quoted(term != nullptr ? term : "", 30).c_str());
+        return 2;
+    }
+    if (!tty.open(kind, error)) {
         fprintf(stderr, "brindext: %s\n", error.c_str());
         return 2;
     }
-    set_up_pc(options, folder.string(), kind.colours == terminal::Colours::none);
     const char* sync = getenv("BRINDEXT_TEST_SYNC");
     Screen screen(kind, sync != nullptr && *sync != 0);
     KeyFeed feed(screen);
     sim::set_key_source([&feed](bool wait_for_key) { feed.serve(wait_for_key); });
     app::start();
     tty.close();
-    // What DOS would have shown on the console once the screen was left.
-    for (const char c : sim::standard_output()) {
-        if (c != '\r') {
-            putchar(c);
-        }
-    }
-    if (options.have_host) {
+    print_standard_output();
+    const int code = sim::terminated() ? sim::exit_code() : 0;
+    const bool transfer = program.mode != app::Mode::setup;
+    if (transfer && options.have_host) {
         report_dry_run(options.host, kind.utf8);
+    } else if (transfer && code == static_cast<int>(process::ExitCode::no_host)) {
+        fprintf(stderr, "brindext: no communications program runs here; for a dry run give a stand-in host, "
+                        "e.g. --host COM2:2400,7E1 before %s\n", program.mode == app::Mode::upload ? "/U" : "/D");
     }
-    return sim::terminated() ? sim::exit_code() : 0;
+    return code;
 }

@@ -41,23 +41,29 @@ const char usage_text[] =
     "\n"
     "Runs BRINDEXT on a simulated PC in this terminal.\n"
     "  --folder DIR   drive C: and the current directory (default: here); BRINDEXT.DAT\n"
-    "                 is found, read and saved there\n"
+    "                 is found, read and saved there. A folder that is not there\n"
+    "                 is refused, never made\n"
     "  --host COMn:BAUD,DPS\n"
     "                 a resident host on COM1 or COM2 with these settings, e.g.\n"
     "                 COM2:2400,7E1; /U and /D then run as a dry run: no driver is\n"
     "                 started, and the program and command tail it would get are\n"
     "                 printed when BRINDEXT ends\n"
-    "  --help         this text\n"
+    "  -h, --help     this text\n"
     "  OPTIONS        BRINDEXT's own: /B monochrome, /U upload, /D download, /? its\n"
     "                 usage (what it prints on DOS's standard output comes here)\n"
     "\n"
-    "Ctrl-C, SIGTERM or SIGHUP end the program at once without saving.\n"
-    "NO_COLOR, or a terminal without colours, gives the monochrome display.\n"
+    "Ctrl-C, SIGTERM or SIGHUP end the program at once without saving; Ctrl-Z\n"
+    "suspends it, and fg brings its screen back.\n"
+    "NO_COLOR, or a terminal without colours, gives the monochrome display. TERM\n"
+    "unset or unknown to terminfo is taken for an ANSI terminal of 8 colours; one\n"
+    "that cannot place the cursor (TERM=dumb) is refused.\n"
+    "The exit code is BRINDEXT's; 2 also when brindext refuses its options, the\n"
+    "folder or the terminal, 70 when the simulated PC stops, 128+N after signal N.\n"
     "For tests: --sim-fault HH makes the first call of DOS function HH a fault.\n";
 
 bool parse_host(std::string_view text, HostSettings& host, std::string& error)
 {
-    error = "--host takes COMn:BAUD,DPS with n 1 or 2, e.g. COM2:2400,7E1; not \"" + std::string(text) + "\"";
+    error = "--host takes COMn:BAUD,DPS with n 1 or 2, e.g. COM2:2400,7E1; not " + quoted(text);
     const size_t colon = text.find(':');
     const size_t comma = text.find(',');
     if (colon != 4 || comma == std::string_view::npos || comma < colon ||
@@ -85,8 +91,8 @@ bool parse_host(std::string_view text, HostSettings& host, std::string& error)
         }
     }
     if (dps[0] < '5' || dps[0] > '8' || found == nullptr || (dps[2] != '1' && dps[2] != '2')) {
-        error = "--host: the settings are data bits 5-8, parity N, O, E, M or S, stop bits 1 or 2, as in 7E1; not \"" +
-                std::string(dps) + "\"";
+        error = "--host: the settings are data bits 5-8, parity N, O, E, M or S, stop bits 1 or 2, as in 7E1; not " +
+                quoted(dps);
         return false;
     }
     host.port_digit = text[3];
@@ -125,16 +131,16 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
         const bool has_value = i + 1 < argc;
         if (own_options && arg == "--") {
             own_options = false;
-        } else if (own_options && arg == "--help") {
+        } else if (own_options && (arg == "--help" || arg == "-h")) {
             options.help = true;
         } else if (own_options && arg == "--folder") {
-            if (!has_value) {
+            if (!has_value || *argv[i + 1] == 0) {
                 error = "--folder needs a directory";
                 return false;
             }
             options.folder = argv[++i];
         } else if (own_options && arg == "--host") {
-            if (!has_value) {
+            if (!has_value || *argv[i + 1] == 0) {
                 error = "--host needs COMn:BAUD,DPS, e.g. COM2:2400,7E1";
                 return false;
             }
@@ -145,14 +151,14 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
         } else if (own_options && arg == "--sim-fault") {
             char* end = nullptr;
             const long function = has_value ? strtol(argv[i + 1], &end, 16) : -1;
-            if (!has_value || *end != 0 || function < 0 || function > 0xFF) {
+            if (!has_value || *argv[i + 1] == 0 || *end != 0 || function < 0 || function > 0xFF) {
                 error = "--sim-fault needs a DOS function number in hex, e.g. 3C";
                 return false;
             }
             options.fault_function = static_cast<int>(function);
             ++i;
         } else if (own_options && arg.substr(0, 2) == "--") {
-            error = "unknown option " + std::string(arg) + " (see --help)";
+            error = "unknown option " + quoted(arg) + " (see --help)";
             return false;
         } else {
             // COMMAND.COM keeps the blank before the first option.
@@ -165,6 +171,27 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
         return false;
     }
     return true;
+}
+
+std::string quoted(std::string_view value, size_t most)
+{
+    std::string out = "\"";
+    size_t shown = value.size() > most ? most : value.size();
+    while (shown < value.size() && shown > 0 && (static_cast<uint8_t>(value[shown]) & 0xC0) == 0x80) {
+        --shown;  // not inside a UTF-8 character
+    }
+    for (size_t i = 0; i < shown; ++i) {
+        const auto b = static_cast<uint8_t>(value[i]);
+        if (b < 0x20 || b == 0x7F) {
+            char hex[8] = {};
+            snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += value[i];
+        }
+    }
+    out += shown < value.size() ? "...\" (" + std::to_string(value.size()) + " characters)" : "\"";
+    return out;
 }
 
 }  // namespace terminal

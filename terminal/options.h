@@ -34,6 +34,11 @@ std::string host_text(char port_digit, uint16_t divisor, uint8_t line_control);
 
 bool parse_command_line(int argc, const char* const* argv, Options& options, std::string& error);
 
+// A value as a message quotes it: control characters as \xHH, and one
+// longer than `most` cut, with its length told, so that a pasted page
+// neither fills the screen nor sends escapes to the terminal.
+std::string quoted(std::string_view value, size_t most = 60);
+
 extern const char usage_text[];
 
 }  // namespace terminal

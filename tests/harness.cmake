@@ -2,8 +2,9 @@
 # DOSBox) and KEYECHO.COM (its test program), HOSTSTUB.COM (a resident
 # stand-in for the host) and CHILD.COM (a driver program that records what it
 # was given); sim_run (the screen scenarios on the sim) and the runner
-# tests/dosbox/screen_scenarios.py. Included at the end of the top-level
-# CMakeLists.txt, after the DOSBox tests are registered.
+# tests/dosbox/screen_scenarios.py, on the sim alone and in DOSBox. Included
+# at the end of the top-level CMakeLists.txt, after the DOSBox tests are
+# registered.
 
 find_program(NASM nasm)
 set(harness_programs "")
@@ -30,6 +31,15 @@ endif()
 add_executable(sim_run ${CMAKE_SOURCE_DIR}/tests/sim_run/sim_run.cpp)
 target_link_libraries(sim_run PRIVATE brindext_sim)
 target_compile_options(sim_run PRIVATE ${warnings})
+
+# The screen scenarios' simulated half, against their expect blocks: it
+# needs no DOSBox, so a machine without one still checks the sim.
+if(Python3_FOUND)
+    add_test(NAME sim.screen_scenarios
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dosbox/screen_scenarios.py
+                     ${CMAKE_BINARY_DIR} --sim-only)
+    set_tests_properties(sim.screen_scenarios PROPERTIES TIMEOUT 300)
+endif()
 
 if(DOSBOX AND Python3_FOUND AND NASM)
     set(screen_runner ${CMAKE_SOURCE_DIR}/tests/dosbox/screen_scenarios.py)

@@ -18,6 +18,8 @@ using platform::DosResult;
 
 // Escape bytes are split from the text after them: "\xC2" "C" would
 // otherwise read as one hex escape.
+// kept as is: the runs of blanks ("to  be", "you   wish") are the system's
+// own text.
 inline constexpr char overwrite_warning_text[] =
     "\xFF\x0F "
     "\xFF\xC6" "WARNING\r\n"
@@ -26,6 +28,7 @@ inline constexpr char overwrite_warning_text[] =
     " lost PERMANENTLY!  Are you sure you   wish to continue?  Press "
     "\xFF\xC2" "Y" "\xFF\xC0" " or " "\xFF\xC2" "N" "\xFF\xC0" ".";
 inline constexpr char pattern_prompt_text[] = "Enter the new filename to search by: ";
+// kept as is: "totry", one word, is the system's own text.
 inline constexpr char no_files_text[] =
     "There were no files found.  Would you like totry again using a different search pattern?  "
     "Please press "
@@ -53,20 +56,6 @@ bool is_nul_device(const char* name)
         }
     }
     return true;
-}
-
-// true for Y, false for N; every other key is ignored.
-bool read_yes_no()
-{
-    for (;;) {
-        const uint8_t answer = keyboard::read_key().character() & 0xDF;
-        if (answer == 'Y') {
-            return true;
-        }
-        if (answer == 'N') {
-            return false;
-        }
-    }
 }
 
 // A name that leaves no room for "\*.*" is never cut to fit: it matches
@@ -110,7 +99,7 @@ bool ask_yes_no(const screen::TextBlock& question)
     if (!screen::show_text_block(question, true)) {
         return false;
     }
-    const bool yes = read_yes_no();
+    const bool yes = keyboard::read_yes_no();
     screen::close_windows_to(mark);
     return yes;
 }

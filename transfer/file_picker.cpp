@@ -22,6 +22,7 @@ using screen::window_state;
 
 // Escape bytes are split from the text after them: "\xC2" "C" would
 // otherwise read as one hex escape.
+// kept as is: the three blanks before the Enter key's glyph.
 inline constexpr char picker_help_text[] =
     " Move cursor to your choice and press   "
     "\xFF\xC2" "\x11\xC4\xD9" "\xFF\xC0" ".  Press "

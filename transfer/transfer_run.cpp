@@ -16,6 +16,7 @@ Direction transfer_direction = Direction::download;
 config::CommandUnit chosen_command;
 char config_directory[80];
 launch::CommandTail command_tail;
+Stop run_stop = Stop::none;
 
 namespace {
 
@@ -24,6 +25,7 @@ using platform::FarPtr;
 constexpr uint16_t template_size = sizeof(chosen_command.command);
 constexpr uint8_t name_most = 128;
 
+// kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
@@ -35,6 +37,7 @@ char typed_name[name_most + 1];
 bool put(char c)
 {
     if (text_length >= launch::command_text_most) {
+        run_stop = Stop::too_long;
         return false;
     }
     command_tail.text[text_length++] = c;
@@ -129,7 +132,11 @@ bool put_macro(char letter)
     case 'F':
     case 'f': {
         const char* name = ask_file_name(letter == 'f');
-        return name != nullptr && put_text(name);
+        if (name == nullptr) {
+            run_stop = Stop::gave_up;
+            return false;
+        }
+        return put_text(name);
     }
     default:
         return put(letter);
@@ -143,6 +150,7 @@ RunEnd run_transfer(Direction direction)
         return RunEnd::no_host;
     }
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
+        run_stop = Stop::quit;
         return RunEnd::nothing_started;
     }
     chosen_command =
@@ -150,6 +158,7 @@ RunEnd run_transfer(Direction direction)
     form_config_directory();
     command_tail = launch::CommandTail{};
     if (chosen_command.command[0] == 0) {
+        run_stop = Stop::no_command;
         return RunEnd::nothing_started;
     }
     if (!expand_template()) {
@@ -158,11 +167,13 @@ RunEnd run_transfer(Direction direction)
     command_tail.text[text_length] = screen::control::carriage_return;
     command_tail.count = static_cast<uint8_t>(text_length);
     if (!launch::fits_dos(command_tail)) {
+        run_stop = Stop::too_long;
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
     const bool started = launch::run_command(command_tail, restore_port);
     restore_port();
+    run_stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 

@@ -21,6 +21,13 @@ extern launch::CommandTail command_tail;
 // aborted, an empty or over-long line, a program DOS could not run).
 enum class RunEnd : uint8_t { driver_started, no_host, nothing_started };
 
+// Why the last run started no driver, for a front end that tells the user
+// (the DOS program says nothing): the user quit the menu, the command was
+// empty (a slot never defined), a file check was given up, the line would
+// not fit, or DOS could not run the program.
+enum class Stop : uint8_t { none, quit, no_command, gave_up, too_long, not_run };
+extern Stop run_stop;
+
 RunEnd run_upload();
 RunEnd run_download();
 

@@ -179,6 +179,11 @@ DosResult dos_create(const char* path, uint16_t attributes)
     return buffer_call(0x3C00, path, attributes, 0);
 }
 
+DosResult dos_create_new(const char* path, uint16_t attributes)
+{
+    return buffer_call(0x5B00, path, attributes, 0);
+}
+
 DosResult dos_open(const char* path, uint8_t access_mode)
 {
     return buffer_call(static_cast<uint16_t>(0x3D00 | access_mode), path, 0, 0);

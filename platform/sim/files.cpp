@@ -273,19 +273,19 @@ DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access a
     return DosResult{handle, 0};
 }
 
-// 3Ch and 5Ah refuse what would make a directory or a volume label.
+// 3Ch, 5Ah and 5Bh refuse what would make a directory or a volume label.
 bool creatable_attributes(uint16_t attributes)
 {
     return (attributes & (file_attribute::directory | file_attribute::volume)) == 0;
 }
 
-DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes)
+// `mode` "w+bx" makes the create exclusive on the host.
+DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes, const char* mode = "w+b")
 {
     if (where.exists) {
         release_space(where.drive, host_size(where.path));
     }
-    const DosResult result =
-        open_handle(handle, where.path, where.drive, Access::read_write, "w+b");
+    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, mode);
     if (!result.ok()) {
         return result;
     }
@@ -294,6 +294,35 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes)
         set_host_read_only(where.path, true);
     }
     return result;
+}
+
+// 3Ch makes the file or cuts it to nothing; 5Bh fails where it is there,
+// and is exclusive on the host too, so that two programs on one folder
+// never share the file.
+DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
+{
+    if (const uint16_t error = sim::detail::enter_dos_call(function); error != 0) {
+        return DosResult{0, error};
+    }
+    if (!creatable_attributes(attributes)) {
+        return DosResult{0, dos_error::access_denied};
+    }
+    const std::optional<uint16_t> handle = free_handle();
+    if (!handle) {
+        return DosResult{0, dos_error::too_many_open_files};
+    }
+    const HostPath where = locate_entry(path);
+    if (where.error != 0) {
+        return DosResult{0, where.error};
+    }
+    const bool only_new = function == 0x5B;
+    if (only_new && where.exists) {
+        return DosResult{0, dos_error::file_exists};
+    }
+    if (where.is_directory || (where.exists && host_read_only(where.path))) {
+        return DosResult{0, dos_error::access_denied};
+    }
+    return create_at(*handle, where, attributes, only_new ? "w+bx" : "w+b");
 }
 
 }  // namespace
@@ -466,24 +495,12 @@ namespace platform {
 
 DosResult dos_create(const char* path, uint16_t attributes)
 {
-    if (const uint16_t error = sim::detail::enter_dos_call(0x3C); error != 0) {
-        return DosResult{0, error};
-    }
-    if (!creatable_attributes(attributes)) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    const std::optional<uint16_t> handle = free_handle();
-    if (!handle) {
-        return DosResult{0, dos_error::too_many_open_files};
-    }
-    const HostPath where = locate_entry(path);
-    if (where.error != 0) {
-        return DosResult{0, where.error};
-    }
-    if (where.is_directory || (where.exists && host_read_only(where.path))) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    return create_at(*handle, where, attributes);
+    return create_file(0x3C, path, attributes);
+}
+
+DosResult dos_create_new(const char* path, uint16_t attributes)
+{
+    return create_file(0x5B, path, attributes);
 }
 
 DosResult dos_open(const char* path, uint8_t access_mode)

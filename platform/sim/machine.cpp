@@ -134,12 +134,16 @@ void check_fatal_call(Machine& m, uint8_t function)
     if (found == m.fatal_calls.end()) {
         return;
     }
-    for (unsigned& skip : found->second) {
-        if (skip == 0) {
+    for (auto it = found->second.begin(); it != found->second.end(); ++it) {
+        if (*it == 0) {
+            // Once: a test may start the program again after the fault.
+            found->second.erase(it);
             char message[64] = {};
             snprintf(message, sizeof message, "fault injected at DOS function %02Xh", function);
             fault(message);
         }
+    }
+    for (unsigned& skip : found->second) {
         --skip;
     }
 }

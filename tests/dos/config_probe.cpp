@@ -1,7 +1,8 @@
 // CFGPROBE.COM, a test program for DOSBox: the configuration file on the
 // real DOS, without the screens. It starts like BRINDEXT.COM, loads the
 // table, renames slot C to "Edited" when the tail holds E, saves, and
-// exits with 0, or 1 when the table had been loaded from a file.
+// exits with 0, or 1 when the table had been loaded from a file, or 5 when
+// the save failed.
 #include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -23,6 +24,9 @@ extern "C" void app_start()
             memcpy(config::protocol_table[2].name, "Edited", 7);
         }
     }
-    config::save_config();
+    if (config::save_config() != 0) {
+        platform::dos_terminate(5);
+        return;
+    }
     platform::dos_terminate(loaded ? 1 : 0);
 }

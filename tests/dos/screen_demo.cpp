@@ -109,7 +109,7 @@ void screen_demo()
 
     // Past the bottom row the window scrolls.
     for (int line = 0; line < 7; ++line) {
-        screen::tty_out('0' + line);
+        screen::tty_out(static_cast<uint8_t>('0' + line));
         screen::tty_out('\r');
         screen::tty_out('\n');
     }

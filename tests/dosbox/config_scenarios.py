@@ -1,11 +1,13 @@
 """BRINDEXT.DAT on the real DOS, through CFGPROBE.COM (the program's loader
 and saver without the screens): where the file is found, what is written,
-and that a full disk leaves the old file as it was.
+that a full disk leaves the old file as it was and setup mode says so,
+and what the start makes of a save that was cut off.
 
     python3 tests/dosbox/config_scenarios.py BUILD_DIR
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,6 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dosbox_run  # noqa: E402
 import config_images as images  # noqa: E402
 import scenario_file  # noqa: E402
+import screen_dump  # noqa: E402
 
 SLOT_C = 2
 
@@ -79,6 +82,26 @@ def case_other_version_along_path(probe):
     return expect(r, 0, {"TOOLS/BRINDEXT.DAT": bytes(other), "BRINDEXT.DAT": want}), r
 
 
+def case_save_cut_off_between_its_renames(probe):
+    """The old file moved aside, the complete new copy not yet in its place:
+    the start gives the new copy the name and deletes the old one."""
+    edited = images.with_name(images.lettered(), SLOT_C, b"Edited")
+    r = dosbox_run.run(["CFGPROBE.COM"],
+                       files={"CFGPROBE.COM": probe, "BRINDEXT.NEW": edited,
+                              "BRINDEXT.OLD": images.lettered()})
+    return expect(r, 1, {"BRINDEXT.DAT": edited}), r
+
+
+def case_save_cut_off_while_writing(probe):
+    """A new copy half written beside the file: the start deletes it and
+    loads the file."""
+    edited = images.with_name(images.lettered(), SLOT_C, b"Edited")
+    r = dosbox_run.run(["CFGPROBE.COM"], env={"PATH": "C:\\TOOLS"},
+                       files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": images.lettered(),
+                              "TOOLS/BRINDEXT.NEW": edited[:1000]})
+    return expect(r, 1, {"TOOLS/BRINDEXT.DAT": images.lettered()}), r
+
+
 def full_disk(run_on_it):
     """A 16 KiB tmpfs, mounted for `run_on_it(folder)`, with the good file
     and a filler that leave less room than a second copy needs."""
@@ -108,15 +131,19 @@ def full_disk(run_on_it):
         folder.rmdir()
 
 
-def on_full_disk(folder, programs, commands, **options):
+def on_full_disk(folder, programs, commands, check=lambda r: None, **options):
     tools = Path(tempfile.mkdtemp(prefix="brindext-tools-"))
-    for program in programs:
-        (tools / program.name).write_bytes(program.read_bytes())
-    r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
-    found = {p.name: p.read_bytes() for p in folder.iterdir()}
-    r.cleanup()
-    if r.problem():
-        return r.problem()
+    try:
+        for program in programs:
+            (tools / program.name).write_bytes(program.read_bytes())
+        r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
+        found = {p.name: p.read_bytes() for p in folder.iterdir()}
+        why = r.problem() or check(r)
+        r.cleanup()
+    finally:
+        shutil.rmtree(tools, ignore_errors=True)
+    if why:
+        return why
     if found != {"BRINDEXT.DAT": images.lettered(), "FILLER.BIN": b"f" * 8192}:
         return "C: holds %s, BRINDEXT.DAT %s" % (
             sorted(found), "intact" if found.get("BRINDEXT.DAT") == images.lettered() else "changed")
@@ -127,19 +154,37 @@ def case_full_disk(probe):
     return full_disk(lambda folder: on_full_disk(folder, [probe], ["D:\\CFGPROBE.COM E"]))
 
 
+def told_of_full_disk(r):
+    """None if BRINDEXT said which file and why, and ended with 5 on Y."""
+    if r.exit_codes[1:] != [5]:
+        return "exit code %s, want 5" % r.exit_codes[1:]
+    shot = Path(r.runner_dir) / "SNAP0001.BIN"
+    if not shot.exists():
+        return "no screen of the question"
+    text = screen_dump.read(shot).text
+    # (row, column, text, then blanks to the box's frame at column 74)
+    for row, col, line in ((9, 6, " The protocols could not be saved to"), (10, 6, " C:\\BRINDEXT.DAT"),
+                           (12, 6, " Insufficient disk space"), (15, 6, " Y: leave without saving them")):
+        if text[row][col:74] != line.ljust(74 - col):
+            return "row %d: %r, want %r" % (row, text[row][col:74].rstrip(), line)
+    return None
+
+
 def case_setup_mode_on_a_full_disk(probe):
     """Setup mode itself, through the keystroke feeder: slot C renamed, Quit;
-    the save cannot make its second copy and the old file stays."""
+    the save cannot make its second copy, says so, and Y leaves it with exit
+    code 5 and the old file as it was."""
     build = probe.parent
-    keys = scenario_file.parse_keys('"c", F1, "Edited", Esc, "q"')
+    keys = scenario_file.parse_keys('"c", F1, "Edited", Esc, "q", snap, "y"')
     return full_disk(lambda folder: on_full_disk(
         folder, [build / "BRINDEXT.COM", build / "KEYFEED.COM"],
-        ["D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "D:\\BRINDEXT.COM"],
+        ["D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "D:\\BRINDEXT.COM"], check=told_of_full_disk,
         runner_files={"KEYS.BIN": scenario_file.key_bytes(keys)}))
 
 
 CASES = [case_no_file, case_file_in_current_directory, case_longer_file_is_cut,
-         case_file_along_path, case_other_version_along_path, case_full_disk,
+         case_file_along_path, case_other_version_along_path,
+         case_save_cut_off_between_its_renames, case_save_cut_off_while_writing, case_full_disk,
          case_setup_mode_on_a_full_disk]
 
 if __name__ == "__main__":

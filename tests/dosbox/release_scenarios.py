@@ -44,6 +44,10 @@ def check_contents(build):
                 sorted(names), sorted(MEMBERS - names), sorted(names - MEMBERS))
         if archive.read("BRINDEXT.COM") != (build / "BRINDEXT.COM").read_bytes():
             return "BRINDEXT.COM in the archive is not the one built"
+        modes = {i.filename: oct(i.external_attr >> 16 & 0o777) for i in archive.infolist()
+                 if i.external_attr >> 16 & 0o777 != 0o644}
+        if modes:
+            return "members not readable by all (0644) once unpacked: %s" % modes
         guide, diz = archive.read("BRINDEXT.TXT"), archive.read("FILE_ID.DIZ")
     for problem in (text_problem("BRINDEXT.TXT", guide, 0, 79), text_problem("FILE_ID.DIZ", diz, 10, 45)):
         if problem:
@@ -56,6 +60,11 @@ def check_contents(build):
                                    "(Picture: ") if words not in text]
     if missing:
         return "BRINDEXT.TXT lacks %s" % missing
+    # For DOS users: nothing of Linux, and no file the archive does not hold.
+    foreign = [words for words in ("run.sh", "test.sh", "README", "Linux", "build/", "/tmp", "work/", "<!--")
+               if words in text]
+    if foreign:
+        return "BRINDEXT.TXT names %s" % foreign
     return None
 
 

@@ -5,6 +5,8 @@ expected screens, leave the expected files and end the same way.
     python3 tests/dosbox/screen_scenarios.py BUILD_DIR [SCENARIO.scn ...]
         [--update]   write the expect blocks from the DOSBox run (review them)
         [--no-sim]   DOSBox only, for a build without sim_run
+        [--sim-only] the simulated PC only, against the expect blocks:
+                     needs no DOSBox (CTest's sim.screen_scenarios)
         [--keep]     keep every run's folders, not only the failing ones
 
 BUILD_DIR holds KEYFEED.COM, each scenario's PROGRAM.COM and sim_run, and
@@ -324,7 +326,7 @@ def load(path, build):
 def check(path, build, options):
     try:
         s = scenario_file.parse(path)
-        needed = ["KEYFEED.COM", s.program + ".COM"]
+        needed = [] if options.sim_only else ["KEYFEED.COM", s.program + ".COM"]
         needed += ["HOSTSTUB.COM"] if s.host is not None else []
         needed += ["CHILD.COM"] if s.children else []
         for name in needed:
@@ -334,7 +336,7 @@ def check(path, build, options):
     except (scenario_file.FormatError, OSError, ValueError) as why:
         return str(why)
     workdir = Path(tempfile.mkdtemp(prefix="brindext-screen-%s-" % path.stem))
-    worlds = [run_dosbox(s, build, workdir)]
+    worlds = [] if options.sim_only else [run_dosbox(s, build, workdir)]
     if options.update:
         d = worlds[0]
         if not d.end.startswith(("waiting", "exit ")):
@@ -359,11 +361,16 @@ def main(argv):
     parser.add_argument("scenarios", nargs="*")
     parser.add_argument("--update", action="store_true")
     parser.add_argument("--no-sim", action="store_true")
+    parser.add_argument("--sim-only", action="store_true")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--world", choices=dosbox_run.WORLDS, default="dosbox")
     options = parser.parse_intermixed_args(argv[1:])
     # Set by tests/harness.cmake while the sim cannot build sim_run.
     options.no_sim = options.no_sim or os.environ.get("SCREEN_SCENARIOS_NO_SIM") == "1"
+    if options.sim_only and (options.no_sim or options.update):
+        print("FAIL: --sim-only checks the sim against the expect blocks; it takes neither "
+              "--no-sim nor --update (which writes them from DOSBox)")
+        return 2
     dosbox_run.use_world(options.world)
     build = Path(options.build).resolve()
     # A bare name is one of tests/scenarios.

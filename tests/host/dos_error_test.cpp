@@ -24,11 +24,31 @@ struct BoxCase {
 
 TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
 {
+    // Every code the box knows, and the codes on either side of them.
     const BoxCase cases[] = {
+        {0, false, nullptr},
+        {1, false, "INTERNAL ERROR: Invalid function number"},
+        {2, false, "File not found"},
+        {3, false, "Path not found"},
+        {4, false, "Too many files open"},
+        {5, false, "Access denied"},
+        {6, false, "INTERNAL ERROR: Invalid handle"},
+        {7, false, "Memory control blocks destroyed"},
         {8, false, "Insufficient memory"},
         {9, false, "INTERNAL ERROR: Invalid memory block address"},
+        {10, false, "Invalid environment"},
+        {11, false, "Invalid format"},
+        {12, false, "Invalid access code"},
+        {13, false, "Invalid data"},
+        {14, false, "UNKNOWN ERROR"},
+        {15, false, "Invalid drive specification"},
+        {16, false, "Attempt to remove current directory"},
+        {17, false, "Not same device"},
+        {18, false, "No more files to be found"},
+        {19, false, nullptr},
+        {255, false, nullptr},
         {8, true, "Insufficient memory"},
-        {0, false, nullptr},
+        {18, true, "No more files to be found"},
         {19, true, nullptr},
     };
     for (const BoxCase& c : cases) {
@@ -48,7 +68,12 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         if (c.message != nullptr) {
             ASSERT_TRUE(shown.taken()) << int(c.code);
             const std::string message = c.message;
-            EXPECT_EQ(shown.text(11, 17, static_cast<uint8_t>(message.size())), message) << int(c.code);
+            const auto length = static_cast<uint8_t>(message.size());
+            EXPECT_EQ(shown.text(11, 17, length), message) << int(c.code);
+            EXPECT_EQ(shown.text(static_cast<uint8_t>(11), static_cast<uint8_t>(17 + length),
+                                 static_cast<uint8_t>(48 - length)),
+                      std::string(48u - length, ' '))
+                << int(c.code) << ": the message goes on";
             EXPECT_EQ(shown.character(11, 15), 0xB3);
             EXPECT_EQ(shown.text(12, 16, 32), "       Press any key to continue");
             EXPECT_EQ(shown.attribute(10, 15), box);
@@ -63,8 +88,7 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         EXPECT_TRUE(same_state(window_state, state)) << int(c.code);
         EXPECT_EQ(sim::cursor_position(), 4 << 8 | 5);
         EXPECT_EQ(sim::allocated_blocks(), 0);
-        TearDown();
-        SetUp();
+        fresh();
     }
 }
 

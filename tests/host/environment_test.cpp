@@ -88,7 +88,7 @@ TEST_F(Environment, FindOnPathTriesTheCurrentDirectoryThenEachEntryInTurn)
         {"", {"C:\\DOS\\X.DAT"}, nullptr},
     };
     for (const SearchCase& c : cases) {
-        SetUp();
+        fresh();
         make_directory("C:\\WORK");
         sim::set_current_directory('C', "WORK");
         mount('D');
@@ -106,7 +106,6 @@ TEST_F(Environment, FindOnPathTriesTheCurrentDirectoryThenEachEntryInTurn)
             EXPECT_STREQ(found, c.expected) << "PATH " << c.path;
         }
         EXPECT_EQ(sim::open_handles(), 0);
-        TearDown();
     }
 }
 

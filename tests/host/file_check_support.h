@@ -101,13 +101,6 @@ protected:
         depth_before_ = screen::window_mark().depth;
     }
 
-    // A fresh PC for the next case of a table.
-    void fresh()
-    {
-        TearDown();
-        SetUp();
-    }
-
     void write_many_files() const
     {
         for (int i = 1; i <= 45; ++i) {

@@ -38,7 +38,7 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
         {0x03, 100, false, "1200", '8', 'N', '1'},
     };
     for (const DetectCase& c : cases) {
-        SetUp();
+        fresh();
         sim::place_host('1', sim::host_segment, 0x0100);
         port_settings(sim::com1_base, c.lcr, c.divisor);
         EXPECT_EQ(transfer::detect_host(), c.found) << c.divisor;
@@ -55,7 +55,6 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
         }
         EXPECT_EQ(sim::port(sim::com1_base + 3), c.lcr) << "the line control is as it was";
         EXPECT_EQ(sim::divisor(sim::com1_base), c.divisor);
-        TearDown();
     }
 }
 
@@ -85,7 +84,7 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     EXPECT_EQ(keyboard::host_link.peek_key_entry, two.peek_key);
 
     // Behind both: port 1, tested first.
-    SetUp();
+    fresh();
     sim::place_host('2', sim::host_segment, 0x0200);
     const sim::PlacedHost one = sim::place_host('1', sim::host_segment, 0x0400);
     ASSERT_TRUE(transfer::detect_host());
@@ -93,7 +92,7 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     EXPECT_EQ(transfer::serial_state.saved_vector, one.handler);
 
     // A handler whose entry lies below offset 48: the signature wraps round.
-    SetUp();
+    fresh();
     const sim::PlacedHost low = sim::place_host('1', 0x5000, 0x0010);
     EXPECT_EQ(low.signature.offset, 0xFFE0);
     EXPECT_TRUE(transfer::detect_host());
@@ -137,7 +136,7 @@ struct RestoreCase {
 TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
 {
     for (const RestoreCase c : {RestoreCase{'N', true}, RestoreCase{'Y', false}, RestoreCase{'y', true}}) {
-        SetUp();
+        fresh();
         const sim::PlacedHost host = sim::place_host('2', sim::host_segment, 0x0200);
         port_settings(sim::com2_base, 0x1A, 48);
         sim::set_port(sim::com2_base + 1, 0x05);
@@ -167,7 +166,6 @@ TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
         EXPECT_EQ(writes, expected) << c.friendly;
         EXPECT_EQ(sim::divisor(sim::com2_base), 48);
         EXPECT_EQ(vector_at(0x0B) == host.handler, c.mask_and_vector) << c.friendly;
-        TearDown();
     }
 }
 

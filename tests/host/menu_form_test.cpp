@@ -157,7 +157,7 @@ TEST_F(Form, KeysMoveEditAndEnd)
         {"Down inside an edit keeps it and moves", typed("x") + down + f10, 1, "xABC", 'N'},
     };
     for (const FormCase& c : cases) {
-        SetUp();
+        fresh();
         dialogs::right_leaves_field = true;
         const std::string before = screen_bytes();
         sim::push_keys(c.script);

@@ -75,8 +75,6 @@ struct SplitCase {
 
 TEST_F(Launch, SplittingTheLine)
 {
-    write_file("C:\\UTIL\\XFER.EXE", "MZ");
-    write_file("C:\\PROG.COM", "");
     const SplitCase cases[] = {
         {"C:\\UTIL\\XFER.EXE 2 X", {"C:\\UTIL\\XFER.EXE"}, " 2 X"},
         {"PROG/X", {"PROG!2", "PROG.COM"}, "/X"},
@@ -84,7 +82,7 @@ TEST_F(Launch, SplittingTheLine)
         {"PROG;A,B", {"PROG!2", "PROG.COM"}, ";A,B"},
     };
     for (const SplitCase& c : cases) {
-        SetUp();
+        fresh();
         make_directory("C:\\UTIL");
         write_file("C:\\UTIL\\XFER.EXE", "MZ");
         write_file("C:\\PROG.COM", "");
@@ -96,7 +94,38 @@ TEST_F(Launch, SplittingTheLine)
             EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0           ", 12));
             EXPECT_EQ(children[0].fcb2.substr(0, 12), std::string("\0           ", 12));
         }
-        TearDown();
+    }
+}
+
+// Every delimiter, skipped before the name and ending it: the controls at
+// both ends of 00h..20h and one between, and the eleven others. The tail
+// the child gets starts with the delimiter that ended the name.
+TEST_F(Launch, EveryDelimiterEndsTheNameAndStartsTheTail)
+{
+    const std::string delimiters[] = {std::string(1, '\0'), "\x01", "\t", "\x1F", " ", "/", ";", ",", "=",
+                                      "+", "<", ">", "|", "\"", "[", "]"};
+    for (const std::string& d : delimiters) {
+        fresh();
+        write_file("C:\\PROG.COM", "");
+        const std::string line = d + d + "PROG" + d + "X";
+        run(line);
+        EXPECT_EQ(attempts(), (std::vector<std::string>{"PROG!2", "PROG.COM"})) << int(d[0]);
+        ASSERT_EQ(children.size(), 1u) << int(d[0]);
+        EXPECT_EQ(children[0].tail, sim::command_tail_bytes(d + "X")) << int(d[0]);
+    }
+}
+
+// Their neighbours are part of the name: 21h just above the controls, 7Fh,
+// and the characters of names and paths.
+TEST_F(Launch, NeighboursOfTheDelimitersStayInTheName)
+{
+    for (const char c : {'!', '\x7F', '-', '#', '(', '{', ':', '\\'}) {
+        fresh();
+        sim::push_keys({enter});  // for the error box: no such program
+        run(std::string("PROG") + c + "X Y");
+        ASSERT_FALSE(attempts().empty()) << int(c);
+        EXPECT_EQ(sim::exec_attempts().front().program, std::string("PROG") + c + "X") << int(c);
+        EXPECT_TRUE(children.empty()) << int(c);
     }
 }
 

@@ -123,8 +123,7 @@ TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)
         {"no room even for the box", error_box - 1, {}, 0, unchanged, 0, 0},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        fresh();
         leave(c.free);
         EXPECT_TRUE(run_keys(c.keys, [] { protocols::run_setup(); })) << c.what;
         EXPECT_EQ(boxes_in(c.keys), c.boxes) << c.what;
@@ -157,8 +156,7 @@ TEST_F(ShortMemory, TransferMenuAndPromptAtTheirBoundaries)
         {"the prompt refused", menu_help + menu, 2, std::vector<uint16_t>{enter} + box, 1, false},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
+        fresh();
         make_directory("C:\\UP");
         sim::set_current_directory('C', "UP");
         write_file("C:\\UP\\A.ZIP", "PK");

@@ -11,6 +11,7 @@
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "process/process.h"
+#include "screen/window.h"
 
 namespace testing_support {
 
@@ -31,10 +32,22 @@ void SimPc::SetUp()
     config::config_path = config::config_file_name;
 }
 
+// A test may end while a dialog still waits for a key, or on a failed
+// assertion: its windows are closed while the sim still holds their save
+// blocks, so that the next test starts with none, as a program that DOS
+// loads does.
 void SimPc::TearDown()
 {
+    screen::close_windows_to(screen::WindowMark{});
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    root_.clear();
+}
+
+void SimPc::fresh()
+{
+    TearDown();
+    SetUp();
 }
 
 fs::path SimPc::mount(char drive)

@@ -13,6 +13,9 @@ class SimPc : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // A fresh PC for the next case of a table: this one's windows and folder
+    // go, then the fixture's SetUp runs again.
+    void fresh();
 
     // A drive over a fresh folder; C: is mounted already, current drive.
     std::filesystem::path mount(char drive);

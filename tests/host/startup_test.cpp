@@ -82,19 +82,6 @@ TEST(Startup, RefusedShrinkEndsWithCodeThreeBeforeAnythingElse)
     EXPECT_EQ(sim::call_count(0x3D), 0u);  // no configuration was looked for
 }
 
-TEST(Startup, KeepsOnlyTheProgramsParagraphsAndEndsWithZero)
-{
-    sim::reset();
-    sim::set_program_paragraphs(0x0345);
-    sim::push_keys({0x011B});  // Esc leaves setup mode's menu
-    app::start();
-    EXPECT_EQ(process::psp_segment, sim::psp_segment);
-    EXPECT_EQ(process::environment_segment, sim::environment_segment);
-    EXPECT_EQ(sim::program_block_paragraphs(), 0x0345);
-    EXPECT_TRUE(sim::terminated());
-    EXPECT_EQ(sim::exit_code(), 0);
-}
-
 // ---- What the program tells the user, and its exit code --------------------
 
 class Speaking : public testing_support::HostPc {
@@ -119,7 +106,7 @@ protected:
 TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
 {
     for (const char* tail : {"/?", "/U /?", "X/B/?"}) {
-        SetUp();
+        fresh();
         write_file("C:\\BRINDEXT.DAT", "not a configuration");
         const unsigned file_calls = sim::call_count(0x3D) + sim::call_count(0x3C) + sim::call_count(0x5A);
         sim::set_command_tail(tail);
@@ -128,7 +115,8 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
         const std::string& out = sim::standard_output();
         for (const char* says : {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
                                  "0 setup ended or a driver was started", "1 the communications",
-                                 "2 no driver was started", "3 not enough memory", "4 a processor"}) {
+                                 "2 no driver was started", "3 not enough memory", "4 a processor",
+                                 "5 setup ended without saving"}) {
             EXPECT_NE(out.find(says), std::string::npos) << tail << ": " << says;
         }
         ASSERT_GE(out.size(), 2u);
@@ -146,10 +134,37 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
     }
 }
 
+TEST_F(Speaking, SetupKeepsOnlyTheProgramsParagraphsAndEndsWithZero)
+{
+    sim::set_program_paragraphs(0x0345);
+    sim::push_keys({0x011B});  // Esc leaves setup mode's menu
+    app::start();
+    EXPECT_EQ(process::psp_segment, sim::psp_segment);
+    EXPECT_EQ(process::environment_segment, sim::environment_segment);
+    EXPECT_EQ(sim::program_block_paragraphs(), 0x0345);
+    EXPECT_TRUE(sim::terminated());
+    EXPECT_EQ(sim::exit_code(), 0);
+    EXPECT_TRUE(exists("C:\\BRINDEXT.DAT"));
+}
+
+// Told that the table cannot be saved, the user leaves without it (Y).
+TEST_F(Speaking, SetupLeftWithoutSavingEndsWithFive)
+{
+    write_file("C:\\BRINDEXT.DAT", "not a configuration");
+    ASSERT_TRUE(platform::dos_set_attributes("C:\\BRINDEXT.DAT", platform::file_attribute::read_only).ok());
+    sim::push_keys({0x011B, 0x1579});  // Esc, then Y at the question
+    app::start();
+    EXPECT_EQ(sim::exit_code(), 5);
+    EXPECT_EQ(read_file("C:\\BRINDEXT.DAT"), "not a configuration");
+    EXPECT_EQ(listing("C:\\"), "BRINDEXT.DAT");
+    EXPECT_TRUE(screen_bytes() == screen_before);
+    EXPECT_EQ(sim::standard_output(), "");
+}
+
 TEST_F(Speaking, NoHostPrintsOneLineAndEndsWithOne)
 {
     for (const char* tail : {"/U", "/D", "/D /B"}) {
-        SetUp();
+        fresh();
         sim::set_command_tail(tail);
         app::start();
         EXPECT_EQ(sim::exit_code(), 1) << tail;
@@ -182,7 +197,7 @@ TEST_F(Speaking, TransferModeEndsWithZeroOnlyWhenADriverWasStarted)
         {too_long.c_str(), {keys::enter}, 2},
     };
     for (const EndCase& c : cases) {
-        SetUp();
+        fresh();
         write_file("C:\\XFER.EXE", "MZ");
         sim::set_child([](const sim::ChildRun&) { return uint8_t{7}; });
         sim::place_host('2', sim::host_segment, 0x0200);

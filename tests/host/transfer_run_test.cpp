@@ -163,11 +163,48 @@ TEST_F(TransferRun, EarlyWaysOutRunNothingAndLeaveThePort)
     EXPECT_TRUE(children.empty());
     EXPECT_EQ(sim::port_writes().size(), writes_before + 2);  // only detection's own LCR writes
 
-    SetUp();
+    fresh();
     define_slot_a("");
     sim::push_keys({enter});
     EXPECT_EQ(transfer::run_download(), transfer::RunEnd::nothing_started);
     EXPECT_TRUE(children.empty());
+}
+
+TEST_F(TransferRun, EachWayOutRecordsWhyNothingRan)
+{
+    struct Case {
+        const char* name;
+        const char* send;
+        char global;
+        std::vector<uint16_t> keys;
+        transfer::Stop want;
+    };
+    std::string too_long = "XFER";
+    for (int i = 0; i < 30; ++i) {
+        too_long += " %$";  // COMMAND.COM each, without COMSPEC
+    }
+    const Case cases[] = {
+        {"the menu quit", "XFER %C", 'Y', {esc}, transfer::Stop::quit},
+        {"an empty command", "", 'Y', {enter}, transfer::Stop::no_command},
+        {"the picker given up", "XFER %F", 'N', {enter, enter, esc}, transfer::Stop::gave_up},
+        {"a line too long", too_long.c_str(), 'Y', {enter}, transfer::Stop::too_long},
+        {"a program DOS cannot run", "NOPE %B", 'Y', {enter, enter}, transfer::Stop::not_run},
+        {"a driver started", "XFER %C", 'Y', {enter}, transfer::Stop::none},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            TearDown();  // each case on a fresh PC, and no folder left behind
+            SetUp();
+        }
+        write_file("C:\\COMM\\XFER.EXE", "MZ");
+        define_slot_a(c.send, c.global);
+        sim::push_keys(c.keys);
+        // Another answer left from before: the run must write its own.
+        transfer::run_stop = c.want == transfer::Stop::quit ? transfer::Stop::none : transfer::Stop::quit;
+        transfer::run_upload();
+        EXPECT_EQ(transfer::run_stop, c.want) << c.name;
+        EXPECT_EQ(children.empty(), c.want != transfer::Stop::none) << c.name;
+    }
 }
 
 TEST_F(TransferRun, MissingProgramShowsOneBoxAndStillRestores)
@@ -190,7 +227,7 @@ TEST_F(TransferRun, ConfigurationDirectoryIsTheFilesOrTheCurrentOne)
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\COMM\\"));
 
     // Found along PATH in C:\TOOLS.
-    SetUp();
+    fresh();
     write_file("C:\\COMM\\XFER.EXE", "MZ");
     config::config_path = "C:\\TOOLS\\BRINDEXT.DAT";
     define_slot_a("XFER %X");

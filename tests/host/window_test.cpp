@@ -1,6 +1,9 @@
 // The window stack: what a window saves and gives back, frames, failed opens.
 #include <gtest/gtest.h>
 
+#include <string.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "screen/teletype.h"
@@ -173,6 +176,28 @@ TEST_F(Windows, FailedOpenDoesNotCloseTheCallersWindow)
     EXPECT_EQ(sim::allocated_blocks(), 1);
     screen::close_windows_to(screen::WindowMark{});
     EXPECT_EQ(sim::allocated_blocks(), 0);
+}
+
+// The depth is the stack's own: when the save blocks are lost under open
+// windows (here the memory above the program is wiped, as a program run
+// wild would), the newest record's `previous` and depth read 0, and
+// closing back to an empty mark ends with the stack and its depth both
+// empty. A count of its own stayed at 2 once the stack was empty and looped
+// for ever; the alarm turns that into a failure.
+TEST_F(Windows, DepthFollowsTheStackWhenItsBlocksAreWiped)
+{
+    for (uint8_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(screen::open_window(i, i, 20, 60, 0x1E, 0x1E));
+    }
+    EXPECT_EQ(screen::window_mark().depth, 3);
+    const uint32_t above_program = uint32_t{sim::psp_segment + sim::default_program_paragraphs} * 16;
+    memset(sim::memory() + above_program, 0, uint32_t{sim::default_memory_top} * 16 - above_program);
+    alarm(10);
+    screen::close_windows_to(screen::WindowMark{});
+    alarm(0);
+    EXPECT_EQ(screen::window_mark().depth, 0);
+    screen::close_window();  // nothing open: nothing happens
+    EXPECT_EQ(screen::window_mark().depth, 0);
 }
 
 TEST_F(Windows, FullScreenWindowTakes252Paragraphs)

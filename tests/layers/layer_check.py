@@ -5,7 +5,10 @@ Usage: layer_check.py SOURCE_DIR LAYER...
 Each LAYER is a comma-separated list of top-level folders, lowest layer
 first (CMakeLists.txt holds the table). A file may include headers of its
 own layer and of the layers below it; an include into a higher layer, or
-into a folder that is in no layer, is reported with its file and line.
+into a folder that is in no layer, is reported with its file and line. The
+platform's back ends (platform/dos/, platform/sim/) are reached only from
+inside themselves: the rest of the program knows platform/platform.h alone,
+and which back end it gets is the build's choice.
 """
 import pathlib
 import re
@@ -13,6 +16,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = {".cpp", ".h", ".S"}
+BACK_ENDS = ("platform/dos/", "platform/sim/")
 
 
 def main(argv):
@@ -39,7 +43,11 @@ def main(argv):
                     continue
                 target = match.group(1)
                 target_folder = target.split("/", 1)[0]
-                if target_folder not in rank:
+                back_end = next((b for b in BACK_ENDS if target.startswith(b)), None)
+                if back_end and not name.startswith(back_end):
+                    faults.append(f"{name}:{line_number}: includes {target}: only {back_end} itself "
+                                  f"may include the back end; the program uses platform/platform.h")
+                elif target_folder not in rank:
                     faults.append(f"{name}:{line_number}: includes {target}, which is in no layer")
                 elif rank[target_folder] > own:
                     faults.append(f"{name}:{line_number}: includes {target}: {folder}/ (layer {own}) "
@@ -47,9 +55,10 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} upward include(s) in {checked} files")
+        print(f"{len(faults)} include(s) against the layers in {checked} files")
         return 1
-    print(f"{checked} files, every include points down or across its own layer")
+    print(f"{checked} files, every include points down or across its own layer, "
+          f"and none into a platform back end from outside it")
     return 0
 
 

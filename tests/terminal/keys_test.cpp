@@ -2,6 +2,7 @@
 // reads, and the code page 437 glyphs the terminal shows.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,80 @@ TEST(TerminalKeys, EachKeyGivesTheWordTheBiosGives)
     for (const KeyCase& c : cases) {
         EXPECT_EQ(words(c.key), c.want) << c.name;
     }
+}
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// The bytes a terminal sends, in pieces as reads may bring them, and the
+// keys the program must get: a sequence the decoder cannot take is thrown
+// away, and the keys after it still come.
+struct BytesCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<uint16_t> want;
+};
+
+std::vector<uint16_t> decoded(const char* term, const std::vector<std::string>& pieces, bool wait_after = false)
+{
+    terminal::KeyDecoder decoder;
+    EXPECT_TRUE(decoder.open(term));
+    std::deque<uint16_t> words;
+    for (const std::string& piece : pieces) {
+        decoder.push(piece, words);
+    }
+    if (wait_after && decoder.holds_partial()) {
+        decoder.finish_wait(words);
+    }
+    return std::vector<uint16_t>(words.begin(), words.end());
+}
+
+TEST(TerminalKeyDecoder, SequencesItCannotTakeAreDroppedAndTheKeysAfterThemCome)
+{
+    const std::string paste = "\x1b[" + repeated("1;", 130) + "1A";  // 263 bytes
+    const std::string endless = "\x1b[" + repeated("1;", 50000);
+    const BytesCase cases[] = {
+        {"a letter", {"q"}, {0x1071}},
+        {"Up, F1 and Ctrl-Up", {"\x1b[A\x1bOP\x1b[1;5A"}, {0x4800, 0x3B00, 0x8D00}},
+        {"the 263-byte paste, then q", {paste + "q"}, {0x1071}},
+        {"the paste in pieces", {paste.substr(0, 100), paste.substr(100, 150), paste.substr(250), "q"}, {0x1071}},
+        {"the paste twice between keys", {"a" + paste + paste + "b"}, {0x1E61, 0x3062}},
+        {"100 KB of one sequence, its end, then q", {endless, endless, "A", "q"}, {0x1071}},
+        {"a sequence broken by Enter", {"\x1b[1;1\r"}, {0x1C0D}},
+        {"a sequence broken by Esc that begins Up", {"\x1b[1;\x1b[A"}, {0x4800}},
+        {"a short control string ended by BEL", {"\x1b]0;title\x07q"}, {0x1071}},
+        {"a short control string ended by Esc \\", {"\x1b]0;title\x1b\\q"}, {0x1071}},
+        {"a long control string ended by BEL", {"\x1b]0;" + repeated("x", 1000) + "\x07q"}, {0x1071}},
+        {"a long control string ended by Esc \\", {"\x1bP" + repeated("x", 1000) + "\x1b\\q"}, {0x1071}},
+        {"Esc and q together", {"\x1bq"}, {0x011B, 0x1071}},
+    };
+    for (const char* term : {"xterm", "no-such-terminal"}) {
+        for (const BytesCase& c : cases) {
+            EXPECT_EQ(decoded(term, c.pieces), c.want) << c.name << ", TERM " << term;
+        }
+    }
+}
+
+TEST(TerminalKeyDecoder, AfterTheWaitALoneEscIsEscAndABeginningIsDropped)
+{
+    EXPECT_EQ(decoded("xterm", {"\x1b"}, true), (std::vector<uint16_t>{0x011B}));
+    EXPECT_EQ(decoded("xterm", {"\x1b[1;"}, true), (std::vector<uint16_t>{}));
+    EXPECT_EQ(decoded("xterm", {"\x1b]0;tit"}, true), (std::vector<uint16_t>{}));
+
+    terminal::KeyDecoder decoder;
+    ASSERT_TRUE(decoder.open("xterm"));
+    std::deque<uint16_t> words;
+    decoder.push("\x1b[1;", words);
+    EXPECT_TRUE(decoder.holds_partial());
+    decoder.finish_wait(words);
+    decoder.push("\x1b[B", words);
+    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000}));
 }
 
 TEST(TerminalGlyphs, EveryByteShowsItsGlyphOrAnAsciiStandIn)

@@ -24,6 +24,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -192,22 +193,28 @@ def screen_problems(expected, rows, cursor, mono):
 class Pane:
     """brindext in a detached tmux session of a server of its own."""
 
-    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS)):
+    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS), job=False):
         self.workdir = workdir
         self.socket = str(workdir / "tmux.sock")
         self.rc_file = workdir / "rc"
         self.given = 0
         term = env.get("TERM", DEFAULT_TERM)
         # The pane's TERM is tmux's default-terminal; the wrapper sets the one asked for.
-        command = ("export TERM='{t}'; stty -g > '{w}/stty.before'; '{b}' {a} > '{w}/out' 2> '{w}/err'; "
+        # TERM None: unset, as in a bare environment.
+        term = env.get("TERM", DEFAULT_TERM)
+        # job: brindext as a job shell's foreground job (job.py), for Ctrl-C and Ctrl-Z.
+        launcher = "'%s' '%s' " % (sys.executable, HERE / "job.py") if job else ""
+        command = ("{t}; stty -g > '{w}/stty.before'; {j}'{b}' {a} > '{w}/out' 2> '{w}/err'; "
                    "echo $? > '{w}/rc.tmp'; stty -g > '{w}/stty.after'; mv '{w}/rc.tmp' '{w}/rc'; "
-                   "sleep 600").format(t=env.get("TERM", DEFAULT_TERM), w=workdir, b=build / "brindext",
+                   "sleep 600").format(t="unset TERM" if term is None else "export TERM='%s'" % term,
+                                       w=workdir, j=launcher, b=build / "brindext",
                                        a=" ".join("'%s'" % a for a in args))
         environment = dict(UTF8, BRINDEXT_TEST_SYNC="1")
         environment.update(env)
         options = []
         for name, value in environment.items():
-            options += ["-e", "%s=%s" % (name, value)]
+            if value is not None:
+                options += ["-e", "%s=%s" % (name, value)]
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
                   *options, "sh", "-c", command)
 
@@ -253,14 +260,18 @@ class Pane:
         return self.ended()
 
     def brindext_pid(self):
-        shell = self.info("#{pane_pid}")
-        for stat in Path("/proc").glob("[0-9]*/stat"):
-            try:
-                fields = stat.read_text().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if fields[1] == shell:
-                return int(stat.parent.name)
+        """The brindext below the pane's shell (its child, or job.py's)."""
+        parents = {self.info("#{pane_pid}")}
+        for _ in range(2):
+            for stat in Path("/proc").glob("[0-9]*/stat"):
+                try:
+                    name, rest = stat.read_text().rsplit(")", 1)
+                except OSError:
+                    continue
+                if rest.split()[1] in parents:
+                    if name.endswith("(brindext"):
+                        return int(stat.parent.name)
+                    parents.add(stat.parent.name)
         return None
 
     def restored_problems(self):
@@ -447,10 +458,10 @@ def scenario(name):
     return scenario_file.parse(SCENARIOS / name)
 
 
-def start(build, workdir, files, args=(), env=None, size=(COLUMNS, ROWS)):
+def start(build, workdir, files, args=(), env=None, size=(COLUMNS, ROWS), job=False):
     folder = workdir / "c"
     fill_folder(folder, files)
-    return Pane(workdir, build, ["--folder", str(folder)] + list(args), env or {}, size), folder
+    return Pane(workdir, build, ["--folder", str(folder)] + list(args), env or {}, size, job), folder
 
 
 def colour_codes(pane):
@@ -490,8 +501,9 @@ def case_resize(build, workdir):
         out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
         rows, _ = pane.capture()
         text = ["".join(c.char for c in row).rstrip() for row in rows[:20]]
-        want = "BRINDEXT needs an 80x25 terminal; this one is 60x20."
-        if text[0] != want or any(text[1:]):
+        want = ["BRINDEXT needs an 80x25 terminal; this one is 60x20.",
+                "Enlarge the window, or press Ctrl-C to end."]
+        if text[:2] != want or any(text[2:]):
             out.append("at 60x20: %r, want only %r" % (text[:3], want))
         pane.tmux("resize-window", "-x", "80", "-y", "25")
         deadline, lines = time.time() + KEY_TIMEOUT_S, ["never redrawn"]
@@ -590,7 +602,7 @@ def case_fault(build, workdir):
     """A fault of the simulated PC as the save creates its fresh file: the
     terminal restored, the message, exit code 70, the old file intact."""
     files = fixture()
-    pane, folder = start(build, workdir, files, args=["--sim-fault", "5A"])
+    pane, folder = start(build, workdir, files, args=["--sim-fault", "5B"])
     try:
         out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
         for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
@@ -598,13 +610,94 @@ def case_fault(build, workdir):
                 break
         if not pane.wait_end() or pane.exit_code() != 70:
             out.append("exit %s, want 70" % pane.exit_code())
-        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Ah"
+        want = "brindext: the simulated PC stopped: fault injected at DOS function 5Bh"
         if err_text(pane) != want:
             out.append("message %r, want %r" % (err_text(pane), want))
         out += left_alone(pane, folder, files)
         return out
     finally:
         pane.close()
+
+
+def case_read_only_file(build, workdir):
+    """A BRINDEXT.DAT without write permission: the edit, Quit, the box that
+    names the file and says why; N, the permission given, Quit saves (exit
+    0); in a second run Y leaves without saving (exit 5). The terminal is
+    put back and the file holds what each run left."""
+    out = []
+    lettered = fixture()["BRINDEXT.DAT"]
+    edited = bytearray(lettered)
+    edited[319 + 2 * 256:319 + 2 * 256 + 7] = b"Edited\0"
+    for n, (answer, code, want) in enumerate((("n", 0, bytes(edited)), ("y", 5, lettered))):
+        run_dir = workdir / str(n)
+        run_dir.mkdir()
+        pane, folder = start(build, run_dir, fixture())
+        data = folder / "BRINDEXT.DAT"
+        data.chmod(0o444)
+        try:
+            out += [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            for word in scenario_file.parse_keys('"c", F1, "Edited", Esc, "q"'):
+                pane.send(word)
+            rows, _ = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            box = [text[9][6:42], text[10][7:22], text[12][7:20]]
+            if box != [" The protocols could not be saved to", "C:\\BRINDEXT.DAT", "Access denied"]:
+                out.append("%s: the box shows %r" % (answer, box))
+            pane.send(0x3100 | ord(answer) if answer == "n" else 0x1500 | ord(answer))
+            if answer == "n":
+                data.chmod(0o644)
+                pane.send(0x1071)  # q
+            if not pane.wait_end() or pane.exit_code() != code:
+                out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            data.chmod(0o644)
+            out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
+        finally:
+            pane.close()
+    return out
+
+
+def case_two_saves(build, workdir):
+    """Two brindext on one folder, each renaming its own slot, quit at once:
+    each saves or is told (Y then leaves it with 5), and the folder ends
+    with BRINDEXT.DAT alone, holding one of the two tables whole."""
+    files = fixture()
+    tables = []
+    for slot, name in ((2, b"First"), (3, b"Second")):
+        table = bytearray(files["BRINDEXT.DAT"])
+        table[319 + slot * 256:319 + slot * 256 + len(name) + 1] = name + b"\0"
+        tables.append(bytes(table))
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    panes = []
+    out = []
+    try:
+        for n, keys in enumerate(('"c", F1, "First", Esc', '"d", F1, "Second", Esc')):
+            run_dir = workdir / str(n)
+            run_dir.mkdir()
+            pane = Pane(run_dir, build, ["--folder", str(folder)], {})
+            panes.append(pane)
+            out += [] if pane.wait_idle(0) else ["%d: no start: %s" % (n, err_text(pane))]
+            for word in scenario_file.parse_keys(keys):
+                pane.send(word)
+        for pane in panes:
+            pane.send(0x1071, wait=False)  # q, both at once
+        for n, pane in enumerate(panes):
+            if not pane.wait_end(2):
+                pane.send(0x1579)  # told: Y leaves without saving
+            if not pane.wait_end() or pane.exit_code() not in (0, 5):
+                out.append("%d: exit %s, want 0 or 5" % (n, pane.exit_code()))
+            out += ["%d: %s" % (n, why) for why in pane.restored_problems()]
+        left = folder_files(folder)
+        if sorted(left) != ["BRINDEXT.DAT"] or left["BRINDEXT.DAT"] not in tables:
+            out.append("the folder holds %s%s" % (sorted(left), "" if sorted(left) != ["BRINDEXT.DAT"]
+                                                   else ", BRINDEXT.DAT neither table"))
+        saved = [pane.exit_code() == 0 for pane in panes]
+        if left.get("BRINDEXT.DAT") in tables and not saved[tables.index(left["BRINDEXT.DAT"])]:
+            out.append("BRINDEXT.DAT holds the table of the run that was told it was not saved")
+        return out
+    finally:
+        for pane in panes:
+            pane.close()
 
 
 def case_standard_output(build, workdir):
@@ -639,6 +732,224 @@ def case_eight_colours(build, workdir):
     return [problems] if problems else []
 
 
+def case_term_fallback(term):
+    """TERM unset or naming no terminfo entry: an ANSI terminal of 8
+    colours, on which a whole scenario runs as on TERM=screen."""
+    def run(build, workdir):
+        problems = run_scenario(SCENARIOS / "setup_rename.scn", build, False, {"TERM": term})
+        return [problems] if problems else []
+    return run
+
+
+def case_dumb(build, workdir):
+    """TERM=dumb cannot place the cursor: one line, exit 2, nothing drawn."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, env={"TERM": "dumb"})
+    try:
+        out = [] if pane.wait_end() else ["still running on TERM=dumb"]
+        lines = err_text(pane).splitlines()
+        if pane.exit_code() != 2 or len(lines) != 1 or "cannot place the cursor" not in lines[0]:
+            out.append("exit %s, stderr %r; want 2 and one line" % (pane.exit_code(), lines))
+        screen = "".join(c.char for row in pane.capture()[0] for c in row).strip()
+        if screen:
+            out.append("the pane shows %r" % screen[:60])
+        out += left_alone(pane, folder, files)
+        return out
+    finally:
+        pane.close()
+
+
+SLOT_C_NAME = slice(319 + 2 * 256, 319 + 2 * 256 + 27)
+
+
+def slot_c_name(folder):
+    return (folder / "BRINDEXT.DAT").read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+
+
+def paste(pane, data):
+    """`data` written to the pane at once, as a terminal's paste is."""
+    buffer = pane.workdir / "paste"
+    buffer.write_bytes(data)
+    pane.tmux("load-buffer", "-b", "paste", str(buffer))
+    pane.tmux("paste-buffer", "-r", "-d", "-b", "paste")
+
+
+def type_keys(pane, keys):
+    """Types `keys` (a key script); False when one was not taken."""
+    return all(pane.send(word) for word in scenario_file.parse_keys(keys))
+
+
+LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
+
+
+def case_paste(data):
+    """A paste the key decoder cannot take, in the middle of a name: it is
+    dropped, the keys after it are taken at once, and the name comes out
+    as typed around it."""
+    def run(build, workdir):
+        pane, folder = start(build, workdir, fixture())
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1, "Zm"')
+            paste(pane, data)
+            if not type_keys(pane, '"odem", Esc, "q"'):
+                out.append("keys after the paste were not taken (%s)" % err_text(pane))
+            if not pane.wait_end() or pane.exit_code() != 0:
+                return out + ["exit %s, want 0" % pane.exit_code()]
+            if slot_c_name(folder) != b"Zmodem":
+                out.append("slot C is named %r, want b'Zmodem'" % slot_c_name(folder)[:40])
+            return out + pane.restored_problems()
+        finally:
+            pane.close()
+    return run
+
+
+def case_ctrl_c_queued(data):
+    """Ctrl-C right behind a paste: the run ends with SIGINT's code, the
+    terminal put back and the file untouched, whatever was still queued."""
+    def run(build, workdir):
+        files = fixture()
+        pane, folder = start(build, workdir, files, job=True)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1')
+            paste(pane, data)
+            pane.tmux("send-keys", "C-c")
+            if not pane.wait_end() or pane.exit_code() != 128 + 2:
+                out.append("exit %s, want %d" % (pane.exit_code(), 128 + 2))
+            return out + left_alone(pane, folder, files)
+        finally:
+            pane.close()
+    return run
+
+
+def process_state(pid):
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+def wait_for(condition, timeout_s=KEY_TIMEOUT_S):
+    deadline = time.time() + timeout_s
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return condition()
+
+
+def tty_modes(pane):
+    return subprocess.run(["stty", "-F", pane.info("#{pane_tty}"), "-g"], capture_output=True,
+                          text=True).stdout
+
+
+def screen_text(pane):
+    return ["".join(c.char for c in row) for row in pane.capture()[0]]
+
+
+def case_suspend(stop, go_on, puts_back=True):
+    """Stopped in the middle of a name (`stop`) and continued (`go_on`) after
+    the shell had the terminal (it cleared the screen and reset the
+    modes): the terminal was put back while stopped, the screen comes back
+    whole, and the keys go on into the name, the Ctrl-Z no character."""
+    def run(build, workdir):
+        pane, folder = start(build, workdir, fixture(), job=True)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1, "Zm"')
+            before, pid = screen_text(pane), pane.brindext_pid()
+            if pid is None:
+                return out + ["no brindext process"]
+            stop(pane, pid)
+            if not wait_for(lambda: process_state(pid) == "T"):
+                return out + ["not stopped (state %s)" % process_state(pid)]
+            if puts_back:
+                if pane.info("#{alternate_on}") != "0" or pane.info("#{cursor_flag}") != "1":
+                    out.append("stopped with its screen still on")
+                if tty_modes(pane) != (pane.workdir / "stty.before").read_text():
+                    out.append("stopped with the terminal's modes not put back")
+            tty = pane.info("#{pane_tty}")
+            subprocess.run(["stty", "-F", tty, "sane"], check=False)
+            Path(tty).write_bytes(b"\x1b[2J\x1b[H[1]+  Stopped  brindext\r\n$ ")
+            go_on(pane, pid)
+            if not wait_for(lambda: screen_text(pane) == before):
+                out.append("the screen was not drawn again: %r" % screen_text(pane)[:2])
+            if not type_keys(pane, '"odem", Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
+                return out + ["after going on: exit %s, want 0 (%s)" % (pane.exit_code(), err_text(pane))]
+            if slot_c_name(folder) != b"Zmodem":
+                out.append("slot C is named %r, want b'Zmodem'" % slot_c_name(folder))
+            return out + pane.restored_problems()
+        finally:
+            pane.close()
+    return run
+
+
+def ctrl_z(pane, pid):
+    pane.tmux("send-keys", "C-z")
+
+
+def group_continues(pane, pid):
+    os.killpg(os.getpgid(pid), signal.SIGCONT)  # to the pane's job, as fg sends it
+
+
+def transfer_fixture(slot_a_send=None):
+    """transfer.dat; with slot A's send command replaced when given."""
+    data = bytearray((SCENARIOS / "data" / "transfer.dat").read_bytes())
+    if slot_a_send is not None:
+        data[319 + 28:319 + 28 + 112] = slot_a_send.ljust(112, b"\0")
+    return {"BRINDEXT.DAT": bytes(data)}
+
+
+def case_dry_run_stop(files, keys, why):
+    """A dry run that starts nothing: exit 2, and the report says why."""
+    def run(build, workdir):
+        pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, keys)
+            if not pane.wait_end() or pane.exit_code() != 2:
+                out.append("exit %s, want 2" % pane.exit_code())
+            program = dry_run_report((workdir / "out").read_text()).get("program")
+            if program != "none (BRINDEXT ran no driver: %s)" % why:
+                out.append("program: %s; want the reason %r" % (program, why))
+            return out + left_alone(pane, folder, files)
+        finally:
+            pane.close()
+    return run
+
+
+def case_setup_with_host(build, workdir):
+    """Setup mode with --host is no dry run: it prints no report."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        pane.send(0x1071)  # q
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        printed = (workdir / "out").read_text()
+        if printed:
+            out.append("printed %r after setup mode" % printed[:80])
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
+def case_no_host_hint(build, workdir):
+    """/U without --host: the program's own line, then how to try a dry run."""
+    files = fixture()
+    pane, folder = start(build, workdir, files, args=["/U"])
+    try:
+        out = [] if pane.wait_end() and pane.exit_code() == 1 else ["exit %s, want 1" % pane.exit_code()]
+        lines = err_text(pane).splitlines()
+        if len(lines) != 1 or "--host COM2:2400,7E1" not in lines[0]:
+            out.append("stderr %r, want one line naming --host COM2:2400,7E1" % lines)
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
 TERMINAL_CASES = [
     ("TERM=screen, 8 colours", case_eight_colours),
     ("NO_COLOR", case_monochrome({"NO_COLOR": "1"})),
@@ -648,7 +959,34 @@ TERMINAL_CASES = [
     ("lone Esc, Esc then q", case_escape),
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
+    ("read-only BRINDEXT.DAT: told, saved again or left", case_read_only_file),
+    ("two saves at once on one folder", case_two_saves),
     ("standard output: /? and /U without a host", case_standard_output),
+    ("TERM unset", case_term_fallback(None)),
+    ("TERM unknown", case_term_fallback("no-such-terminal")),
+    ("TERM=dumb", case_dumb),
+    ("paste: the 263-byte sequence", case_paste(LONG_SEQUENCE)),
+    ("paste: the sequence 8 times over", case_paste(LONG_SEQUENCE * 8)),
+    ("paste: 64 KiB of one sequence, then its end", case_paste(b"\x1b[" + b"1;" * 32768 + b"A")),
+    ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
+    ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
+    ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
+    ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
+    ("dry run: an undefined slot", case_dry_run_stop(
+        transfer_fixture(), '"h"', "the protocol's send command is empty, as in a slot not defined")),
+    ("dry run: the file name given up", case_dry_run_stop(
+        transfer_fixture(), '"c", "NOSUCH.X", Enter, "n"',
+        "no file name was settled: the prompt, the picker or a question was given up")),
+    ("dry run: a line too long", case_dry_run_stop(
+        transfer_fixture(b"XFER" + b" %$" * 30), '"a"',
+        "the command line came out longer than DOS takes (253 characters, 125 after the program)")),
+    ("setup mode with --host", case_setup_with_host),
+    ("/U without --host", case_no_host_hint),
+    ("Ctrl-Z, then fg", case_suspend(ctrl_z, group_continues)),
+    ("SIGTSTP, then SIGCONT", case_suspend(lambda pane, pid: os.kill(pid, signal.SIGTSTP),
+                                           lambda pane, pid: os.kill(pid, signal.SIGCONT))),
+    ("SIGSTOP, then SIGCONT", case_suspend(lambda pane, pid: os.kill(pid, signal.SIGSTOP),
+                                           lambda pane, pid: os.kill(pid, signal.SIGCONT), puts_back=False)),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
@@ -669,6 +1007,71 @@ def check_bad_host(build, value, want):
     lines = p.stderr.strip().splitlines()
     if p.returncode != 2 or len(lines) != 1 or want not in lines[0]:
         return "exit %d, stderr %r; want 2 and one line with %r" % (p.returncode, p.stderr, want)
+    return None
+
+# ---- Without a terminal, and refused arguments ---------------------------------
+
+PRINTED = [
+    (["-h"], "usage: brindext"),
+    (["--help"], "usage: brindext"),
+    (["/?"], "BRINDEXT: external file-transfer protocols"),
+    (["/U", "/?"], "BRINDEXT: external file-transfer protocols"),
+]
+
+
+def check_printed(build, args, want):
+    """Printed with no terminal at all, exit 0, and the folder left as it was."""
+    with tempfile.TemporaryDirectory(prefix="brindext-print-") as folder:
+        p = subprocess.run([str(build / "brindext"), "--folder", folder] + args, capture_output=True, text=True,
+                           timeout=20, stdin=subprocess.DEVNULL, start_new_session=True, cwd=folder)
+        if p.returncode != 0 or not p.stdout.startswith(want) or p.stderr:
+            return "exit %d, stdout %r, stderr %r; want 0 and %r" % (p.returncode, p.stdout[:60], p.stderr, want)
+        if os.listdir(folder):
+            return "the folder now holds %s" % os.listdir(folder)
+    return None
+
+
+BAD_ARGUMENTS = [
+    (["--host", ""], "--host needs COMn:BAUD,DPS"),
+    (["--folder", ""], "--folder needs a directory"),
+    (["--sim-fault", ""], "--sim-fault needs a DOS function"),
+    (["--host", "COM2:" + "9" * 10000], '(10005 characters)'),
+    (["--host", "\x1b[2J\x1b[31m"], '"\\x1B[2J\\x1B[31m"'),
+    (["--" + "x" * 10000], "unknown option"),
+    (["--folder", "/no-such-folder/" + "x" * 10000], "there is no folder"),
+    (["--folder", "/dev/null"], '"/dev/null" is no folder'),
+]
+
+
+def check_refused(build, args, want):
+    """Refused before anything is drawn: exit 2, one short line on stderr."""
+    p = subprocess.run([str(build / "brindext")] + args + ["/U"], capture_output=True, text=True, timeout=20,
+                       stdin=subprocess.DEVNULL)
+    lines = p.stderr.splitlines()
+    if p.returncode != 2 or len(lines) != 1 or want not in lines[0] or len(lines[0]) > 200 or \
+            any(c < " " for c in lines[0]) or p.stdout:
+        return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
+    return None
+
+RUN_SH_REFUSED = [
+    (["no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
+    (["--dosbox", "no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
+    (["--folder", "/dev/null"], "run.sh: /dev/null is no folder"),
+    (["--host", ""], "run.sh: --host needs a value"),
+]
+
+
+def check_run_sh_refused(args, want):
+    """./run.sh refuses before it installs or builds anything, and makes no folder."""
+    with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
+        p = subprocess.run([str(HERE.parent.parent / "run.sh")] + args, capture_output=True, text=True,
+                           timeout=20, stdin=subprocess.DEVNULL, cwd=here, env=dict(os.environ, DISPLAY=":0"))
+        lines = p.stderr.splitlines()
+        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
+            return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
+                p.returncode, p.stdout[:80], p.stderr[:200], want)
+        if os.listdir(here):
+            return "run.sh made %s" % os.listdir(here)
     return None
 
 # ---- Running ----------------------------------------------------------------------------
@@ -696,6 +1099,14 @@ def main(argv):
         cases.append((name, lambda r=run: own_case(r, build, options.keep)))
     for value, want in BAD_HOSTS:
         cases.append(("--host %s" % value, lambda v=value, w=want: check_bad_host(build, v, w)))
+    for args, want in PRINTED:
+        cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
+    for args, want in RUN_SH_REFUSED:
+        cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
+    for args, want in BAD_ARGUMENTS:
+        name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
+            "unicode_escape").decode()
+        cases.append((name, lambda a=args, w=want: check_refused(build, a, w)))
     if options.names:
         cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
     return dosbox_run.run_cases(cases)
