@@ -11,6 +11,7 @@ host and a shell waits for BRINDEXT /U or /D until EXIT.
 """
 
 import shutil
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -45,10 +46,20 @@ def main(argv):
             lines = ["C:", "A:\\COMMAND.COM A:\\ /E:1024 /K DEMO.BAT"]
         else:
             lines = ["C:", ("D:\\BRINDEXT.COM " + options).rstrip()]
-        freedos_run.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
-                        None, None, display="curses")
-    finally:
+        try:
+            freedos_run.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
+                            None, None, display="curses")
+        except subprocess.CalledProcessError as failed:
+            # mtools: most likely a folder that does not fit on C:. The disk
+            # images stay, so that nothing the run wrote is lost.
+            print("run.sh: could not copy the folder to C: or back (%s: %s); the disks are in %s" % (
+                Path(failed.cmd[0]).name, failed.stderr.decode(errors="replace").strip()[:200],
+                workdir / "images"), file=sys.stderr)
+            return 1
         shutil.rmtree(workdir, ignore_errors=True)
+    except BaseException:
+        shutil.rmtree(workdir, ignore_errors=True)
+        raise
     return 0
 
 

@@ -189,7 +189,7 @@ class Result:
             return "timed out after %.1f s" % self.duration_s
         if not self.completed and not self.stopped:
             last = self.log.strip().splitlines()[-1:] or ["(no output)"]
-            return "DOSBox ended before the batch did; last log line: %s" % last[0]
+            return "the emulator ended before the batch did; last log line: %s" % last[0]
         return None
 
     def cleanup(self):
