@@ -297,7 +297,7 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
 
     if world == "freedos":
         return _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,
-                            timeout_s, floppy, floppy_read_only)
+                            timeout_s, floppy, floppy_read_only, machine == "hercules")
     conf = {s: dict(kv) for s, kv in DEFAULT_SETTINGS.items()}
     conf["dosbox"]["machine"] = machine
     for section, kv in (settings or {}).items():
@@ -337,7 +337,7 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
 
 
 def _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file, timeout_s,
-                 floppy, floppy_read_only):
+                 floppy, floppy_read_only, mono):
     ydir = workdir / "y"
     drives = dict(mounts, C=cdir, **{RUNNER_DRIVE: ydir})
     ports = [n for n in (1, 2) if (settings or {}).get("serial", {}).get("serial%d" % n,
@@ -346,7 +346,7 @@ def _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,
     before = snapshot(cdir)
     start = time.monotonic()
     out, stopped, timed_out = freedos_run.run(workdir, drives, mounts, lines, stop_file, timeout_s,
-                                              floppy, floppy_read_only, ports)
+                                              floppy, floppy_read_only, ports, mono=mono)
     if stop_file and stopped and not (ydir / stop_file).exists():
         stopped = False
     return _result(commands, cdir, workdir, before, out, stopped, timed_out,

@@ -36,9 +36,10 @@ DISK_CYLINDERS = 65              # 32 MiB less a little: FAT16 with 512-byte clu
 # The clock of every run, so that the files DOS writes have the same dates.
 CLOCK = "2024-06-01T12:00:00"
 
-# The DOSBox machines whose adapter QEMU's standard VGA is.
+# The DOSBox machines whose adapter QEMU's standard VGA is, and the one it
+# stands in for in its monochrome mode (MODE7.COM below).
 MACHINES = ("vgaonly", "svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
-            "vesa_oldvbe")
+            "vesa_oldvbe", "hercules")
 
 CONFIG_SYS = [
     # /N: no F5/F8 prompt; /F: no two-second wait for it.
@@ -87,6 +88,13 @@ TAKEMEM = bytes.fromhex(
 PORTS = bytes.fromhex(
     "bafb03e80b00bafb02e80500b8004ccd21b080ee83ea03b00cee4230c0ee83c202b003ee83ea0230c0ee"
     "83c203ee83c203b0ffeec3")
+
+
+# MODE7.COM: the monochrome text mode (7, B000h) on the VGA, the equipment
+# word saying so, as a monochrome adapter's PC starts:
+#     push ds / mov ax,40h / mov ds,ax / or byte [10h],30h / pop ds
+#     mov ax,0007h / int 10h / mov ax,4C00h / int 21h
+MODE7 = bytes.fromhex("1eb840008ed8800e1000301fb80700cd10b8004ccd21")
 
 
 def available():
@@ -217,7 +225,7 @@ def _floppy(path, folder=None):
 
 
 def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
-        floppy_read_only=False, ports=(1, 2), display=None):
+        floppy_read_only=False, ports=(1, 2), display=None, mono=False):
     """One boot. drives: {letter: host folder} with C, Y and the mounts;
     autoexec: DOS lines after the drives are set up; ports: the COM ports
     the PC has (UARTs with nothing on the line). Returns (log bytes,
@@ -239,10 +247,11 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     boot = images / "a.img"
     shutil.copyfile(FLOPPY, boot)
     os.chmod(boot, 0o644)
-    auto = ["@ECHO OFF", "A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM"] + list(autoexec) + \
-        ["A:\\POWEROFF.COM"]
+    auto = ["@ECHO OFF", "A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM"] + \
+        (["A:\\MODE7.COM"] if mono else []) + list(autoexec) + ["A:\\POWEROFF.COM"]
     for name, content in (("CONFIG.SYS", _dos_text(CONFIG_SYS)), ("AUTOEXEC.BAT", _dos_text(auto)),
-                          ("ALIAS.COM", ALIAS), ("POWEROFF.COM", POWEROFF), ("PORTS.COM", PORTS)):
+                          ("ALIAS.COM", ALIAS), ("POWEROFF.COM", POWEROFF), ("PORTS.COM", PORTS),
+                          ("MODE7.COM", MODE7)):
         (images / name).write_bytes(content)
         _mtools("mcopy", "-o", "-i", str(boot), str(images / name), "::/" + name)
     args = [QEMU, "-accel", "tcg", "-m", "16", "-nodefaults", "-vga", "std",

@@ -39,10 +39,8 @@ def codes_case():
 def path_case():
     # A program found through PATH, named with its extension, is not
     # mistaken for a missing one.
-    # QEMU's PC has a VGA only.
-    machine = "svga_s3" if dosbox_run.default_world == "freedos" else "hercules"
     r = dosbox_run.run(["EXITN.COM 7"], files={"TOOLS/EXITN.COM": EXITN},
-                       env={"PATH": "C:\\TOOLS"}, machine=machine,
+                       env={"PATH": "C:\\TOOLS"}, machine="hercules",
                        timeout_s=30)
     if r.problem():
         return r, r.problem()
