@@ -58,16 +58,24 @@ CONFIG_SYS = [
 #     mov ah,0Dh / int 21h / mov al,[80h] / out 0F4h,al / mov ax,4C00h / int 21h
 POWEROFF = bytes.fromhex("b40dcd21a08000e6f4b8004ccd21")
 
-# ALIAS.COM L: makes drive Y: another name for drive L:, as SUBST would, by
-# copying L:'s entry of DOS's current directory structure over Y:'s and
-# marking it substituted:
+# ALIAS.COM L: says on QEMU's debug console that the boot is over ("B"),
+# then makes drive Y: another name for drive L:, as SUBST would, by copying
+# L:'s entry of DOS's current directory structure over Y:'s and marking it
+# substituted:
+#     mov al,'B' / out 0E9h,al
 #     mov al,[82h] / and al,0DFh / sub al,'A' / mov dl,58h / mul dl / mov si,ax
 #     mov ah,52h / int 21h / lds bx,[es:bx+16h] / add si,bx / push ds / pop es
 #     lea di,[bx+24*58h] / mov cx,58h / cld / rep movsb
 #     or byte [es:bx+24*58h+44h],10h / push cs / pop ds / mov ax,4C00h / int 21h
 ALIAS = bytes.fromhex(
-    "a0820024df2c41b258f6e289c6b452cd2126c55f1601de1e078dbf4008b95800fcf3a4"
+    "b042e6e9a0820024df2c41b258f6e289c6b452cd2126c55f1601de1e078dbf4008b95800fcf3a4"
     "26808f8408100e1fb8004ccd21")
+# Now and then (a run in about sixty, with three hard disks) the kernel
+# hangs in its disk set-up at boot, before anything of the run's: a boot
+# that has not ended after this much of QEMU's time is begun again, twice
+# at most.
+BOOT_LIMIT_S = 5
+BOOT_RETRIES = 2
 
 # TAKEMEM.COM N: stays resident in N KiB (its PSP included), so the next
 # program loads above them; the floppy has no LOADFIX:
@@ -239,6 +247,24 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         raise ValueError("the FreeDOS world gives hard disks the letters C: to %s: in order; "
                          "cannot mount %s" % (chr(ord("C") + MOST_DISKS - 2), ", ".join(order)))
     runner_letter = letters[-1]
+    retried = b""
+    for attempt in range(1 + BOOT_RETRIES):
+        result = _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s,
+                       floppy, floppy_read_only, ports, display, mono)
+        if result is not None:
+            break
+        retried += b"(the kernel hung in its boot: begun again)\n"
+    else:
+        result = b"(the kernel never finished its boot)", False, True
+    shutil.rmtree(images, ignore_errors=True)
+    return (retried + result[0],) + tuple(result[1:])
+
+
+def _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
+          floppy_read_only, ports, display, mono):
+    """One boot of run(); None if it hung before the batch began (nothing
+    of the folders was touched then)."""
+    (images / "monitor").unlink(missing_ok=True)
     disks, copied = {}, {}
     for letter in order + ["Y"]:
         disks[letter] = Disk(images / ("%s.img" % letter.lower()))
@@ -283,8 +309,10 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     if display is None:
         monitor = images / "monitor"
         args += ["-display", "none", "-monitor", "unix:%s,server,nowait" % monitor]
-        out, status, timed_out, stopped = _wait(args, timeout_s, console if stop_file else None,
+        out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
                                                 monitor)
+        if timed_out and b"B" not in console.read_bytes():
+            return None
     else:
         args += ["-display", display]
         status = subprocess.run(args).returncode
@@ -293,7 +321,6 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter])
     if floppy is not None and not floppy_read_only:
         _read_back(str(images / "b.img"), floppy, images / "scratch", dos_names(floppy).keys())
-    shutil.rmtree(images, ignore_errors=True)
     if status != ENDED and not timed_out and not stopped:
         out += b"\n(QEMU ended with status %d)" % status
     return out, stopped, timed_out
@@ -336,11 +363,11 @@ def _screen_text(monitor):
     return "\n".join(chars[i:i + 80].rstrip() for i in range(0, len(chars), 80)).rstrip()
 
 
-def _wait(args, timeout_s, console, monitor):
-    """Runs QEMU until it ends, its time is up, or (with a console file to
-    watch) KEYFEED says its script is used up; returns (output, status,
-    timed_out, stopped). The log of a run that timed out ends with the
-    screen as it was."""
+def _wait(args, timeout_s, console, stop, monitor):
+    """Runs QEMU until it ends, its time is up, its boot takes too long, or
+    (with stop) KEYFEED says on the console that its script is used up;
+    returns (output, status, timed_out, stopped). The log of a run that
+    timed out ends with the screen as it was."""
     import threading
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
@@ -350,9 +377,12 @@ def _wait(args, timeout_s, console, monitor):
     timed_out = stopped = False
     wall_deadline = time.monotonic() + timeout_s * WALL_LIMIT_FACTOR
     while proc.poll() is None:
-        if console is not None and b"E" in console.read_bytes():
+        said, cpu = console.read_bytes(), _cpu_seconds(proc.pid)
+        if stop and b"E" in said:
             stopped = True
-        elif _cpu_seconds(proc.pid) > timeout_s or time.monotonic() > wall_deadline:
+        elif b"B" not in said and cpu > BOOT_LIMIT_S:
+            timed_out = True
+        elif cpu > timeout_s or time.monotonic() > wall_deadline:
             timed_out = True
             chunks.append(b"\n(the screen at the timeout)\n" + _screen_text(monitor).encode())
         else:
