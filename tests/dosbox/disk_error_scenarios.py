@@ -33,16 +33,16 @@ must not end the program with its windows up or the file damaged.
     python3 tests/dosbox/disk_error_scenarios.py BUILD_DIR [--world freedos]
 """
 
+import shutil
 import struct
-import subprocess
 import sys
 import tempfile
-import shutil
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import config_images as images  # noqa: E402
 import dosbox_run  # noqa: E402
+import host_stub_scenarios  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -132,11 +132,7 @@ def keys(text, ahead=None):
 
 
 def assemble(folder, name, source):
-    asm = Path(folder) / (name + ".ASM")
-    asm.write_text(source)
-    com = Path(folder) / (name + ".COM")
-    subprocess.run(["nasm", "-f", "bin", "-o", str(com), str(asm)], check=True)
-    return com.read_bytes()
+    return host_stub_scenarios.assemble(folder, name, source).read_bytes()
 
 
 class Run:
