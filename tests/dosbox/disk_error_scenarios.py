@@ -270,11 +270,25 @@ def case_ahead_of_overwrite(tools, break_on):
 
 
 def case_ctrl_c_ahead_of_save(tools):
-    # The menu's Esc saves; Ctrl-C waits in the buffer through the save's DOS calls.
+    # The menu's Esc saves; Ctrl-C waits in the buffer through the save's DOS
+    # calls. The program may go on or end, but with its windows gone and the
+    # file whole, and nothing of the save left behind.
     dat = images.lettered()
     run = Run(tools, "", keys("Esc, Esc, Esc", ahead=(0, "Ctrl-C")), files={"BRINDEXT.DAT": dat},
               host=False, break_on=True)
-    problem = run.problem(files={"BRINDEXT.DAT": dat})
+    ended_by_break = run.r.timed_out and "Terminate batch file" in run.r.log
+    if ended_by_break:
+        # DOS ended the program at the Ctrl-C, and FreeCOM asks whether to go
+        # on with the batch: the screen as the run timed out is the one the
+        # program left.
+        shown = run.r.log.rpartition("(the screen at the timeout)")[2]
+        left = [m for m in WINDOW_MARKS + DOS_PROMPT_WORDS if m in shown]
+        problem = "ended by Ctrl-C with %s on the screen" % " ".join(left) if left else None
+        got = (run.r.folder / "BRINDEXT.DAT").read_bytes()
+        if not problem and got != dat:
+            problem = "BRINDEXT.DAT is %d bytes, not as it was" % len(got)
+    else:
+        problem = run.problem(files={"BRINDEXT.DAT": dat})
     leftovers = sorted(p.name for p in run.r.folder.iterdir() if p.name not in ("BRINDEXT.DAT",)
                        and p.suffix.upper() != ".COM")
     if not problem and leftovers:
