@@ -57,7 +57,10 @@ EXIT_NOTHING_STARTED = 2
 # Ctrl-C; an expected failure that passes is reported as a failure, so
 # that the mark goes once the program does.
 EXPECTED_TO_FAIL = {"dat", "save", "pattern", "picker", "overwrite", "ctrl-c"}
-TIMEOUT_S = 8  # of QEMU's processor time; a case takes about 3
+# QEMU's processor time, in which a case takes about 3 s (DOSBox's limit is
+# the wall clock's).
+TIMEOUT_S = {"freedos": 7}
+DOSBOX_TIMEOUT_S = 30
 
 # SCRSAVE.COM: the text screen's 4,000 bytes and the cursor to Y:\SCREEN.OUT.
 SCREEN_SAVER = """
@@ -155,7 +158,8 @@ class Run:
         commands += [("C:\\BRINDEXT.COM " + tail).strip(), "C:", "C:\\SCRSAVE.COM", "C:\\CRITOUT.COM"]
         files["BLANK.COM"] = dosbox_run.BLANK
         self.r = dosbox_run.run(commands, files=files, env=env, settings=dosbox_run.SERIAL_PORTS,
-                                timeout_s=TIMEOUT_S, floppy=floppy, floppy_read_only=read_only,
+                                timeout_s=TIMEOUT_S.get(dosbox_run.default_world, DOSBOX_TIMEOUT_S),
+                                floppy=floppy, floppy_read_only=read_only,
                                 autoexec=["BREAK ON"] if break_on else None,
                                 runner_files={"KEYS.BIN": scenario_file.key_bytes(words)})
         self.code = self.r.exit_codes[self.program]

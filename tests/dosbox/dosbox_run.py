@@ -622,7 +622,9 @@ def run_cases(cases):
     folder kept and named. Prints one line per case and the closing count;
     returns the process exit code."""
     import concurrent.futures
-    workers = max(1, min(len(cases), os.cpu_count() or 2))
+    # The cores this process may use (taskset), not the machine's: more
+    # emulators than cores only make each one late.
+    workers = max(1, min(len(cases), len(os.sched_getaffinity(0))))
     failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         futures = [(name, pool.submit(check)) for name, check in cases]
