@@ -70,8 +70,8 @@ void prepare_vectors()
         c.saved_vectors[i] = platform::dos_get_vector(swapped_vectors[i]);
     }
     platform::interrupts_on();
-    const FarPtr started_break = platform::far_read_pointer(psp.plus(0x0E));
-    const FarPtr started_critical = platform::far_read_pointer(psp.plus(0x12));
+    const FarPtr started_break = platform::far_read_pointer(psp.plus(process::psp::break_vector));
+    const FarPtr started_critical = platform::far_read_pointer(psp.plus(process::psp::critical_vector));
     c.run_vectors[0] = platform::critical_error_filter(c.saved_vectors[0], started_critical);
     c.run_vectors[1] = started_break;
     c.run_vectors[2] = platform::exec_return_point();
@@ -108,7 +108,7 @@ void prepare_vectors()
     for (uint16_t at = not_started_digits + 3; at-- > not_started_digits; code /= 10) {
         not_started[at] = static_cast<char>('0' + code % 10);
     }
-    platform::dos_write(error_output, not_started, sizeof not_started - 1);
+    platform::core_write(error_output, not_started, sizeof not_started - 1);
 }
 
 // On the core's stack: the main stack's frames are still, so they are

@@ -96,7 +96,15 @@ uint16_t run_split(CommandTail& line, const Split& s)
     }
     memcpy(c.program_name, line.text + s.name_start, name_length);
     c.program_name[name_length] = 0;
-    return run_resident();
+    // The driver's load and the driver meet the handlers the program was
+    // started with, so that a driver on a missing disk still gets DOS's
+    // prompt; the screens that may follow a failed load get ours again.
+    const bool own_handlers = platform::remove_own_handlers();
+    const uint16_t error = run_resident();
+    if (own_handlers) {
+        platform::install_own_handlers();
+    }
+    return error;
 }
 
 }  // namespace
@@ -134,6 +142,11 @@ bool run_command(CommandTail& line, void (*put_back)())
     }
     platform::dos_set_dta(c.saved_dta);
     return started;
+}
+
+void reset_launch()
+{
+    child_start = ChildStart{};
 }
 
 }  // namespace launch

@@ -52,6 +52,11 @@ template <class T> FarPtr far_of(const T& object)
     return far_of_bytes(&object, static_cast<uint16_t>(sizeof(T)));
 }
 
+// Every subsystem's statics back as DOS loads the program, each through
+// its subsystem's own reset. The program defines it (app/) and only the
+// simulated PC's reset calls it: on DOS every run starts from a fresh image.
+void reset_program_state();
+
 // ---- Memory anywhere ----------------------------------------------------
 uint8_t far_read8(FarPtr p);
 uint16_t far_read16(FarPtr p);
@@ -82,6 +87,16 @@ constexpr uint16_t access_denied = 0x05;
 constexpr uint16_t insufficient_memory = 0x08;
 constexpr uint16_t no_more_files = 0x12;
 constexpr uint16_t file_exists = 0x50;
+// A critical error that the program's own handler failed (see
+// install_own_handlers): DOS's extended code, 13h + the driver's code, a
+// driver's code past 0Ch counting as 0Ch (general failure).
+constexpr uint16_t write_protected = 0x13;
+constexpr uint16_t drive_not_ready = 0x15;
+constexpr uint16_t general_failure = 0x1F;
+constexpr bool is_critical(uint16_t error)
+{
+    return error >= write_protected && error <= general_failure;
+}
 constexpr uint16_t stop = 0xC8;  // never from DOS itself: an order to stop searching
 }  // namespace dos_error
 
@@ -126,6 +141,17 @@ DosResult dos_create_new(const char* path, uint16_t attributes);
 
 FarPtr dos_get_dta();                 // 2Fh
 void dos_set_dta(FarPtr area);        // 1Ah
+// The find area (DTA) that 4Eh and 4Fh fill: DOS's own search state in
+// the first 21 bytes, then what was found.
+namespace find_area {
+constexpr uint16_t size = 43;
+constexpr uint16_t attributes_at = 21;
+constexpr uint16_t time_at = 22;       // word
+constexpr uint16_t date_at = 24;       // word
+constexpr uint16_t file_size_at = 26;  // double word
+constexpr uint16_t name_at = 30;       // 8.3, NUL-terminated
+constexpr uint16_t name_size = 13;     // 12 characters and the NUL
+}  // namespace find_area
 DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
 DosResult dos_find_next();                                           // 4Fh
 
@@ -162,6 +188,20 @@ FarPtr exec_return_point();
 // `child_call`, with the registers and the stack as DOS built them.
 FarPtr critical_error_filter(FarPtr own_call, FarPtr child_call);
 
+// ---- The program's own critical errors and Ctrl-Break ----------------------
+// While installed, a critical error (INT 24h) in one of the program's own
+// DOS calls draws no prompt over its screens and cannot end it: the call
+// fails, and its DosResult carries DOS's extended code for the error
+// (dos_error::is_critical). A call that DOS does not let fail goes on to
+// the handler the program was started with. DOS's Ctrl-C checking is off,
+// and a Ctrl-Break or Ctrl-C that DOS meets all the same is passed over.
+// Installing twice does nothing.
+void install_own_handlers();
+// Puts back the two vectors as the PSP keeps them from the program's start
+// and the Ctrl-C checking as install found it (before a driver runs, and
+// before the end); false, and nothing done, when they were not installed.
+bool remove_own_handlers();
+
 // ---- The resident core ---------------------------------------------------------
 // While a driver runs, the DOS build keeps only its core: the code and data
 // needed from the driver's start to the program's end, at the bottom of the
@@ -177,6 +217,9 @@ uint16_t core_paragraphs();
 // Calls `routine` on the core's stack and returns what it returns. While it
 // runs the main stack keeps its frames unchanged.
 uint16_t call_on_core_stack(uint16_t (*routine)());
+// dos_write for the core's own line, which only the handlers the program
+// was started with can meet.
+DosResult core_write(uint16_t handle, const void* buffer, uint16_t count);
 // The memory above the core that the program still needs after a load that
 // failed: the main stack's frames, the code, the data, .bss. Only inside
 // call_on_core_stack; empty on the sim.

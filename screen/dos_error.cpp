@@ -1,6 +1,8 @@
 #include "screen/dos_error.h"
 
 #include "keyboard/keyboard.h"
+#include "platform/text.h"
+#include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -27,43 +29,59 @@ inline constexpr char error_15[] = "Invalid drive specification\r\n";
 inline constexpr char error_16[] = "Attempt to remove current directory\r\n";
 inline constexpr char error_17[] = "Not same device\r\n";
 inline constexpr char error_18[] = "No more files to be found\r\n";
+// The critical errors that the program's own handler fails a call with.
+// Those the user can act on have their own text (insert a disk, remove the
+// write protection, format it); a damaged disk and a driver's fault show
+// as general failure.
+inline constexpr char error_19[] = "Disk write-protected\r\n";
+inline constexpr char error_21[] = "Drive not ready\r\n";
+inline constexpr char error_23[] = "Data error (CRC)\r\n";
+inline constexpr char error_26[] = "Unknown media type\r\n";
+inline constexpr char error_31[] = "General failure\r\n";
 inline constexpr char prompt[] = "       Press any key to continue";
 
-struct ErrorText {
-    const char* text;
-    uint16_t size;
+constexpr const char* dos_error_texts[] = {
+    error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
+    error_12, error_13, error_14, error_15, error_16, error_17, error_18,
+    error_19,  // write-protected
+    error_31,  // unknown unit
+    error_21,  // not ready
+    error_31,  // unknown command
+    error_23,  // data error
+    error_31,  // bad request length
+    error_31,  // seek error
+    error_26,  // unknown media type
+    error_31,  // sector not found
+    error_31,  // printer out of paper
+    error_31,  // write fault
+    error_31,  // read fault
+    error_31,  // general failure
 };
+constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
+static_assert(last_code == platform::dos_error::general_failure);
+constexpr uint8_t unknown_error = 14;
 
-template <uint16_t N> constexpr ErrorText entry(const char (&text)[N])
-{
-    return ErrorText{text, N};
-}
-
-constexpr ErrorText dos_error_texts[] = {
-    entry(error_1),  entry(error_2),  entry(error_3),  entry(error_4),  entry(error_5),  entry(error_6),
-    entry(error_7),  entry(error_8),  entry(error_9),  entry(error_10), entry(error_11), entry(error_12),
-    entry(error_13), entry(error_14), entry(error_15), entry(error_16), entry(error_17), entry(error_18),
-};
-constexpr uint16_t dos_error_count = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
-static_assert(dos_error_count == 18);
-constexpr uint16_t unknown_error = 14;
+// The box: framed, its text two columns in from the frame, the prompt on
+// the row below the text.
+constexpr Rect box{10, 15, 13, 65};
+constexpr Position text_start{11, 17};
 // The longest text, with the box's indent, stays inside the frame.
-static_assert(17 + sizeof(error_9) - 3 <= 64);
+static_assert(text_start.col + sizeof(error_9) - 3 <= box.right - 1);
 
 // Set while the box is up: a failed allocation for its own window must not
 // ask for the box again.
 bool box_showing = false;
 
-platform::FarPtr message_of(const ErrorText& message)
+platform::FarPtr message_of(const char* text)
 {
-    return platform::far_of_bytes(message.text, message.size);
+    return platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1));
 }
 
 }  // namespace
 
 platform::FarPtr dos_error_message(uint16_t code)
 {
-    const bool known = code >= 1 && code <= dos_error_count;
+    const bool known = code >= 1 && code <= last_code;
     return message_of(dos_error_texts[(known ? code : unknown_error) - 1]);
 }
 
@@ -73,21 +91,35 @@ void show_dos_error(uint8_t code)
         return;
     }
     box_showing = true;
-    const uint8_t attribute = palette_a.entry[1];
-    const bool opened = open_window(10, 15, 13, 65, attribute, attribute);
+    const uint8_t attribute = palette_a.field();
+    const bool opened = open_window(box, attribute, attribute);
     box_showing = false;
     if (!opened) {
         return;
     }
     draw_frame();
-    window_state.cursor_row = 11;
-    window_state.cursor_col = 17;
-    if (code >= 1 && code <= 18) {
+    window_state.cursor_row = text_start.row;
+    window_state.cursor_col = text_start.col;
+    if (code >= 1 && code <= last_code) {
         print_text(message_of(dos_error_texts[code - 1]), palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }
     close_window();
+}
+
+bool show_critical_error(uint16_t error)
+{
+    if (!platform::dos_error::is_critical(error)) {
+        return false;
+    }
+    show_dos_error(static_cast<uint8_t>(error));
+    return true;
+}
+
+void detail::reset_dos_error()
+{
+    box_showing = false;
 }
 
 }  // namespace screen

@@ -4,13 +4,22 @@
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "screen/dos_error.h"
 #include "screen/window.h"
 
 namespace transfer {
 
-screen::WindowSpec pattern_prompt_window{0, 0, 3, 79, {}};
-screen::WindowSpec no_files_window{10, 17, 14, 63, {}};
-screen::WindowSpec overwrite_warning_window{8, 20, 16, 59, {}};
+namespace {
+
+constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, {}};
+constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, {}};
+constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, {}};
+
+}  // namespace
+
+screen::WindowSpec pattern_prompt_window = pattern_prompt_bounds;
+screen::WindowSpec no_files_window = no_files_bounds;
+screen::WindowSpec overwrite_warning_window = overwrite_warning_bounds;
 
 namespace {
 
@@ -75,7 +84,8 @@ bool take_name(const char* name)
     return true;
 }
 
-// One round: the name as a file, else the files it stands for.
+// One round: the name as a file, else the files it stands for. A disk
+// that cannot be read is told once and has no files.
 Outcome check_round(const char* name)
 {
     if (!take_name(name)) {
@@ -88,6 +98,9 @@ Outcome check_round(const char* name)
     }
     if (opened.error == platform::dos_error::stop) {
         return Outcome::abort;
+    }
+    if (screen::show_critical_error(opened.error)) {
+        return Outcome::no_files;
     }
     return pick_file();
 }
@@ -130,7 +143,11 @@ Check check_download_name(const char* name)
     if (is_nul_device(name)) {
         return Check::accept;
     }
+    // A disk that cannot be read may hold the file: the check aborts.
     const DosResult opened = platform::dos_open(name, read_only_access);
+    if (screen::show_critical_error(opened.error)) {
+        return Check::abort;
+    }
     if (!opened.ok()) {
         return Check::accept;
     }
@@ -164,6 +181,14 @@ Check check_upload_name(const char* name)
 Check check_file_name(Direction direction, const char* name)
 {
     return direction == Direction::upload ? check_upload_name(name) : check_download_name(name);
+}
+
+void reset_file_checks()
+{
+    pattern_prompt_window = pattern_prompt_bounds;
+    no_files_window = no_files_bounds;
+    overwrite_warning_window = overwrite_warning_bounds;
+    memset(pattern_buffer, 0, sizeof pattern_buffer);
 }
 
 }  // namespace transfer

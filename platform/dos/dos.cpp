@@ -23,6 +23,9 @@ extern "C" char exec_returned[];
 extern "C" char critical_error_filter_entry[];
 extern "C" platform::FarPtr critical_own_call;
 extern "C" platform::FarPtr critical_child_call;
+// In interrupts.S: the extended code that the program's own INT 24h
+// handler leaves for the call that it failed.
+extern "C" uint8_t critical_error_code;
 
 namespace platform {
 
@@ -44,11 +47,24 @@ Registers registers_for(uint16_t ax)
     return r;
 }
 
+// A failed call's error is the critical error that the program's own
+// handler failed it with, if any. The calls that touch a disk all come
+// here, so a code left never belongs to a later call.
+[[gnu::noinline]] DosResult checked(DosResult result)
+{
+    if (!result.ok() && critical_error_code != 0) {
+        result.error = critical_error_code;
+    }
+    critical_error_code = 0;
+    return result;
+}
+
+// Every call made with a whole register set may meet a critical error.
 DosResult call_dos(Registers& r)
 {
     dos_interrupt(&r);
     if (r.carry()) {
-        return DosResult{0, r.ax};
+        return checked(DosResult{0, r.ax});
     }
     return DosResult{r.ax, 0};
 }
@@ -80,6 +96,12 @@ DosResult call_dos(Registers& r)
 [[gnu::section(".core.text")]] DosResult buffer_call(uint16_t ax, const void* buffer, uint16_t cx, uint16_t bx)
 {
     return plain_call(ax, near_offset(buffer), cx, bx);
+}
+
+// buffer_call for a call that may meet a critical error.
+DosResult checked_call(uint16_t ax, const void* buffer, uint16_t cx, uint16_t bx)
+{
+    return checked(buffer_call(ax, buffer, cx, bx));
 }
 
 }  // namespace
@@ -176,37 +198,42 @@ DosResult dos_free(uint16_t segment)
 
 DosResult dos_create(const char* path, uint16_t attributes)
 {
-    return buffer_call(0x3C00, path, attributes, 0);
+    return checked_call(0x3C00, path, attributes, 0);
 }
 
 DosResult dos_create_new(const char* path, uint16_t attributes)
 {
-    return buffer_call(0x5B00, path, attributes, 0);
+    return checked_call(0x5B00, path, attributes, 0);
 }
 
 DosResult dos_open(const char* path, uint8_t access_mode)
 {
-    return buffer_call(static_cast<uint16_t>(0x3D00 | access_mode), path, 0, 0);
+    return checked_call(static_cast<uint16_t>(0x3D00 | access_mode), path, 0, 0);
 }
 
 DosResult dos_close(uint16_t handle)
 {
-    return plain_call(0x3E00, 0, 0, handle);
+    return checked_call(0x3E00, nullptr, 0, handle);
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
 {
-    return buffer_call(0x3F00, buffer, count, handle);
+    return checked_call(0x3F00, buffer, count, handle);
 }
 
-[[gnu::section(".core.text")]] DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
+DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
+{
+    return checked_call(0x4000, buffer, count, handle);
+}
+
+[[gnu::section(".core.text")]] DosResult core_write(uint16_t handle, const void* buffer, uint16_t count)
 {
     return buffer_call(0x4000, buffer, count, handle);
 }
 
 DosResult dos_delete(const char* path)
 {
-    return buffer_call(0x4100, path, 0, 0);
+    return checked_call(0x4100, path, 0, 0);
 }
 
 DosResult dos_get_attributes(const char* path)
@@ -222,7 +249,7 @@ DosResult dos_get_attributes(const char* path)
 
 DosResult dos_set_attributes(const char* path, uint16_t attributes)
 {
-    return buffer_call(0x4301, path, attributes, 0);
+    return checked_call(0x4301, path, attributes, 0);
 }
 
 DosResult dos_rename(const char* from, const char* to)
@@ -235,7 +262,7 @@ DosResult dos_rename(const char* from, const char* to)
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
-    return buffer_call(0x5A00, directory, attributes, 0);
+    return checked_call(0x5A00, directory, attributes, 0);
 }
 
 FarPtr dos_get_dta()
@@ -252,12 +279,12 @@ FarPtr dos_get_dta()
 
 DosResult dos_find_first(const char* pattern, uint16_t attributes)
 {
-    return buffer_call(0x4E00, pattern, attributes, 0);
+    return checked_call(0x4E00, pattern, attributes, 0);
 }
 
 DosResult dos_find_next()
 {
-    return plain_call(0x4F00);
+    return checked_call(0x4F00, nullptr, 0, 0);
 }
 
 uint8_t dos_current_drive()
@@ -309,6 +336,16 @@ FarPtr dos_get_vector(uint8_t vector)
     critical_own_call = own_call;
     critical_child_call = child_call;
     return FarPtr{near_offset(critical_error_filter_entry), data_segment()};
+}
+
+void install_own_handlers()
+{
+    install_own_handlers_call();
+}
+
+bool remove_own_handlers()
+{
+    return remove_own_handlers_call();
 }
 
 // The core's own routines.

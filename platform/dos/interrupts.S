@@ -169,6 +169,88 @@ critical_error_filter_entry:
 critical_own_call:   .word 0, 0
 critical_child_call: .word 0, 0
 
+# The program's own INT 24h handler while its screens are up. It fails the
+# DOS call (AL = 3) and leaves DOS's extended code for the error, 13h + the
+# driver's code in DI (a code past 0Fh counts as 0Ch, general failure), in
+# critical_error_code for the call's result. A call that may not fail
+# (AH bit 3 clear) goes on to the handler the program was started with,
+# which PSP offset 12h holds: CS is the PSP's segment in a .COM. DOS's
+# registers and DS are not ours; only AX and the flags change. The IRET
+# is also the program's INT 23h handler: Ctrl-Break and Ctrl-C go on.
+    .section .text.own_critical_error,"ax",@progbits
+    .globl own_critical_error_entry
+    .globl own_break_entry
+own_critical_error_entry:
+    testb $0x08, %ah
+    jz 2f
+    movw %di, %ax
+    cmpb $0x0C, %al
+    jbe 1f
+    movb $0x0C, %al
+1:  addb $0x13, %al
+    movb %al, %cs:critical_error_code
+    movb $3, %al
+own_break_entry:
+    iret
+2:  ljmpw *%cs:0x12
+
+# void install_own_handlers_call(), bool remove_own_handlers_call(): the
+# program's two handlers in vectors 24h and 23h with DOS's Ctrl-C checking
+# off (33h), and back as they were: the vectors as the PSP keeps them from
+# the program's start (offsets 12h and 0Eh), the checking as install found
+# it. Installing twice changes nothing; removing says whether they were
+# installed.
+    .section .text.own_handlers,"ax",@progbits
+    .globl install_own_handlers_call
+    .globl remove_own_handlers_call
+install_own_handlers_call:
+    cmpb $0, own_installed
+    jne 1f
+    movb $1, own_installed
+    pushal
+    movw $0x3300, %ax
+    int $0x21
+    movb %dl, own_break_before
+    movw $0x3301, %ax
+    movb $0, %dl
+    int $0x21
+    movw $0x2524, %ax
+    movw $own_critical_error_entry, %dx
+    int $0x21
+    movw $0x2523, %ax
+    movw $own_break_entry, %dx
+    int $0x21
+    popal
+1:  retl
+
+remove_own_handlers_call:
+    movzbl own_installed, %eax
+    testb %al, %al
+    jz 1f
+    movb $0, own_installed
+    pushal
+    movw $0x3301, %ax
+    movb own_break_before, %dl
+    int $0x21
+    pushw %ds
+    movw $0x2524, %ax
+    ldsw 0x12, %dx
+    int $0x21
+    popw %ds
+    pushw %ds
+    movw $0x2523, %ax
+    ldsw 0x0E, %dx
+    int $0x21
+    popw %ds
+    popal
+1:  retl
+
+    .section .bss.own_critical_error,"aw",@nobits
+    .globl critical_error_code
+critical_error_code: .byte 0
+own_installed:       .byte 0
+own_break_before:    .byte 0
+
 # uint32_t call_far_entry(uint32_t entry): a far call to offset:segment,
 # keeping BX, CX, DX, SI, DI, BP, DS and ES. Result: AX in the low word,
 # 1 in the high word when the entry returned with the zero flag set.

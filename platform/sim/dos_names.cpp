@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "platform/platform.h"
 #include "platform/sim/host_files.h"
@@ -26,6 +28,104 @@ bool refused_in_names(char c)
         return true;
     }
     return std::string_view("\"+,/:;<=>[\\]|").find(c) != std::string_view::npos;
+}
+
+bool allowed_in_dos_names(char c)
+{
+    const char u = upper(c);
+    return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           std::string_view("!#$%&'()-@^_`{}~").find(u) != std::string_view::npos;
+}
+
+bool plain_part(std::string_view part, size_t most)
+{
+    if (part.empty() || part.size() > most) {
+        return false;
+    }
+    return std::all_of(part.begin(), part.end(), allowed_in_dos_names);
+}
+
+// DOS's devices, whatever the extension: a file cannot have these names.
+bool device_name(std::string_view base)
+{
+    constexpr std::string_view devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                            "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+    return std::find(std::begin(devices), std::end(devices), base) != std::end(devices);
+}
+
+// An upper-case 8.3 name of characters DOS allows, with at most one dot,
+// that names no device.
+bool plain_dos_name(std::string_view name)
+{
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    if (device_name(base)) {
+        return false;
+    }
+    if (dot == std::string_view::npos) {
+        return plain_part(name, 8);
+    }
+    return plain_part(base, 8) && plain_part(name.substr(dot + 1), 3);
+}
+
+// U+00C0 to U+00FF as a plain letter, '\0' for the signs among them.
+constexpr char latin_letters[] = "AAAAAAACEEEEIIII" "DNOOOOO\0OUUUUYPS" "AAAAAAACEEEEIIII" "DNOOOOO\0OUUUUYPY";
+static_assert(sizeof(latin_letters) == 64 + 1);
+
+// The characters of `part` that an alias keeps, upper-cased: those DOS
+// allows, and the accented Latin letters of UTF-8 as their plain letter.
+std::string alias_characters(std::string_view part)
+{
+    std::string kept;
+    for (size_t i = 0; i < part.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(part[i]);
+        if (byte == 0xC3 && i + 1 < part.size()) {
+            const auto next = static_cast<unsigned char>(part[i + 1]);
+            if (next >= 0x80 && next <= 0xBF) {
+                const char letter = latin_letters[next - 0x80];
+                if (letter != '\0') {
+                    kept += letter;
+                }
+                ++i;
+                continue;
+            }
+        }
+        if (byte < 0x80 && allowed_in_dos_names(part[i])) {
+            kept += upper(part[i]);
+        }
+    }
+    return kept;
+}
+
+std::string alias_of(const std::string& host_name, std::set<std::string>& taken,
+                     std::map<std::string, unsigned>& next_number)
+{
+    std::string_view name = host_name;
+    while (!name.empty() && name.front() == '.') {
+        name.remove_prefix(1);
+    }
+    const size_t dot = name.rfind('.');
+    std::string base = alias_characters(name.substr(0, dot));
+    std::string extension =
+        dot == std::string_view::npos ? std::string() : alias_characters(name.substr(dot + 1));
+    if (base.empty()) {
+        base = "FILE";
+    }
+    extension = extension.substr(0, 3);
+    const std::string stem = base.substr(0, 6) + "." + extension;
+    unsigned& number = next_number[stem];
+    for (number = std::max(number, 1u); number <= 9999999; ++number) {
+        const std::string suffix = "~" + std::to_string(number);
+        std::string alias = base.substr(0, 8 - suffix.size()) + suffix;
+        if (!extension.empty()) {
+            alias += "." + extension;
+        }
+        if (taken.insert(alias).second) {
+            ++number;
+            return alias;
+        }
+    }
+    return std::string();
 }
 
 void fill_fcb_field(std::string& fcb, size_t start, size_t width, std::string_view text)
@@ -150,11 +250,31 @@ uint16_t short_name(std::string_view component, bool last, bool pattern, std::st
     return 0;
 }
 
-bool visible_to_dos(const std::string& host_name)
+std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names)
 {
-    std::string name;
-    const std::string u = upper(host_name);
-    return short_name(u, true, false, name) == 0 && name == u;
+    std::vector<size_t> order(host_names.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&host_names](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+    std::vector<std::string> names(host_names.size());
+    std::set<std::string> taken;
+    for (size_t i : order) {
+        const std::string plain = upper(host_names[i]);
+        if (plain_dos_name(plain) && taken.insert(plain).second) {
+            names[i] = plain;
+        }
+    }
+    // The next number to try for each alias stem, so that a folder of many
+    // alike names costs the same per name.
+    std::map<std::string, unsigned> next_number;
+    for (size_t i : order) {
+        if (names[i].empty()) {
+            names[i] = alias_of(host_names[i], taken, next_number);
+        }
+    }
+    return names;
 }
 
 std::string fcb_form(std::string_view name)

@@ -125,6 +125,11 @@ MemoryRange image_in_use()
     return MemoryRange{};
 }
 
+DosResult core_write(uint16_t handle, const void* buffer, uint16_t count)
+{
+    return dos_write(handle, buffer, count);
+}
+
 DosResult dos_exec(const char* program, const ExecParameterBlock& block)
 {
     // As the DOS back end does before it calls DOS.

@@ -6,12 +6,24 @@
 // refused like any other character DOS does not allow in a name, so a
 // forward slash in the program's paths shows up as "path not found".
 //
-// Host folders hold upper-case 8.3 names; other host names are invisible.
+// A host name that DOS cannot hold shows as an 8.3 alias (dos_names.h),
+// and names beginning with a dot are hidden files. A symbolic link is
+// followed: its name stays in its folder, its data lies at its target, so
+// that a file replaced by renames is replaced at the target and the link
+// stays. Anything that is neither a file nor a directory (a FIFO, a socket,
+// a device, a link that loops) is refused as "access denied" and never
+// opened. Every failure of the host reaches the program as the answer DOS
+// gives on a disk that fails so (sim.h, fail_host_call).
+//
 // The read-only attribute is the host owner-write bit, enforced here because
 // the tests may run as root; hidden and system live in a table of our own.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -39,6 +51,9 @@ using sim::detail::Drive;
 using sim::detail::drive_count;
 using sim::detail::drive_index;
 using sim::detail::attributes_of;
+using sim::detail::DosEntry;
+using sim::detail::dos_names_of;
+using sim::detail::EntryKind;
 using sim::detail::files;
 using sim::detail::Files;
 using sim::detail::handle_count;
@@ -53,6 +68,10 @@ constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
+constexpr uint16_t write_fault = 0x1D;
+constexpr uint16_t read_fault = 0x1E;
+constexpr uint16_t file_exists = 0x50;
+constexpr int most_link_steps = 40;  // as the host's own limit
 
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
 constexpr uint16_t standard_output_handle = 1;
@@ -166,21 +185,94 @@ DosPath parse_path(std::string_view text, bool pattern)
     return result;
 }
 
-std::optional<fs::path> find_on_host(const fs::path& folder, const std::string& dos_name)
+std::optional<sim::detail::DosEntry> find_on_host(const fs::path& folder, const std::string& dos_name)
 {
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (upper(entry.path().filename().string()) == dos_name) {
-            return entry.path();
+    for (sim::detail::DosEntry& entry : sim::detail::dos_folder(folder)) {
+        if (entry.name == dos_name) {
+            return std::move(entry);
         }
     }
     return std::nullopt;
 }
 
-bool host_is_directory(const fs::path& path)
+// Where a symbolic link's chain ends; `loops` when it never does.
+fs::path link_target(const fs::path& link, bool& loops)
 {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    fs::path at = link;
+    loops = false;
+    for (int step = 0; step < most_link_steps; ++step) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
+            return at;
+        }
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) {
+            break;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    loops = true;
+    return at;
+}
+
+sim::detail::EntryKind kind_of(const fs::file_status& status)
+{
+    using sim::detail::EntryKind;
+    if (fs::is_regular_file(status)) {
+        return EntryKind::file;
+    }
+    if (fs::is_directory(status)) {
+        return EntryKind::directory;
+    }
+    return status.type() == fs::file_type::not_found ? EntryKind::missing : EntryKind::other;
+}
+
+// The answer of the host's open, create or rename as DOS words it.
+uint16_t dos_error_of(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return dos_error::file_not_found;
+    case ENOTDIR:
+        return dos_error::path_not_found;
+    case EMFILE:
+    case ENFILE:
+        return dos_error::too_many_open_files;
+    case EXDEV:
+        return not_same_device;
+    case EEXIST:
+        return file_exists;
+    default:
+        // EACCES, EPERM, EROFS, ENOSPC (DOS's answer to a full directory),
+        // ELOOP, ENXIO and the rest.
+        return dos_error::access_denied;
+    }
+}
+
+// The errno that fail_host_call() asked this host call to fail with, or 0.
+int injected(sim::HostCall call)
+{
+    std::vector<sim::detail::HostFailure>& failures = files().host_failures;
+    for (auto it = failures.begin(); it != failures.end(); ++it) {
+        if (it->call == call && it->skip == 0) {
+            const int error = it->error;
+            failures.erase(it);
+            return error;
+        }
+    }
+    for (sim::detail::HostFailure& failure : failures) {
+        if (failure.call == call) {
+            --failure.skip;
+        }
+    }
+    return 0;
+}
+
+// A write that stops because the disk is full: DOS reports the bytes that
+// fit and no error.
+bool disk_full(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 bool host_read_only(const fs::path& path)
@@ -239,7 +331,7 @@ OpenFile* open_file(uint16_t handle)
     if (handle < first_file_handle) {
         sim::detail::fault("the standard handles 0..4 are not modelled beyond writes to 1");
     }
-    if (handle >= handle_count || files().handles[handle].file == nullptr) {
+    if (handle >= handle_count || files().handles[handle].fd < 0) {
         return nullptr;
     }
     return &files().handles[handle];
@@ -248,28 +340,36 @@ OpenFile* open_file(uint16_t handle)
 std::optional<uint16_t> free_handle()
 {
     for (uint16_t handle = first_file_handle; handle < handle_count; ++handle) {
-        if (files().handles[handle].file == nullptr) {
+        if (files().handles[handle].fd < 0) {
             return handle;
         }
     }
     return std::nullopt;
 }
 
-uint64_t size_of(OpenFile& open)
+uint64_t size_of(const OpenFile& open)
 {
-    fseek(open.file, 0, SEEK_END);
-    const long size = ftell(open.file);
-    return size < 0 ? 0 : static_cast<uint64_t>(size);
+    struct stat status {};
+    return fstat(open.fd, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
-DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access,
-                      const char* mode)
+// Opens without ever waiting: should the entry have turned into a FIFO or a
+// device since it was looked up, it is refused, not read.
+DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags)
 {
-    FILE* file = fopen(path.c_str(), mode);
-    if (file == nullptr) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A create finds no folder to create in (a link into a missing one).
+        const bool no_folder = errno == ENOENT && (flags & O_CREAT) != 0;
+        return DosResult{0, no_folder ? dos_error::path_not_found : dos_error_of(errno)};
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return DosResult{0, dos_error::access_denied};
     }
-    files().handles[handle] = OpenFile{file, path, drive, access, 0};
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    files().handles[handle] = OpenFile{fd, path, drive, access, 0, false};
     return DosResult{handle, 0};
 }
 
@@ -279,16 +379,18 @@ bool creatable_attributes(uint16_t attributes)
     return (attributes & (file_attribute::directory | file_attribute::volume)) == 0;
 }
 
-// `mode` "w+bx" makes the create exclusive on the host.
-DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes, const char* mode = "w+b")
+// `exclusive`: the host must not hold the entry yet (5Ah), so that two
+// programs on one folder never get the same name.
+DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes, bool exclusive)
 {
-    if (where.exists) {
-        release_space(where.drive, host_size(where.path));
-    }
-    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, mode);
+    const uint64_t old_size = where.exists ? host_size(where.path) : 0;
+    const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags);
     if (!result.ok()) {
         return result;
     }
+    release_space(where.drive, old_size);
+    files().handles[result.value].written = true;
     set_hidden_system(where.path, attributes);
     if ((attributes & file_attribute::read_only) != 0) {
         set_host_read_only(where.path, true);
@@ -319,10 +421,10 @@ DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
     if (only_new && where.exists) {
         return DosResult{0, dos_error::file_exists};
     }
-    if (where.is_directory || (where.exists && host_read_only(where.path))) {
+    if (where.is_directory || where.other || (where.exists && host_read_only(where.path))) {
         return DosResult{0, dos_error::access_denied};
     }
-    return create_at(*handle, where, attributes, only_new ? "w+bx" : "w+b");
+    return create_at(*handle, where, attributes, only_new);
 }
 
 }  // namespace
@@ -346,12 +448,12 @@ HostPath locate(std::string_view text, bool pattern)
     }
     fs::path folder = files().drives[static_cast<size_t>(dos.drive)].host_root;
     for (const std::string& directory : dos.directories) {
-        const std::optional<fs::path> found = find_on_host(folder, directory);
-        if (!found || !host_is_directory(*found)) {
+        const std::optional<DosEntry> found = find_on_host(folder, directory);
+        if (!found || found->kind != EntryKind::directory) {
             result.error = dos_error::path_not_found;
             return result;
         }
-        folder = *found;
+        folder = found->path;
     }
     result.folder = folder;
     result.root = dos.directories.empty();
@@ -365,18 +467,62 @@ HostPath locate(std::string_view text, bool pattern)
     if (pattern) {
         return result;
     }
-    const std::optional<fs::path> found = find_on_host(folder, dos.name);
-    result.exists = found.has_value();
-    result.path = found ? *found : folder / dos.name;
-    result.is_directory = result.exists && host_is_directory(result.path);
+    const std::optional<DosEntry> found = find_on_host(folder, dos.name);
+    if (!found) {
+        result.path = folder / dos.name;
+        return result;
+    }
+    result.path = found->path;
+    result.exists = found->kind != EntryKind::missing;
+    result.is_directory = found->kind == EntryKind::directory;
+    result.other = found->kind == EntryKind::other;
+    result.dot_file = found->dot_file;
     return result;
 }
 
-uint16_t attributes_of(const fs::path& path, bool is_directory)
+std::vector<DosEntry> dos_folder(const fs::path& folder)
+{
+    std::vector<DosEntry> entries;
+    std::vector<std::string> host_names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        DosEntry found;
+        found.path = entry.path();
+        std::error_code status_ec;
+        if (entry.is_symlink(status_ec)) {
+            bool loops = false;
+            found.path = link_target(entry.path(), loops);
+            found.kind = loops ? EntryKind::other : kind_of(fs::status(found.path, status_ec));
+        } else {
+            // The type that the folder's listing gave: no stat of each entry.
+            found.kind = kind_of(entry.symlink_status(status_ec));
+        }
+        const std::string name = entry.path().filename().string();
+        found.dot_file = name.front() == '.';
+        host_names.push_back(name);
+        entries.push_back(std::move(found));
+    }
+    const std::vector<std::string> names = dos_names_of(host_names);
+    std::vector<DosEntry> shown;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!names[i].empty()) {
+            entries[i].name = names[i];
+            shown.push_back(std::move(entries[i]));
+        }
+    }
+    std::sort(shown.begin(), shown.end(), [](const DosEntry& a, const DosEntry& b) { return a.name < b.name; });
+    return shown;
+}
+
+uint16_t attributes_of(const fs::path& path, bool is_directory, bool dot_file)
 {
     uint16_t attributes = is_directory ? file_attribute::directory : file_attribute::archive;
     if (!is_directory && host_read_only(path)) {
         attributes |= file_attribute::read_only;
+    }
+    if (dot_file) {
+        attributes |= file_attribute::hidden;
     }
     const auto found = files().hidden_system.find(path.string());
     if (found != files().hidden_system.end()) {
@@ -400,8 +546,8 @@ bool drive_mounted(int index)
 void reset_files()
 {
     for (OpenFile& open : files().handles) {
-        if (open.file != nullptr) {
-            fclose(open.file);
+        if (open.fd >= 0) {
+            ::close(open.fd);
         }
     }
     files() = Files{};
@@ -482,11 +628,16 @@ int open_handles()
 {
     int count = 0;
     for (const OpenFile& open : files().handles) {
-        if (open.file != nullptr) {
+        if (open.fd >= 0) {
             ++count;
         }
     }
     return count;
+}
+
+void fail_host_call(HostCall call, int error, unsigned skip)
+{
+    files().host_failures.push_back(detail::HostFailure{call, error, skip});
 }
 
 }  // namespace sim
@@ -528,11 +679,11 @@ DosResult dos_open(const char* path, uint8_t access_mode)
     if (!where.exists) {
         return DosResult{0, dos_error::file_not_found};
     }
-    if (where.is_directory || (mode != 0 && host_read_only(where.path))) {
+    if (where.is_directory || where.other || (mode != 0 && host_read_only(where.path))) {
         return DosResult{0, dos_error::access_denied};
     }
     const Access access = mode == 0 ? Access::read : mode == 1 ? Access::write : Access::read_write;
-    return open_handle(*handle, where.path, where.drive, access, mode == 0 ? "rb" : "r+b");
+    return open_handle(*handle, where.path, where.drive, access, mode == 0 ? O_RDONLY : O_RDWR);
 }
 
 DosResult dos_close(uint16_t handle)
@@ -544,9 +695,24 @@ DosResult dos_close(uint16_t handle)
     if (open == nullptr) {
         return DosResult{0, invalid_handle};
     }
-    fclose(open->file);
+    // DOS's close writes the file's buffers to the disk, and says so when
+    // it cannot; the host's disk is the one here.
+    int failed = 0;
+    if (open->written) {
+        failed = injected(sim::HostCall::flush);
+        if (failed == 0 && fdatasync(open->fd) != 0 && errno != EINVAL && errno != EROFS) {
+            failed = errno;
+        }
+    }
+    const int close_failed = injected(sim::HostCall::close);
+    if (::close(open->fd) != 0 && errno != EINTR && failed == 0) {
+        failed = errno;
+    }
+    if (failed == 0) {
+        failed = close_failed;
+    }
     *open = OpenFile{};
-    return DosResult{};
+    return failed == 0 ? DosResult{} : DosResult{0, write_fault};
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
@@ -561,11 +727,21 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
     if (open->access == Access::write) {
         return DosResult{0, dos_error::access_denied};
     }
-    if (count == 0) {
-        return DosResult{};
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(open->fd, static_cast<char*>(buffer) + got, count - got,
+                                static_cast<off_t>(open->position + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return DosResult{0, read_fault};
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
     }
-    fseek(open->file, static_cast<long>(open->position), SEEK_SET);
-    const size_t got = fread(buffer, 1, count, open->file);
     open->position += got;
     return DosResult{static_cast<uint16_t>(got), 0};
 }
@@ -588,11 +764,12 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
     }
     Drive& drive = files().drives[static_cast<size_t>(open->drive)];
     const uint64_t size = size_of(*open);
+    open->written = true;
     if (count == 0) {
         if (open->position < size) {
-            fflush(open->file);
-            std::error_code ec;
-            fs::resize_file(open->host_path, open->position, ec);
+            if (ftruncate(open->fd, static_cast<off_t>(open->position)) != 0) {
+                return DosResult{0, write_fault};
+            }
             release_space(open->drive, size - open->position);
         }
         return DosResult{};
@@ -605,12 +782,32 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
             fits = limit > open->position ? limit - open->position : 0;
         }
     }
-    fseek(open->file, static_cast<long>(open->position), SEEK_SET);
-    const size_t written = fits == 0 ? 0 : fwrite(buffer, 1, fits, open->file);
-    fflush(open->file);
+    size_t written = 0;
+    int failed = 0;
+    while (written < fits) {
+        failed = injected(sim::HostCall::write);
+        const ssize_t n = failed != 0 ? -1
+                                      : pwrite(open->fd, static_cast<const char*>(buffer) + written,
+                                               fits - written, static_cast<off_t>(open->position + written));
+        if (n < 0) {
+            failed = failed != 0 ? failed : errno;
+            if (failed == EINTR) {
+                failed = 0;
+                continue;
+            }
+            break;
+        }
+        if (n == 0) {
+            break;  // a host that takes nothing and says nothing: short, as full
+        }
+        written += static_cast<size_t>(n);
+    }
     open->position += written;
     if (drive.space_limited && open->position > size) {
         drive.free_bytes -= std::min(drive.free_bytes, open->position - size);
+    }
+    if (failed != 0 && !disk_full(failed)) {
+        return DosResult{0, write_fault};
     }
     return DosResult{static_cast<uint16_t>(written), 0};
 }
@@ -627,7 +824,7 @@ DosResult dos_delete(const char* path)
     if (!where.exists) {
         return DosResult{0, dos_error::file_not_found};
     }
-    if (where.is_directory || host_read_only(where.path)) {
+    if (where.is_directory || where.other || host_read_only(where.path)) {
         return DosResult{0, dos_error::access_denied};
     }
     const uint64_t size = host_size(where.path);
@@ -652,7 +849,10 @@ DosResult dos_get_attributes(const char* path)
     if (!where.exists) {
         return DosResult{0, dos_error::file_not_found};
     }
-    return DosResult{attributes_of(where.path, where.is_directory), 0};
+    if (where.other) {
+        return DosResult{0, dos_error::access_denied};
+    }
+    return DosResult{attributes_of(where.path, where.is_directory, where.dot_file), 0};
 }
 
 DosResult dos_set_attributes(const char* path, uint16_t attributes)
@@ -666,6 +866,9 @@ DosResult dos_set_attributes(const char* path, uint16_t attributes)
     }
     if (!where.exists) {
         return DosResult{0, dos_error::file_not_found};
+    }
+    if (where.other) {
+        return DosResult{0, dos_error::access_denied};
     }
     uint16_t settable = file_attribute::read_only | file_attribute::hidden |
                         file_attribute::system | file_attribute::archive;
@@ -701,13 +904,16 @@ DosResult dos_rename(const char* from, const char* to)
     if (target.error != 0) {
         return DosResult{0, target.error};
     }
-    if (source.is_directory || target.exists) {
+    if (source.is_directory || source.other || target.exists) {
         return DosResult{0, dos_error::access_denied};
     }
-    std::error_code ec;
-    fs::rename(source.path, target.path, ec);
-    if (ec) {
-        return DosResult{0, dos_error::access_denied};
+    // Linked names are renamed at their targets, which may lie elsewhere.
+    int failed = injected(sim::HostCall::rename);
+    if (failed == 0 && ::rename(source.path.c_str(), target.path.c_str()) != 0) {
+        failed = errno;
+    }
+    if (failed != 0) {
+        return DosResult{0, failed == ENOENT ? dos_error::path_not_found : dos_error_of(failed)};
     }
     Files& f = files();
     const auto hidden = f.hidden_system.find(source.path.string());
@@ -717,7 +923,7 @@ DosResult dos_rename(const char* from, const char* to)
         f.hidden_system[target.path.string()] = bits;
     }
     for (OpenFile& open : f.handles) {
-        if (open.file != nullptr && open.host_path == source.path) {
+        if (open.fd >= 0 && open.host_path == source.path) {
             open.host_path = target.path;
         }
     }
@@ -763,7 +969,10 @@ DosResult dos_create_unique(char* directory, uint16_t attributes)
         where.path = folder.folder / name;
         where.exists = false;
         where.is_directory = false;
-        const DosResult result = create_at(*handle, where, attributes);
+        const DosResult result = create_at(*handle, where, attributes, true);
+        if (result.error == file_exists) {
+            continue;  // another program took the name since we looked
+        }
         if (result.ok()) {
             if (add_backslash) {
                 directory[name_at] = '\\';

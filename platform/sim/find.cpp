@@ -27,19 +27,21 @@ using sim::detail::files;
 
 // The find area (DTA) of 4Eh/4Fh. DOS keeps its search state in the first 21
 // reserved bytes; so do we, so that a program may keep several searches in
-// several areas, as on DOS.
-constexpr size_t find_area_size = 43;
+// several areas, as on DOS. The folder's listing is read once, by 4Eh, and
+// kept with the search (host_files.h, Search).
+constexpr size_t find_area_size = platform::find_area::size;
 constexpr size_t search_drive_at = 0;        // 1 = A
 constexpr size_t search_pattern_at = 1;      // 11 bytes, FCB form
 constexpr size_t search_attributes_at = 12;
 constexpr size_t search_next_entry_at = 13;  // word
 constexpr size_t search_folder_at = 15;      // word: searched_folders index + 1
-constexpr size_t found_attributes_at = 21;
-constexpr size_t found_time_at = 22;
-constexpr size_t found_date_at = 24;
-constexpr size_t found_size_at = 26;
-constexpr size_t found_name_at = 30;
-constexpr size_t found_name_size = 13;
+constexpr size_t search_id_at = 17;          // word: the kept Search
+constexpr size_t found_attributes_at = platform::find_area::attributes_at;
+constexpr size_t found_time_at = platform::find_area::time_at;
+constexpr size_t found_date_at = platform::find_area::date_at;
+constexpr size_t found_size_at = platform::find_area::file_size_at;
+constexpr size_t found_name_at = platform::find_area::name_at;
+constexpr size_t found_name_size = platform::find_area::name_size;
 
 void put16(uint8_t* at, uint16_t value)
 {
@@ -82,32 +84,24 @@ void put_time_stamp(uint8_t* area, const fs::path& path)
     put16(area + found_date_at, date);
 }
 
-struct FolderEntry {
-    std::string name;
-    fs::path path;
-    bool is_directory = false;
-};
+using sim::detail::DosEntry;
+using sim::detail::EntryKind;
+using sim::detail::Search;
 
 // What DOS would list for a folder: "." and ".." outside the root, then the
-// host entries with DOS names, by name so that the order is the same on
-// every host.
-std::vector<FolderEntry> list_folder(const sim::detail::SearchedFolder& searched)
+// files and directories by DOS name, so that the order is the same on every
+// host.
+std::vector<DosEntry> list_folder(const sim::detail::SearchedFolder& searched)
 {
-    std::vector<FolderEntry> entries;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(searched.folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const bool is_directory = entry.is_directory(ec);
-        if (!sim::detail::visible_to_dos(name) || (!is_directory && !entry.is_regular_file(ec))) {
-            continue;
-        }
-        entries.push_back(FolderEntry{sim::detail::upper(name), entry.path(), is_directory});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::vector<DosEntry> entries;
     if (!searched.root) {
-        entries.insert(entries.begin(), FolderEntry{"..", searched.folder.parent_path(), true});
-        entries.insert(entries.begin(), FolderEntry{".", searched.folder, true});
+        entries.push_back(DosEntry{".", searched.folder, EntryKind::directory, false});
+        entries.push_back(DosEntry{"..", searched.folder.parent_path(), EntryKind::directory, false});
+    }
+    for (DosEntry& entry : sim::detail::dos_folder(searched.folder)) {
+        if (entry.kind == EntryKind::file || entry.kind == EntryKind::directory) {
+            entries.push_back(std::move(entry));
+        }
     }
     return entries;
 }
@@ -124,27 +118,48 @@ bool attributes_match(uint16_t entry, uint8_t wanted)
     return (entry & only_when_asked & ~uint16_t{wanted}) == 0;
 }
 
+// The listing of the search the find area names. A search pushed out of
+// the kept ones by newer searches reads its folder again.
+const Search& search_of(const uint8_t* area, uint16_t folder_number)
+{
+    sim::detail::Files& f = files();
+    const uint16_t id = get16(area + search_id_at);
+    for (const Search& search : f.searches) {
+        if (search.id == id && search.folder_number == folder_number) {
+            return search;
+        }
+    }
+    if (f.searches.size() >= sim::detail::kept_searches) {
+        f.searches.pop_front();
+    }
+    f.searches.push_back(Search{id, folder_number, list_folder(f.searched_folders[folder_number - 1u])});
+    return f.searches.back();
+}
+
 // Steps the search kept in the find area on to its next match.
 bool find_match(uint8_t* area)
 {
-    const sim::detail::Files& f = files();
     const uint16_t folder_number = get16(area + search_folder_at);
-    if (folder_number == 0 || folder_number > f.searched_folders.size()) {
+    if (folder_number == 0 || folder_number > files().searched_folders.size()) {
         return false;
     }
-    const std::vector<FolderEntry> entries = list_folder(f.searched_folders[folder_number - 1u]);
+    const std::vector<DosEntry>& entries = search_of(area, folder_number).entries;
     const std::string_view pattern(reinterpret_cast<const char*>(area + search_pattern_at), 11);
     const uint8_t wanted = area[search_attributes_at];
     for (size_t i = get16(area + search_next_entry_at); i < entries.size(); ++i) {
-        const FolderEntry& entry = entries[i];
-        const uint16_t attributes = sim::detail::attributes_of(entry.path, entry.is_directory);
-        if (!sim::detail::fcb_matches(pattern, sim::detail::fcb_form(entry.name)) || !attributes_match(attributes, wanted)) {
+        const DosEntry& entry = entries[i];
+        const bool is_directory = entry.kind == EntryKind::directory;
+        if (!sim::detail::fcb_matches(pattern, sim::detail::fcb_form(entry.name))) {
+            continue;
+        }
+        const uint16_t attributes = sim::detail::attributes_of(entry.path, is_directory, entry.dot_file);
+        if (!attributes_match(attributes, wanted)) {
             continue;
         }
         put16(area + search_next_entry_at, static_cast<uint16_t>(i + 1));
         area[found_attributes_at] = static_cast<uint8_t>(attributes);
         put_time_stamp(area, entry.path);
-        const uint64_t size = entry.is_directory ? 0 : sim::detail::host_size(entry.path);
+        const uint64_t size = is_directory ? 0 : sim::detail::host_size(entry.path);
         put32(area + found_size_at, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
         memset(area + found_name_at, 0, found_name_size);
         memcpy(area + found_name_at, entry.name.data(), entry.name.size());
@@ -168,6 +183,25 @@ uint16_t searched_folder_number(const sim::detail::HostPath& where)
     }
     folders.push_back(sim::detail::SearchedFolder{where.folder, where.root});
     return static_cast<uint16_t>(folders.size());
+}
+
+// A new search: read and sort its folder once, and keep the listing under
+// a number that the find area carries.
+void start_search(uint8_t* area, uint16_t folder_number)
+{
+    sim::detail::Files& f = files();
+    ++f.last_search_id;
+    if (f.last_search_id == 0) {
+        ++f.last_search_id;
+    }
+    put16(area + search_id_at, f.last_search_id);
+    for (auto it = f.searches.begin(); it != f.searches.end(); ++it) {
+        if (it->id == f.last_search_id) {
+            f.searches.erase(it);
+            break;
+        }
+    }
+    search_of(area, folder_number);
 }
 
 }  // namespace
@@ -203,7 +237,9 @@ DosResult dos_find_first(const char* pattern, uint16_t attributes)
     area[search_drive_at] = static_cast<uint8_t>(where.drive + 1);
     memcpy(area + search_pattern_at, sim::detail::fcb_form(where.name).data(), 11);
     area[search_attributes_at] = static_cast<uint8_t>(attributes);
-    put16(area + search_folder_at, searched_folder_number(where));
+    const uint16_t folder_number = searched_folder_number(where);
+    put16(area + search_folder_at, folder_number);
+    start_search(area, folder_number);
     if (!find_match(area)) {
         return DosResult{0, dos_error::no_more_files};
     }

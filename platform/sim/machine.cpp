@@ -148,6 +148,26 @@ void check_fatal_call(Machine& m, uint8_t function)
     }
 }
 
+// The error fail_call() asked this call of `function` to fail with, or 0.
+uint16_t injected_error(Machine& m, uint8_t function)
+{
+    auto found = m.faults.find(function);
+    if (found == m.faults.end()) {
+        return 0;
+    }
+    for (auto it = found->second.begin(); it != found->second.end(); ++it) {
+        if (it->skip == 0) {
+            const uint16_t error = it->error;
+            found->second.erase(it);
+            return error;
+        }
+    }
+    for (Fault& f : found->second) {
+        --f.skip;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint8_t* resolve(FarPtr p, size_t count)
@@ -173,21 +193,9 @@ uint16_t enter_dos_call(uint8_t function)
     Machine& m = machine();
     ++m.calls[function];
     check_fatal_call(m, function);
-    auto found = m.faults.find(function);
-    if (found == m.faults.end()) {
-        return 0;
-    }
-    for (auto it = found->second.begin(); it != found->second.end(); ++it) {
-        if (it->skip == 0) {
-            const uint16_t error = it->error;
-            found->second.erase(it);
-            return error;
-        }
-    }
-    for (Fault& f : found->second) {
-        --f.skip;
-    }
-    return 0;
+    const uint16_t critical_error = critical_events_at(function);
+    const uint16_t error = injected_error(m, function);
+    return critical_error != 0 ? critical_error : error;
 }
 
 }  // namespace detail
@@ -204,6 +212,8 @@ void reset()
     detail::reset_keyboard();
     detail::reset_uart();
     detail::reset_exec();
+    detail::reset_critical();
+    platform::reset_program_state();
 }
 
 void set_command_tail(std::string_view tail)

@@ -32,8 +32,8 @@ constexpr uint16_t default_memory_top = 0xA000;
 constexpr uint16_t default_program_paragraphs = 0x0800;
 
 // Power on: memory cleared, PSP and an empty environment built, no drive
-// mounted, every fault and counter cleared. The program's C++ objects keep
-// their values; tests reset those they depend on.
+// mounted, every fault and counter cleared, and the program's statics as
+// DOS loads it (platform::reset_program_state).
 void reset();
 
 // What a fault of the simulated PC does, the program having done what a
@@ -66,7 +66,9 @@ int allocated_blocks();
 
 // ---- Drives and files ---------------------------------------------------------
 // A DOS drive letter over a host folder; its current directory starts at the
-// root. Files are matched by their upper-case 8.3 names.
+// root. Files are matched by their upper-case 8.3 names; a host name that
+// is none is seen by an alias (MYFILE~1.TXT), and a symbolic link as the
+// file or folder it leads to (files.cpp).
 void mount(char drive, const std::string& host_folder);
 void set_current_drive(char drive);
 // `directory` as DOS 47h gives it: no drive, no leading backslash ("COMM").
@@ -79,6 +81,15 @@ void fail_opens_of(std::string_view dos_path, uint16_t error);
 // The call of DOS function `function` (AH) after `skip` further calls fails
 // once with `error`.
 void fail_call(uint8_t function, uint16_t error, unsigned skip = 0);
+// A failure of the host under a drive, as a full or faulty disk gives it:
+// the host call `call` made for a DOS file call, after `skip` further ones,
+// fails once with errno `error` (ENOSPC, EIO, EXDEV...). The DOS call then
+// answers as DOS would on such a disk: a full disk makes a write short
+// (fewer bytes written, no error); a failed write, flush or close is a
+// write fault (1Dh) from 40h or 3Eh; a rename across file systems (a link
+// followed onto another one) is "not same device".
+enum class HostCall : uint8_t { write, flush, close, rename };
+void fail_host_call(HostCall call, int error, unsigned skip = 0);
 // How often DOS function `function` (AH) has been called since reset.
 unsigned call_count(uint8_t function);
 // The call of DOS function `function` after `skip` further calls is a fault
@@ -146,6 +157,46 @@ unsigned entry_calls(platform::FarPtr entry);
 // Where the program's INT 24h filter sends a critical error of a DOS call
 // made from code segment `failing_code_segment`.
 platform::FarPtr critical_error_target(uint16_t failing_code_segment);
+
+// ---- Critical errors and Ctrl-C (critical.cpp) -------------------------------------
+// The answers DOS lets a critical-error handler give (AH bits 3 to 5).
+constexpr uint8_t fail_allowed = 0x08;
+constexpr uint8_t retry_allowed = 0x10;
+constexpr uint8_t ignore_allowed = 0x20;
+constexpr uint8_t all_answers = fail_allowed | retry_allowed | ignore_allowed;
+// The call of DOS function `function` after `skip` further calls meets a
+// critical error with the driver's error `code` (0 write-protected, 2 drive
+// not ready, 4 data error, ...), and DOS calls the handler that vector 24h
+// holds, through the program's filter while it runs a child. The program's
+// own handler (platform::install_own_handlers) answers as the DOS build's
+// does; any other handler stands for DOS's prompt, answered Fail. Either way
+// the call fails with DOS's extended code: 13h + `code`, a code past 0Ch
+// counting as 0Ch (general failure).
+void raise_critical_error(uint8_t function, uint8_t code, unsigned skip = 0, uint8_t allowed = all_answers);
+struct CriticalError {
+    uint8_t function = 0;
+    uint8_t code = 0;
+    platform::FarPtr handler;        // where DOS's call of INT 24h went, past the filter
+    bool failed_by_program = false;  // the program's own handler failed the call
+};
+// Every critical error raised since reset, in order.
+const std::vector<CriticalError>& critical_errors();
+// Where the program's own INT 24h and INT 23h handlers lie.
+platform::FarPtr own_critical_error_handler();
+platform::FarPtr own_break_handler();
+// DOS's Ctrl-C checking (33h), as BREAK sets it: off at power-on.
+void set_break_checking(bool on);
+bool break_checking();
+// The call of DOS function `function` after `skip` further calls finds a
+// Ctrl-C typed (or Ctrl-Break pressed). With the checking on, DOS calls the
+// handler that vector 23h holds, which is recorded; the call then goes on
+// as the program's own handler lets it (DOS's would end the program).
+void press_ctrl_c_at_call(uint8_t function, unsigned skip = 0);
+struct CtrlC {
+    uint8_t function = 0;
+    platform::FarPtr handler;  // null: the checking was off, DOS did not look
+};
+const std::vector<CtrlC>& ctrl_c_checks();
 
 // ---- Serial ports and the interrupt controller's mask (uart.cpp) -----------
 // COM1 (3F8h) and COM2 (2F8h) as DOSBox 0.74 shows them with serialN=dummy,

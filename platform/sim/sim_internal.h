@@ -13,7 +13,8 @@ namespace sim::detail {
 uint8_t* resolve(platform::FarPtr p, size_t count);
 
 // The opening of every simulated DOS call: counts the call of `function`
-// and gives the error that fail_call() asked this call to fail with, or 0.
+// and gives the error that it fails with, or 0: a critical error raised
+// for it, else the error that fail_call() asked for.
 uint16_t enter_dos_call(uint8_t function);
 
 // Stops the test run with a message: the program did something that a real
@@ -30,5 +31,10 @@ void reset_video();
 void reset_keyboard();
 void reset_uart();
 void reset_exec();
+void reset_critical();
+
+// What a critical error or a Ctrl-C due at this call of `function` does:
+// the extended error the call then fails with, or 0 (critical.cpp).
+uint16_t critical_events_at(uint8_t function);
 
 }  // namespace sim::detail

@@ -45,11 +45,17 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
         {16, false, "Attempt to remove current directory"},
         {17, false, "Not same device"},
         {18, false, "No more files to be found"},
-        {19, false, nullptr},
         {255, false, nullptr},
         {8, true, "Insufficient memory"},
         {18, true, "No more files to be found"},
-        {19, true, nullptr},
+        {19, true, "Disk write-protected"},  // the critical errors
+        {21, false, "Drive not ready"},
+        {20, false, "General failure"},  // a driver's fault: unknown unit
+        {23, false, "Data error (CRC)"},
+        {26, false, "Unknown media type"},
+        {27, false, "General failure"},  // a damaged disk: sector not found
+        {31, false, "General failure"},
+        {32, true, nullptr},
     };
     for (const BoxCase& c : cases) {
         screen::palette_a = c.mono ? screen::mono_palette_a : screen::colour_palette_a;
@@ -108,7 +114,7 @@ TEST_F(ErrorBox, WithoutMemoryForItsWindowTheBoxIsSkipped)
 {
     const std::string before = screen_bytes();
     sim::refuse_memory_requests(8);
-    EXPECT_FALSE(screen::open_window(2, 2, 10, 40, 0x07, 0x07));
+    EXPECT_FALSE(screen::open_window({2, 2, 10, 40}, 0x07, 0x07));
     EXPECT_EQ(screen_bytes(), before);
     EXPECT_EQ(sim::keyboard_calls(0x00), 0u);
     EXPECT_EQ(sim::call_count(0x48), 2u);  // the window's request and the box's, no more

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +60,42 @@ TEST_F(FilePicker, PickerListsWhatTheNameStandsForAndGivesBackThePickedFile)
         EXPECT_EQ(shown_pattern(shown, static_cast<uint8_t>(length + 1)), std::string(c.pattern) + " ") << c.name;
         EXPECT_EQ(listed(shown), c.names) << c.name;
         expect_left_as_found(c.name);
+    }
+}
+
+// A host folder of names DOS cannot hold: the picker shows their aliases,
+// each drawn as plain text, and the alias picked or typed is the file.
+TEST_F(FilePicker, HostNamesDosCannotHoldArePickedAndTypedByTheirAliases)
+{
+    make_directory("C:\\ODD");
+    for (const char* name : {"my file.txt", "\xC3\xA9t\xC3\xA9.txt", "longfilename.txt", "PLAIN.TXT"}) {
+        std::ofstream(host("C:\\ODD") / name) << name;
+    }
+    EXPECT_EQ(upload("C:\\ODD\\*.*", {sim::snapshot_marker, up, up, enter}), accepted + "C:\\ODD\\MYFILE~1.TXT");
+    const Snapshot shown = taken(1);
+    EXPECT_EQ(listed(shown), "ETE~1.TXT LONGFI~1.TXT MYFILE~1.TXT PLAIN.TXT");
+    for (uint8_t row = 4; row <= 7; ++row) {
+        const std::string cells = shown.text(row, 66, 12);
+        const std::string name = cells.substr(0, cells.find(' '));
+        EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789~."), std::string::npos) << row;
+        EXPECT_EQ(cells.find_first_not_of(' ', name.size()), std::string::npos) << "no blank inside: " << cells;
+    }
+    expect_left_as_found("the picker");
+
+    const struct {
+        const char* typed;
+        std::vector<uint16_t> keys;
+        std::string outcome;
+    } prompts[] = {
+        {"C:\\ODD\\MYFILE~1.TXT", {}, accepted + "C:\\ODD\\MYFILE~1.TXT"},
+        {"c:\\odd\\ete~1.txt", {}, accepted + "c:\\odd\\ete~1.txt"},
+        // The host's spellings, the blank and the accents, match nothing.
+        {"C:\\ODD\\my file.txt", {'n'}, aborted},
+        {"C:\\ODD\\\x82t\x82.txt", {'n'}, aborted},
+    };
+    for (const auto& p : prompts) {
+        EXPECT_EQ(upload(p.typed, p.keys), p.outcome) << p.typed;
+        expect_left_as_found(p.typed);
     }
 }
 

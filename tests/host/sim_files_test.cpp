@@ -1,15 +1,24 @@
 // The simulated PC's drives and files, seen through the DOS calls the
 // program makes, checked against the bytes and names on the host.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 #include "tests/host/sim_files.h"
@@ -28,6 +37,7 @@ constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
 constexpr uint16_t not_same_device = 0x11;
+constexpr uint16_t write_fault = 0x1D;
 
 struct PathCase {
     const char* path;
@@ -447,6 +457,262 @@ TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)
     const uint16_t handle = platform::dos_create("C:\\B.TXT", 0).value;
     EXPECT_EQ(handle, 5);
     EXPECT_EQ(outcome(write_text(handle, "no limit")), (Outcome{8, 0}));
+}
+
+// ---- The host under the drive -------------------------------------------------
+
+struct HostFailureCase {
+    const char* what;
+    sim::HostCall call;
+    int error;
+    Outcome write;  // of a 4-byte write
+    Outcome close;
+    const char* file;  // what the host file holds afterwards
+};
+
+TEST_F(SimFiles, HostFailuresReachTheProgramAsDosAnswers)
+{
+    const HostFailureCase cases[] = {
+        {"disk full", sim::HostCall::write, ENOSPC, {0, 0}, {0, 0}, "old!"},
+        {"quota", sim::HostCall::write, EDQUOT, {0, 0}, {0, 0}, "old!"},
+        {"write fails", sim::HostCall::write, EIO, {0, write_fault}, {0, 0}, "old!"},
+        {"flush fails", sim::HostCall::flush, EIO, {4, 0}, {0, write_fault}, "new!"},
+        {"close fails", sim::HostCall::close, EIO, {4, 0}, {0, write_fault}, "new!"},
+    };
+    for (const HostFailureCase& c : cases) {
+        write_file("C:\\A.TXT", "old!");
+        const uint16_t handle = platform::dos_open("C:\\A.TXT", 2).value;
+        sim::fail_host_call(c.call, c.error);
+        EXPECT_EQ(outcome(write_text(handle, "new!")), c.write) << c.what;
+        EXPECT_EQ(outcome(platform::dos_close(handle)), c.close) << c.what;
+        EXPECT_EQ(sim::open_handles(), 0) << c.what << ": the handle is given back";
+        EXPECT_EQ(read_file("C:\\A.TXT"), c.file) << c.what;
+        sim::reset();
+        mount('C');
+    }
+}
+
+// A tmpfs of 64 KiB at C:\SMALL, as a full disk for real; skipped where
+// the tests may not mount (CI runs as root).
+class SmallDisk : public SimFiles {
+protected:
+    void SetUp() override
+    {
+        SimFiles::SetUp();
+        make_directory("C:\\SMALL");
+        if (::mount("tmpfs", host("C:\\SMALL").c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "no tmpfs: " << strerror(errno);
+        }
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        if (mounted_) {
+            umount2(host("C:\\SMALL").c_str(), MNT_DETACH);
+        }
+        SimFiles::TearDown();
+    }
+    // Fills the disk up but for `free_pages` pages of 4 KiB.
+    void fill(int free_pages) const
+    {
+        const std::string filler = host("C:\\SMALL\\FILLER").string();
+        FILE* file = fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string page(4096, 'f');
+        while (fwrite(page.data(), 1, page.size(), file) == page.size() && fflush(file) == 0) {
+        }
+        fclose(file);
+        fs::resize_file(filler, fs::file_size(filler) / 4096 * 4096 - uintmax_t{4096} * static_cast<uintmax_t>(free_pages));
+    }
+
+private:
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, FullHostDiskCutsTheWriteShortWithoutAnError)
+{
+    fill(1);
+    const uint16_t handle = platform::dos_create("C:\\SMALL\\NEW.TXT", 0).value;
+    const std::string bytes(5000, 'n');
+    EXPECT_EQ(outcome(write_text(handle, bytes)), (Outcome{4096, 0}));
+    EXPECT_EQ(outcome(write_text(handle, "x")), (Outcome{0, 0}));
+    EXPECT_EQ(outcome(platform::dos_close(handle)), (Outcome{0, 0}));
+    EXPECT_EQ(read_file("C:\\SMALL\\NEW.TXT"), std::string(4096, 'n'));
+}
+
+// The save sees the short write, so the good file stays: with no room at
+// all and with one page, which once left the first 4,096 bytes of a table.
+TEST_F(SmallDisk, SaveOnAFullHostDiskKeepsTheOldFile)
+{
+    std::string good = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
+    good.resize(config::file_size, 'g');
+    good.replace(config::header_size - 256, 256, std::string(256, '\0'));
+    for (const int free_pages : {0, 1}) {
+        write_file("C:\\SMALL\\BRINDEXT.DAT", good);
+        fill(free_pages);
+        sim::set_current_directory('C', "SMALL");
+        config::config_path = config::config_file_name;
+        config::load_config();
+        ASSERT_EQ(config::protocol_table[0].name[0], 'g');
+        config::protocol_table[0].name[0] = 'E';
+        config::save_config();
+        EXPECT_EQ(read_file("C:\\SMALL\\BRINDEXT.DAT"), good) << free_pages << " pages free";
+        EXPECT_EQ(listing("C:\\SMALL"), "BRINDEXT.DAT FILLER") << free_pages << " pages free";
+        fs::remove(host("C:\\SMALL\\FILLER"));
+    }
+}
+
+// What DOS has no such thing as is refused at once, and never opened: a
+// FIFO would leave the open waiting for a writer for ever.
+TEST_F(SimFiles, EntriesThatAreNoFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(host("C:\\FIFO").c_str(), 0644), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = host("C:\\SOCKET").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/null", host("C:\\DEVICE"));
+    fs::create_symlink("LOOP", host("C:\\LOOP"));
+    alarm(20);  // an open that waits ends the test run instead of hanging it
+    for (const char* name : {"C:\\FIFO", "C:\\SOCKET", "C:\\DEVICE", "C:\\LOOP"}) {
+        EXPECT_EQ(platform::dos_open(name, 0).error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_open(name, 2).error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_create(name, 0).error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_get_attributes(name).error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_delete(name).error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_rename(name, "C:\\OTHER").error, dos_error::access_denied) << name;
+        EXPECT_EQ(platform::dos_rename("C:\\NONE", name).error, dos_error::file_not_found) << name;
+    }
+    alarm(0);
+    close(sock);
+    EXPECT_EQ(found_names("C:\\*.*", 0x37), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_fifo(host("C:\\FIFO")));
+    EXPECT_EQ(sim::open_handles(), 0);
+}
+
+// Two programs that number their fresh files alike, creating at the same
+// moment in the same directory, never get one name: 5Ah is exclusive on
+// the host too.
+TEST_F(SimFiles, CreateUniqueNeverGivesTwoProgramsOneName)
+{
+    constexpr int rounds = 40;
+    for (int i = 0; i < rounds; ++i) {
+        make_directory("C:\\R" + std::to_string(i));
+    }
+    int to_child[2] = {};
+    int to_parent[2] = {};
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const bool parent = child != 0;
+    const int tell = parent ? to_child[1] : to_parent[1];
+    const int hear = parent ? to_parent[0] : to_child[0];
+    for (int i = 0; i < rounds; ++i) {
+        sim::reset();
+        sim::mount('C', host("C:\\").string());
+        char byte = 'x';
+        // Meet, then both create at once, with the same first number.
+        if (write(tell, &byte, 1) != 1 || read(hear, &byte, 1) != 1) {
+            break;
+        }
+        char path[80] = {};
+        snprintf(path, sizeof path, "C:\\R%d\\", i);
+        const DosResult created = platform::dos_create_unique(path, 0);
+        if (created.ok()) {
+            write_text(created.value, parent ? "parent" : "child");
+            platform::dos_close(created.value);
+        }
+    }
+    if (!parent) {
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int i = 0; i < rounds; ++i) {
+        std::vector<std::string> held;
+        for (const auto& entry : fs::directory_iterator(host("C:\\R" + std::to_string(i)))) {
+            held.push_back(read_file("C:\\R" + std::to_string(i) + "\\" + entry.path().filename().string()));
+        }
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<std::string>{"child", "parent"})) << "round " << i;
+    }
+}
+
+// ---- A symbolic link named BRINDEXT.DAT -----------------------------------------
+
+// The link is followed: the table comes from its target, and the save
+// replaces the target's bytes the safe way, leaving the link as it was
+// and nothing else behind, in either folder.
+class LinkedConfig : public SimFiles {
+protected:
+    void SetUp() override
+    {
+        SimFiles::SetUp();
+        make_directory("C:\\WORK");
+        make_directory("C:\\KEPT");
+        sim::set_current_directory('C', "WORK");
+        old_file = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
+        old_file.resize(config::header_size, '\0');
+        old_file.resize(config::file_size, 'k');
+        write_file("C:\\KEPT\\REAL.DAT", old_file);
+        fs::create_symlink("../KEPT/REAL.DAT", host("C:\\WORK\\BRINDEXT.DAT"));
+        config::load_config();
+    }
+    void expect_link_kept() const
+    {
+        const fs::path link = host("C:\\WORK\\BRINDEXT.DAT");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+        EXPECT_EQ(fs::read_symlink(link), "../KEPT/REAL.DAT");
+        EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
+        EXPECT_EQ(listing("C:\\KEPT"), "REAL.DAT");
+    }
+    std::string old_file;
+};
+
+TEST_F(LinkedConfig, SaveReplacesTheTargetAndKeepsTheLink)
+{
+    ASSERT_EQ(config::protocol_table[0].name[0], 'k');
+    config::protocol_table[0].name[0] = 'E';
+    config::save_config();
+    std::string saved = old_file;
+    saved[config::header_size] = 'E';
+    EXPECT_EQ(read_file("C:\\KEPT\\REAL.DAT"), saved);
+    expect_link_kept();
+}
+
+// A target on another file system cannot be renamed into: the save fails
+// and both stay as they were.
+TEST_F(LinkedConfig, TargetOnAnotherFileSystemIsLeftAsItWas)
+{
+    config::protocol_table[0].name[0] = 'E';
+    sim::fail_host_call(sim::HostCall::rename, EXDEV);
+    config::save_config();
+    EXPECT_EQ(read_file("C:\\KEPT\\REAL.DAT"), old_file);
+    expect_link_kept();
+}
+
+TEST_F(SimFiles, LinksAreTheirTargetsAndOneWithoutIsNoFileUntilMadeThroughIt)
+{
+    make_directory("C:\\KEPT");
+    fs::create_symlink("KEPT/NEW.DAT", host("C:\\LINK.DAT"));
+    EXPECT_EQ(platform::dos_open("C:\\LINK.DAT", 0).error, dos_error::file_not_found);
+    EXPECT_EQ(found_names("C:\\*.*", 0x20), std::vector<std::string>{});
+    const DosResult created = platform::dos_create("C:\\LINK.DAT", 0);
+    ASSERT_TRUE(created.ok());
+    write_text(created.value, "made");
+    platform::dos_close(created.value);
+    EXPECT_EQ(read_file("C:\\KEPT\\NEW.DAT"), "made");
+    EXPECT_EQ(found_names("C:\\*.*", 0x20), std::vector<std::string>{"LINK.DAT"});
+    // A link to a directory is that directory, in paths and patterns.
+    fs::create_symlink("KEPT", host("C:\\SHORTCUT"));
+    EXPECT_EQ(platform::dos_get_attributes("C:\\SHORTCUT").value, 0x10);
+    EXPECT_EQ(found_names("C:\\SHORTCUT\\*.*", 0x20), std::vector<std::string>{"NEW.DAT"});
+    ASSERT_TRUE(platform::dos_rename("C:\\SHORTCUT\\NEW.DAT", "C:\\SHORTCUT\\OLD.DAT").ok());
+    EXPECT_EQ(listing("C:\\KEPT"), "OLD.DAT");
 }
 
 }  // namespace

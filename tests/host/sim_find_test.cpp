@@ -36,17 +36,18 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
     ASSERT_TRUE(platform::dos_set_attributes("C:\\D\\H.TXT", 0x02).ok());
 
     const FindCase cases[] = {
+        // longfilename.txt under its alias (sim_dos_names_test.cpp)
         {"C:\\D\\*.*", 0x20,
-         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
+         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
         {"C:\\D\\*", 0x20, {"NOEXT"}},
         {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
         {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
         {"C:\\D\\ABCDEFGHIJ.TXT", 0x20, {"ABCDEFGH.TXT"}},
         {"c:\\d\\a.txt", 0x00, {"A.TXT"}},
-        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT"}},
-        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LOWER.TXT",
-                              "NOEXT", "R.TXT", "SUB"}},
+        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LONGFI~1.TXT",
+                              "LOWER.TXT", "NOEXT", "R.TXT"}},
+        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT",
+                              "LOWER.TXT", "NOEXT", "R.TXT", "SUB"}},
         {"C:\\D\\S*", 0x10, {"SUB"}},
         {"C:\\D\\*.*", 0x08, {}},
         {"C:\\D\\Z*.*", 0x20, {}},
@@ -105,6 +106,48 @@ TEST_F(SimFiles, FindAreaHoldsTheEntryAndEachAreaItsOwnSearch)
     platform::dos_set_dta(second);
     ASSERT_TRUE(platform::dos_find_next().ok());
     EXPECT_STREQ(reinterpret_cast<const char*>(area + 0x100 + 30), "B.TXT");
+}
+
+// Each search lives in its find area, as on DOS: more searches at once than
+// the sim keeps listings for, and an area copied elsewhere, all go on
+// where they were, each in its own folder.
+TEST_F(SimFiles, InterleavedSearchesEachGoOnWhereTheyWere)
+{
+    constexpr int searches = 12;
+    for (int folder = 0; folder < searches; ++folder) {
+        for (int file = 0; file < 3; ++file) {
+            write_file("C:\\D" + std::to_string(folder) + "\\F" + std::to_string(file) + ".TXT", "x");
+        }
+    }
+    uint8_t* const memory = sim::memory();
+    const auto area = [](int n) { return FarPtr{static_cast<uint16_t>(n * 0x40), 0x3000}; };
+    const auto found = [memory](FarPtr at) {
+        return std::string(reinterpret_cast<const char*>(memory + at.segment * 16 + at.offset + 30));
+    };
+    for (int n = 0; n < searches; ++n) {
+        platform::dos_set_dta(area(n));
+        ASSERT_TRUE(platform::dos_find_first(("C:\\D" + std::to_string(n) + "\\*.TXT").c_str(), 0x20).ok());
+        EXPECT_EQ(found(area(n)), "F0.TXT");
+    }
+    for (const char* next : {"F1.TXT", "F2.TXT"}) {
+        for (int n = searches - 1; n >= 0; --n) {
+            platform::dos_set_dta(area(n));
+            ASSERT_TRUE(platform::dos_find_next().ok()) << n;
+            EXPECT_EQ(found(area(n)), next) << n;
+        }
+    }
+    // The first search's area, copied before its last step, steps on twice.
+    const FarPtr copy{0x0800, 0x3000};
+    platform::dos_set_dta(area(0));
+    EXPECT_EQ(platform::dos_find_next().error, dos_error::no_more_files);
+    platform::dos_set_dta(area(1));
+    ASSERT_TRUE(platform::dos_find_first("C:\\D1\\*.TXT", 0x20).ok());
+    memcpy(memory + 0x30000 + copy.offset, memory + 0x30000 + area(1).offset, 43);
+    for (const FarPtr at : {area(1), copy}) {
+        platform::dos_set_dta(at);
+        ASSERT_TRUE(platform::dos_find_next().ok());
+        EXPECT_EQ(found(at), "F1.TXT");
+    }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ Three tables:
     transfer scenario brindext is a dry run: the program and tail it
     prints must be what CHILD.OUT holds from the real run;
   - the terminal's own cases (colours, sizes, signals, Esc, locales, a
-    fault of the simulated PC);
+    fault of the simulated PC, and the folder under it: a full disk, a
+    FIFO and a link named BRINDEXT.DAT, host names DOS cannot hold);
   - bad --host values, each with its one-line error.
 
 brindext draws on a tmux pane of its own server (tmux -S, headless, fixed
@@ -317,8 +318,8 @@ def why_not_typed(s):
     return None
 
 
-def fill_folder(folder, files):
-    folder.mkdir()
+def fill_folder(folder, files, exist_ok=False):
+    folder.mkdir(exist_ok=exist_ok)
     for name, content in files.items():
         (folder / name).parent.mkdir(parents=True, exist_ok=True)
         (folder / name).write_bytes(content)
@@ -950,6 +951,155 @@ def case_no_host_hint(build, workdir):
         pane.close()
 
 
+# ---- The folder under the simulated DOS ------------------------------------------
+
+
+def edit_and_quit(pane):
+    """Renames slot C and leaves setup mode, which saves; the problems."""
+    if not pane.wait_idle(0):
+        return ["no start: %s" % err_text(pane)]
+    for word in scenario_file.parse_keys('"c", F1, "Zmodem", Esc, "q"'):
+        if not pane.send(word):
+            return ["no idle after key %d (%s)" % (pane.given, err_text(pane))]
+    return [] if pane.wait_end() else ["still running after q"]
+
+
+def told_and_left(pane, reason):
+    """After a save that failed: the box gives `reason`, Y leaves without
+    saving, with exit code 5; the problems."""
+    rows, _ = pane.capture()
+    text = ["".join(c.char for c in row) for row in rows]
+    out = []
+    if text[9][6:42] != " The protocols could not be saved to" or not text[12][7:].startswith(reason):
+        out.append("the box shows %r" % [text[9], text[12]])
+    pane.send(0x1579)  # y
+    if not pane.wait_end() or pane.exit_code() != 5:
+        out.append("y: exit %s, want 5" % pane.exit_code())
+    return out
+
+
+def fill_disk(folder, free_pages):
+    """Fills the file system of `folder` but for `free_pages` pages of 4 KiB."""
+    filler = folder / "FILLER"
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while f.write(b"f" * 4096):
+                pass
+        except OSError:
+            pass
+    size = filler.stat().st_size // 4096 * 4096
+    os.truncate(filler, max(0, size - 4096 * free_pages))
+
+
+def case_full_disk(build, workdir):
+    """Setup mode on a full 64 KiB tmpfs, with no page free and with one:
+    the save is incomplete and told, so BRINDEXT.DAT stays old and whole,
+    Y leaves with exit code 5, and no file of the save is left behind."""
+    out = []
+    for free_pages in (0, 1):
+        run_dir = workdir / str(free_pages)
+        folder = run_dir / "c"
+        folder.mkdir(parents=True)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(folder)],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            raise dosbox_run.Skip("no tmpfs: %s" % mounted.stderr.strip())
+        pane = None
+        try:
+            files = fixture()
+            fill_folder(folder, files, exist_ok=True)
+            fill_disk(folder, free_pages)
+            files["FILLER"] = (folder / "FILLER").read_bytes()
+            pane = Pane(run_dir, build, ["--folder", str(folder)], {})
+            problems = edit_and_quit(pane)
+            if not problems or problems == ["still running after q"]:
+                problems = told_and_left(pane, "Insufficient disk space")
+            problems += left_alone(pane, folder, files)
+            out += ["%d pages free: %s" % (free_pages, p) for p in problems]
+        finally:
+            if pane:
+                pane.close()
+            subprocess.run(["umount", "-l", str(folder)], capture_output=True)
+    return out
+
+
+def case_fifo(build, workdir):
+    """A FIFO named BRINDEXT.DAT: DOS refuses it at once, so the menu
+    comes up with empty slots, the save on quitting is refused and told,
+    Y leaves with exit code 5, and the FIFO stays a FIFO with nothing
+    beside it."""
+    folder = workdir / "c"
+    folder.mkdir()
+    os.mkfifo(folder / "BRINDEXT.DAT")
+    pane = Pane(workdir, build, ["--folder", str(folder)], {})
+    try:
+        if not pane.wait_idle(0):
+            return ["no menu: %s" % err_text(pane)]
+        rows, cursor = pane.capture()
+        out = screen_problems(scenario("setup_quit_q.scn").screens[1], rows, cursor, mono=False)
+        pane.send(0x1071)  # q
+        out += told_and_left(pane, "Access denied")
+        out += pane.restored_problems()
+        if not (folder / "BRINDEXT.DAT").is_fifo() or sorted(os.listdir(folder)) != ["BRINDEXT.DAT"]:
+            out.append("the folder changed: %s" % sorted(os.listdir(folder)))
+        return out
+    finally:
+        pane.close()
+
+
+def case_linked_config(build, workdir):
+    """BRINDEXT.DAT a symbolic link to a file in another folder: the save
+    replaces the file it links to and leaves the link, and nothing else."""
+    folder, kept = workdir / "c", workdir / "kept"
+    fill_folder(kept, {"REAL.DAT": fixture()["BRINDEXT.DAT"]})
+    folder.mkdir()
+    (folder / "BRINDEXT.DAT").symlink_to("../kept/REAL.DAT")
+    pane = Pane(workdir, build, ["--folder", str(folder)], {})
+    try:
+        out = edit_and_quit(pane)
+        if pane.ended() and pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        out += pane.restored_problems()
+        link = folder / "BRINDEXT.DAT"
+        if not link.is_symlink() or os.readlink(link) != "../kept/REAL.DAT" or os.listdir(folder) != [link.name]:
+            out.append("the link is not as it was: %s" % sorted(os.listdir(folder)))
+        saved = (kept / "REAL.DAT").read_bytes()
+        slot_c = 319 + 2 * 256
+        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != 4159 or saved[slot_c:slot_c + 7] != b"Zmodem\0":
+            out.append("the linked file: %s, %d bytes, slot C %r"
+                       % (sorted(os.listdir(kept)), len(saved), saved[slot_c:slot_c + 7]))
+        return out
+    finally:
+        pane.close()
+
+
+def case_host_names(build, workdir):
+    """Host names DOS cannot hold are listed in the picker by their aliases,
+    drawn as they are, and the one picked reaches the driver's tail."""
+    files = {"BRINDEXT.DAT": (SCENARIOS / "data" / "transfer.dat").read_bytes(), "XFER.EXE": b"\xC3",
+             "A.ZIP": b"PK", "my file.zip": b"PK", "\u00e9t\u00e9.zip": b"PK"}
+    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        for word in scenario_file.parse_keys('"c", "*.zip", Enter'):
+            pane.send(word)
+        rows, _ = pane.capture()
+        listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
+        if listed != ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""]:
+            out.append("the picker lists %r" % listed)
+        for word in scenario_file.parse_keys("Up, Enter"):
+            pane.send(word)
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("exit %s, want 0" % pane.exit_code())
+        tail = dry_run_report((workdir / "out").read_text()).get("tail", "")
+        if "MYFILE~1.ZIP" not in tail:
+            out.append("tail %s, want the alias MYFILE~1.ZIP" % tail)
+        out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
+        return out
+    finally:
+        pane.close()
+
+
 TERMINAL_CASES = [
     ("TERM=screen, 8 colours", case_eight_colours),
     ("NO_COLOR", case_monochrome({"NO_COLOR": "1"})),
@@ -987,6 +1137,10 @@ TERMINAL_CASES = [
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT))),
     ("SIGSTOP, then SIGCONT", case_suspend(lambda pane, pid: os.kill(pid, signal.SIGSTOP),
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT), puts_back=False)),
+    ("full disk under the folder", case_full_disk),
+    ("FIFO named BRINDEXT.DAT", case_fifo),
+    ("BRINDEXT.DAT a symbolic link", case_linked_config),
+    ("host names in the picker", case_host_names),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
@@ -1079,7 +1233,12 @@ def check_run_sh_refused(args, want):
 
 def own_case(run, build, keep):
     workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-case-"))
-    return finish(run(build, workdir), workdir, keep)
+    try:
+        problems = run(build, workdir)
+    except dosbox_run.Skip:
+        shutil.rmtree(workdir, ignore_errors=True)
+        raise
+    return finish(problems, workdir, keep)
 
 
 def main(argv):
