@@ -11,14 +11,12 @@ left. Wherever the program touches a disk, the user must never see DOS's
 with its windows gone and its files intact:
   - BRINDEXT.DAT looked for along a PATH that names the empty drive;
   - the save of setup mode with the current directory on a write-protected
-    disk;
+    disk (the program's box says "Disk write-protected"; Y leaves without
+    saving, exit code 5);
   - the file prompt's pattern, and the picker, on the empty drive (no files,
     exit code 2);
   - the overwrite check of a name on the empty drive (nothing started,
     exit code 2).
-Until the program answers its own critical errors these are expected
-failures (EXPECTED_TO_FAIL below): FreeDOS's shell raises its prompt there
-and waits.
 
 The driver on the empty drive keeps DOS's routing: the critical error of
 BRINDEXT's own EXEC goes to the handler in force before the run
@@ -53,10 +51,7 @@ DOS_PROMPT_WORDS = ("Abort", "Retry", "Ignore", "Fail?")
 # What only the program's windows draw: their frames and the menus' title.
 WINDOW_MARKS = ("┌", "╘", "═", "│", "Brindlecom")
 EXIT_NOTHING_STARTED = 2
-# The cases that need the program to answer its own critical errors and
-# Ctrl-C; an expected failure that passes is reported as a failure, so
-# that the mark goes once the program does.
-EXPECTED_TO_FAIL = {"dat", "save", "pattern", "picker", "overwrite", "ctrl-c"}
+EXIT_NOT_SAVED = 5
 # QEMU's processor time, in which a case takes about 3 s (DOSBox's limit is
 # the wall clock's).
 TIMEOUT_S = {"freedos": 7}
@@ -204,9 +199,13 @@ def case_save_write_protected(tools, scratch):
     disk = Path(tempfile.mkdtemp(prefix="floppy-", dir=scratch))
     dat = images.lettered()
     (disk / "BRINDEXT.DAT").write_bytes(dat)
-    run = Run(tools, "", keys('snap, Esc, snap, Esc, "n", Esc, "n", Esc, "n"'), host=False, cwd="B:",
+    # Esc leaves the menu and saves; the box that says why the save failed
+    # takes Y: leave without saving.
+    run = Run(tools, "", keys('snap, Esc, snap, "y"'), host=False, cwd="B:",
               floppy=disk, read_only=True)
-    problem = run.problem()
+    problem = run.problem(EXIT_NOT_SAVED)
+    if not problem and not any("Disk write-protected" in row for row in run.screens[-1].text):
+        problem = "the failed save's box does not say \"Disk write-protected\""
     if not problem and (disk / "BRINDEXT.DAT").read_bytes() != dat:
         problem = "B:\\BRINDEXT.DAT changed on a write-protected disk"
     return problem, run.r
@@ -306,19 +305,12 @@ def case_ctrl_c_ahead_of_save(tools):
 EVERY_WORLD = {"ahead-picker", "ahead-picker-break", "ahead-overwrite"}
 
 
-def expected(name, check):
+def in_world(name, check):
     def run():
         if dosbox_run.default_world != "freedos" and name not in EVERY_WORLD:
             raise dosbox_run.Skip("DOSBox has no empty drive, no write-protected disk, no "
                                   "critical errors and no Ctrl-C check of its own")
-        problem, r = check()
-        if name not in EXPECTED_TO_FAIL:
-            return problem, r
-        if problem:
-            r.cleanup()
-            raise dosbox_run.Skip("expected to fail until the program answers its own "
-                                  "critical errors and Ctrl-C: %s" % problem)
-        return "passes: take %r out of EXPECTED_TO_FAIL" % name, r
+        return check()
     return run
 
 
@@ -352,7 +344,7 @@ def main():
             ("ctrl-c", "Ctrl-C typed ahead of the save, BREAK=ON",
              lambda: case_ctrl_c_ahead_of_save(tools)),
         ]
-        return dosbox_run.run_cases([(title, expected(name, check))
+        return dosbox_run.run_cases([(title, in_world(name, check))
                                      for name, title, check in cases])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
