@@ -54,6 +54,13 @@ std::string dos_name(const std::string& raw)
             }
         }
     }
+    // A device's name is no folder or file on DOS: the sim shows such a host
+    // folder under an alias, so the harness leaves the part out.
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}) {
+        if (base == device) {
+            return "";
+        }
+    }
     return extension.empty() ? base : base + "." + extension;
 }
 
