@@ -1,14 +1,14 @@
 """BRINDEXT.COM in transfer mode without a resident host says so in one line
 on standard output and ends with exit code 1; with /? anywhere it prints its
 usage there and ends with 0. Both with and without a configuration file,
-and C: left untouched. In DOSBox 0.74 the output is redirected to a file
-off C:; DOSBox-X's WebAssembly build now and then aborts when a program
+and C: left untouched. In DOSBox 0.74 and FreeDOS the output is redirected
+to a file off C:; DOSBox-X's WebAssembly build now and then aborts when a program
 with redirected output ends, so there it is read from the console's copy
-in the log. On an 8086 or a 286 (DOSBox-X's cputype) the program says it
-needs a 386 and ends with 4.
+in the log. On an 8086 or a 286 (DOSBox-X's cputype; QEMU has none older
+than a 486) the program says it needs a 386 and ends with 4.
 (Setup mode waits for keys: its scenarios are screen scenarios.)
 
-Short of memory (LOADFIX -N below it): DOS loads the .COM into any block
+Short of memory (LOADFIX -N below it, TAKEMEM.COM in FreeDOS): DOS loads the .COM into any block
 that holds its file, smaller than the program's image, .bss and stack; in
 such a block it ends with exit code 3 before writing anything, the screen
 as it was; in a block just above its need it runs as usual (code 1, as no
@@ -62,7 +62,8 @@ def check(tail, files, code, output, settings=None, before=()):
     """BRINDEXT.COM with `tail`, after the `before` commands (each ending with
     exit code 0): its exit code, C: unchanged, and what standard output
     starts with (all of it for the no-host line)."""
-    redirected = dosbox_run.default_world == "dosbox"
+    # DOSBox-X's shell does not redirect a program's output to a file.
+    redirected = dosbox_run.default_world != "dosboxx"
     command = "BRINDEXT.COM " + tail + (" >Y:\\OUT.TXT" if redirected else "")
     r = dosbox_run.run(list(before) + [command], files=files, timeout_s=20, settings=settings)
     why = r.problem()
@@ -83,8 +84,10 @@ def check(tail, files, code, output, settings=None, before=()):
 
 
 def old_processor(program, cpu):
-    if dosbox_run.default_world != "dosboxx":
+    if dosbox_run.default_world == "dosbox":
         raise dosbox_run.Skip("DOSBox 0.74 has no processor older than a 386")
+    if dosbox_run.default_world == "freedos":
+        raise dosbox_run.Skip("QEMU has no processor older than a 486")
     return check("/?", {"BRINDEXT.COM": program}, 4,
                  b"BRINDEXT needs a 386 or later processor.\r\n",
                  settings={"cpu": {"cputype": cpu, "core": "normal"}})
