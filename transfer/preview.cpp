@@ -16,9 +16,9 @@ namespace {
 constexpr screen::Rect box{3, 0, 17, 79};
 
 // The port is shown through the expansion too, as the macros give it.
-inline constexpr char port_template[] = "COM%C:%B,%D%P%S";
-inline constexpr char live_port[] = "Live port ";
-inline constexpr char sample_port[] = "Sample port ";
+inline constexpr char port_template[] = " port COM%C:%B,%D%P%S";
+inline constexpr char live_port[] = "Live";
+inline constexpr char sample_port[] = "Sample";
 inline constexpr char send_label[] = "\r\n\nSend: ";
 inline constexpr char receive_label[] = "\r\n\nReceive: ";
 inline constexpr char fits[] = "fits DOS\r\n";

@@ -199,24 +199,25 @@ bool expand_template(const config::CommandUnit& command_unit, launch::CommandTai
     line.command = command_unit;
     line.names = names;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
-    const bool whole = expand_line();
-    tail.count = static_cast<uint8_t>(line.text.size());
-    if (line.text.overflowed()) {
-        transfer_run.stop = Stop::too_long;
+    if (!expand_line()) {
+        if (line.text.overflowed()) {
+            transfer_run.stop = Stop::too_long;
+        }
+        return false;
     }
-    return whole;
+    tail.count = static_cast<uint8_t>(line.text.size());
+    return true;
 }
 
 bool build_command_line(const config::CommandUnit& command, FileNames names)
 {
     form_config_directory();
-    if (command.command[0] == 0) {
-        run_tail.count = 0;
-        transfer_run.stop = Stop::no_command;
-        return false;
-    }
     launch::CommandTail& tail = run_tail;
     if (!expand_template(command, tail, names)) {
+        return false;
+    }
+    if (command.command[0] == 0) {
+        transfer_run.stop = Stop::no_command;
         return false;
     }
     tail.text[tail.count] = screen::control::carriage_return;

@@ -42,10 +42,9 @@ enum class FileNames : uint8_t { asked, sample };
 inline constexpr char sample_file_name[] = "REPORT.ZIP";
 
 // Expands the template of `command` with the settings of serial_state into
-// `tail`: its text and count (no CR yet; the rest of the tail zero; a
-// line that would not fit as far as it went), asking for file names where
-// it says so. False when the run must end here: a file check answered
-// abort, or the line would not fit.
+// `tail`: its text and count (no CR yet; the rest of the tail zero),
+// asking for file names where it says so. False when the run must end
+// here: a file check answered abort, or the line would not fit.
 bool expand_template(const config::CommandUnit& command, launch::CommandTail& tail,
                      FileNames names = FileNames::asked);
 

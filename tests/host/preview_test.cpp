@@ -68,7 +68,7 @@ TEST_F(Preview, TheLivePortLinesTooLongOrEmptyAndAnUnknownSpeed)
     sim::place_host('1', sim::host_segment, 0x0100);
     port_settings(sim::com1_base, 0x03, 1);
     // Seven times 19 characters after the name: within the 253 of a line,
-    // past DOS's 125; and a line past 253, shown as far as it went.
+    // past DOS's 125; and a line past 253, whose text is not shown.
     std::string past_dos = "ZM";
     for (int i = 0; i < 7; ++i) {
         past_dos += " %$";
@@ -96,9 +96,9 @@ TEST_F(Preview, TheLivePortLinesTooLongOrEmptyAndAnUnknownSpeed)
     ASSERT_TRUE(box.taken());
     EXPECT_EQ(row(box, 4), "Sample port COM2:2400,7E1");
     EXPECT_EQ(row(box, 6), "Send: too long for DOS");
-    EXPECT_EQ(row(box, 10).size(), 253u - 3 * 78u) << "as far as it went, over four rows";
-    EXPECT_EQ(row(box, 12), "Receive: fits DOS");
-    EXPECT_EQ(row(box, 13), "ZM 2400");
+    EXPECT_EQ(row(box, 7), "") << "no line: none would reach the driver";
+    EXPECT_EQ(row(box, 9), "Receive: fits DOS");
+    EXPECT_EQ(row(box, 10), "ZM 2400");
     EXPECT_EQ(sim::divisor(sim::com1_base), 0) << "the port as it was";
 }
 
