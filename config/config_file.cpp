@@ -7,7 +7,7 @@
 namespace config {
 
 ProtocolRecord protocol_table[slot_count];
-ProtocolRecord current_protocol = default_record;
+ProtocolRecord current_protocol;
 const char* config_path = config_file_name;
 
 namespace {
@@ -129,8 +129,20 @@ uint16_t write_new_copy()
 
 }  // namespace
 
+void reset_record(ProtocolRecord& record)
+{
+    memset(&record, 0, sizeof(record));
+    memcpy(record.name, default_name, sizeof(default_name));
+    record.friendly = no;
+    record.send.name_required = yes;
+    record.send.global_allowed = no;
+    record.receive.name_required = yes;
+    record.receive.global_allowed = no;
+}
+
 void load_config()
 {
+    reset_record(current_protocol);
     for (ProtocolRecord& slot : protocol_table) {
         slot = current_protocol;
     }

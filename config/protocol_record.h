@@ -44,8 +44,13 @@ constexpr char yes = 'Y';
 constexpr char no = 'N';
 
 // What every slot holds until the file supplies it.
+inline constexpr char default_name[] = "       (Not defined)";
 inline constexpr ProtocolRecord default_record = {
     "       (Not defined)", no, {{}, yes, no}, {{}, yes, no},
 };
+
+// Makes `record` default_record. Written field by field: a copy of the
+// constant would keep its 256 bytes in the program.
+void reset_record(ProtocolRecord& record);
 
 }  // namespace config

@@ -106,6 +106,21 @@ TEST_F(ConfigFile, NoFileGivesDefaultsAndTheSaveMakesOneInTheCurrentDirectory)
     EXPECT_EQ(listing("C:\\TOOLS"), "");
 }
 
+// Whatever a record held before, the reset leaves the default's bytes, as
+// the table and the working copy hold them before any file is read.
+TEST_F(ConfigFile, ResetRecordGivesTheDefaultRecordWhateverItHeld)
+{
+    config::ProtocolRecord record;
+    memset(&record, 0xA5, sizeof(record));
+    config::reset_record(record);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record), sizeof(record)), default_bytes);
+    EXPECT_EQ(memcmp(&record, &config::default_record, sizeof(record)), 0);
+
+    memset(&config::current_protocol, 0xA5, sizeof(config::current_protocol));
+    config::load_config();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config::current_protocol), 256), default_bytes);
+}
+
 TEST_F(ConfigFile, RightFileIsLoadedWholeAndSavedBackInPlace)
 {
     write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
