@@ -13,10 +13,9 @@ namespace app {
 
 namespace {
 
-constexpr uint16_t environment_word = 0x2C;
-constexpr uint16_t tail_count = 0x80;
-constexpr uint16_t tail_text = 0x81;
-constexpr uint16_t tail_end = 0x100;  // a tail without its CR stops here
+using process::psp::tail_count;
+using process::psp::tail_end;
+using process::psp::tail_text;
 using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
@@ -159,7 +158,7 @@ Options read_options(uint16_t psp)
 void start()
 {
     process::psp_segment = platform::entry_psp_segment();
-    process::environment_segment = platform::far_read16({environment_word, process::psp_segment});
+    process::environment_segment = platform::far_read16({process::psp::environment, process::psp_segment});
     if (!platform::dos_resize(process::psp_segment, platform::program_paragraphs()).ok()) {
         platform::dos_terminate(static_cast<uint8_t>(process::ExitCode::no_memory));
         return;

@@ -209,4 +209,16 @@ uint16_t save_config()
     return error;
 }
 
+void reset_config()
+{
+    memset(protocol_table, 0, sizeof protocol_table);
+    current_protocol = default_record;
+    config_path = config_file_name;
+    memset(header_buffer, 0, sizeof header_buffer);
+    found_file_unreadable = false;
+    memset(file_path, 0, sizeof file_path);
+    memset(new_copy, 0, sizeof new_copy);
+    memset(old_copy, 0, sizeof old_copy);
+}
+
 }  // namespace config

@@ -50,4 +50,8 @@ void load_config();
 // code of the step that failed. Shows nothing.
 uint16_t save_config();
 
+// The table empty, the working copy the defaults, no file found: as at
+// load; for the simulated PC's reset.
+void reset_config();
+
 }  // namespace config

@@ -21,38 +21,40 @@ void put_cursor(uint8_t row, uint8_t col)
 
 }  // namespace
 
-void edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
+bool edit_yes_no(uint8_t row, uint8_t col, const FieldSpec& field)
 {
-    right_leaves_field = true;
     if (keyboard::peek_key().key.is(keyboard::scan::right)) {
-        return;
+        return true;
     }
     const keyboard::KeyCode key = keyboard::read_key();
     if (key.extended()) {
-        return;
+        return true;
     }
     const uint8_t c = keyboard::to_upper(key.character());
     if (c != 'Y' && c != 'N') {
         screen::bell_hook();
-        return;
+        return true;
     }
     field.data[0] = static_cast<char>(c);
     put_cursor(row, col);
     screen::tty_putc(c);
+    return true;
 }
 
-void show_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
+bool show_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
 {
     put_cursor(row, col);
     screen::print_literal(platform::far_of_bytes(field.data, field.width), field.width);
     put_cursor(row, col);
+    return false;
 }
 
-void show_char_field(uint8_t row, uint8_t col, const FieldSpec& field)
+bool show_char_field(uint8_t row, uint8_t col, const FieldSpec& field)
 {
     put_cursor(row, col);
     screen::print_literal(platform::far_of_bytes(field.data, 1), 1);
     put_cursor(row, col);
+    return false;
 }
 
 }  // namespace dialogs

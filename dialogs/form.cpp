@@ -22,8 +22,9 @@ FieldCell cell_of(const FormSpec& form, const FieldSpec& field)
     return FieldCell{static_cast<uint8_t>(spec.top + field.row), static_cast<uint8_t>(spec.left + field.column)};
 }
 
-// Calls a field routine with the margins of the field's band, if it has one.
-void call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routine)
+// Calls a field routine with the margins of the field's band, if it has
+// one; gives what the routine gave.
+bool call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routine)
 {
     const FieldCell cell = cell_of(form, field);
     const uint8_t left = window_state.left;
@@ -32,9 +33,10 @@ void call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routi
         window_state.left = cell.col;
         window_state.right = static_cast<uint8_t>(cell.col + field.wrap_width - 1);
     }
-    routine(cell.row, cell.col, field);
+    const bool right_leaves = routine(cell.row, cell.col, field);
     window_state.left = left;
     window_state.right = right;
+    return right_leaves;
 }
 
 void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute)
@@ -45,7 +47,7 @@ void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute
 
 enum class Action : uint8_t { end, navigate, edit };
 
-Action action_for(keyboard::KeyCode key)
+Action action_for(keyboard::KeyCode key, bool right_leaves_field)
 {
     if (key.is_escape() || key.is(keyboard::scan::f10)) {
         return Action::end;
@@ -70,10 +72,9 @@ Action action_for(keyboard::KeyCode key)
 
 uint8_t run_form(const FormSpec& form, uint8_t start)
 {
-    const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = form.text_block->spec->palette;
-    const uint8_t normal = palette.entry[1];
-    const uint8_t highlight = palette.entry[3];
+    const uint8_t normal = palette.field();
+    const uint8_t highlight = palette.current_field();
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(*form.text_block, true)) {
         return start;  // nothing drawn over the window beneath, nothing edited
@@ -84,7 +85,7 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
     }
     Highlight field{start, start};
     window_state.attribute = highlight;
-    right_leaves_field = false;
+    bool right_leaves_field = false;  // what the current field's last edit said of Right
     for (;;) {
         paint_field(form, form.fields[field.previous], normal);
         paint_field(form, form.fields[field.current], highlight);
@@ -99,21 +100,21 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         do {
             waiting = keyboard::peek_key();
         } while (!waiting.waiting);
-        const Action action = action_for(waiting.key);
+        const Action action = action_for(waiting.key, right_leaves_field);
         if (action == Action::end) {
             break;
         }
         if (action == Action::navigate) {
             const keyboard::KeyCode key = keyboard::read_key();
             field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);
+            right_leaves_field = false;
         } else {
-            call_field(form, form.fields[field.current], form.fields[field.current].edit);
+            right_leaves_field = call_field(form, form.fields[field.current], form.fields[field.current].edit);
         }
     }
     keyboard::read_key();
     screen::close_windows_to(mark);
     screen::set_cursor_shape(screen::normal_cursor_shape);
-    right_leaves_field = saved_flag;
     return field.current;
 }
 

@@ -9,7 +9,6 @@
 namespace dialogs {
 
 CountedLine counted_line;
-bool right_leaves_field = false;
 
 namespace {
 
@@ -28,6 +27,8 @@ struct Edit {
     LineEditOptions options;
 };
 Edit edit;
+// The last Right of the edit came after the text's last character.
+bool right_at_end = false;
 
 // Text position p lies in the band's row (p + start offset) / width.
 void place_cursor(uint16_t p)
@@ -187,7 +188,7 @@ bool extended_key(keyboard::KeyCode key)
         place_cursor(edit.cursor);
         return true;
     case keyboard::scan::right:
-        right_leaves_field = true;
+        right_at_end = true;
         if (edit.cursor == edit.length) {
             if (field_mode) {
                 return false;
@@ -195,7 +196,7 @@ bool extended_key(keyboard::KeyCode key)
             keyboard::read_key();
             return true;
         }
-        right_leaves_field = false;
+        right_at_end = false;
         keyboard::read_key();
         advance();
         return true;
@@ -290,14 +291,16 @@ uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options)
     return edit.length;
 }
 
-void edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
+bool edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
 {
     // The edit starts on the field's first cell; the form finds the cursor there again.
     window_state.cursor_row = row;
     window_state.cursor_col = col;
+    right_at_end = false;
     edit_line(field.data, field.width, LineEditOptions{.stop_on_navigation = true});
     window_state.cursor_row = row;
     window_state.cursor_col = col;
+    return right_at_end;
 }
 
 CountedLine& prompt_line(uint8_t maximum, const char* start)
@@ -308,6 +311,13 @@ CountedLine& prompt_line(uint8_t maximum, const char* start)
         edit_line(const_cast<char*>(start), maximum, LineEditOptions{.cursor_at_end = true, .keep_in_buffer = true});
     counted_line.count = static_cast<uint8_t>(length);
     return counted_line;
+}
+
+void reset_dialogs()
+{
+    counted_line = CountedLine{};
+    edit = Edit{};
+    right_at_end = false;
 }
 
 void edit_string(char* text, uint8_t maximum)

@@ -28,9 +28,9 @@ struct CountedLine {
 };
 extern CountedLine counted_line;
 
-// Set by Right after a text's last character (and by a yes/no field);
-// cleared when Right moves inside the text. The form reads it.
-extern bool right_leaves_field;
+// The work buffer and the edit's state as at load; for the simulated PC's
+// reset. Menus and forms keep no state between runs.
+void reset_dialogs();
 
 // Edits `source` in counted_line's text (the work buffer) from the window's
 // cursor, as `options` say. A source longer than `maximum` (at most 128)
@@ -40,8 +40,10 @@ extern bool right_leaves_field;
 uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options);
 
 // A form's text field: the editor in field mode, limit the field's width;
-// the text goes back into the field's data, NUL-terminated.
-void edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field);
+// the text goes back into the field's data, NUL-terminated. True when the
+// edit ended on Right after the text's last character, which leaves the
+// field; Right inside the text moves the cursor.
+bool edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field);
 // A prompt at the window's cursor: the shared CountedLine, count set, its
 // text followed by CR and NUL. `start` is shown first, cursor after it.
 CountedLine& prompt_line(uint8_t maximum, const char* start);

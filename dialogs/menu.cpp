@@ -37,19 +37,15 @@ uint8_t hot_item(const MenuSpec& menu, uint8_t character)
 void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, uint8_t attribute)
 {
     if (wrap_width == 0) {
-        screen::paint_bar(row, col, width, attribute);
+        screen::paint_bar(row, col, width, attribute, window_state.right);
         return;
     }
     // paint_bar never paints the cell at `right`: one past the band.
-    const uint8_t right = window_state.right;
-    window_state.right = static_cast<uint8_t>(col + wrap_width);
-    screen::paint_bar(row, col, width, attribute);
-    window_state.right = right;
+    screen::paint_bar(row, col, width, attribute, static_cast<uint8_t>(col + wrap_width));
 }
 
 uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard::KeyCode key)
 {
-    right_leaves_field = false;
     if (key.is(keyboard::scan::up)) {
         return neighbours.go_up;
     }
@@ -67,10 +63,9 @@ uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard
 
 uint8_t run_menu(const MenuSpec& menu, uint8_t start)
 {
-    const bool saved_flag = right_leaves_field;
     const screen::Palette& palette = menu.text_block->spec->palette;
-    const uint8_t normal = palette.entry[0];
-    const uint8_t highlight = palette.entry[2];
+    const uint8_t normal = palette.text();
+    const uint8_t highlight = palette.bar();
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(*menu.text_block, true)) {
         return static_cast<uint8_t>(hot_item(menu, menu.escape_key) + 1);  // as if left by Esc
@@ -106,7 +101,6 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
         bar.current = follow_neighbour(menu.items[bar.current].neighbours, bar.current, key);
     }
     screen::close_windows_to(mark);
-    right_leaves_field = saved_flag;
     return static_cast<uint8_t>(chosen + 1);
 }
 

@@ -27,7 +27,6 @@ void paint_entry(uint8_t row, uint8_t col, uint8_t width, uint8_t wrap_width, ui
 
 // The current entry after `key`: Up, Down or Enter, Left or Ctrl-Left,
 // Right or Ctrl-Right lead to the neighbours; other keys change nothing.
-// Clears right_leaves_field.
 uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard::KeyCode key);
 
 }  // namespace dialogs

@@ -39,8 +39,11 @@ struct MenuSpec {
 };
 
 struct FieldSpec;
-// A field's edit or show routine, called with the field's screen cell.
-using FieldRoutine = void (*)(uint8_t row, uint8_t col, const FieldSpec& field);
+// A field's edit or show routine, called with the field's screen cell. An
+// edit routine gives true when it ended on a Right that leaves the field
+// (after a text's last character, or in a yes/no field); a show routine
+// gives false.
+using FieldRoutine = bool (*)(uint8_t row, uint8_t col, const FieldSpec& field);
 
 struct FieldSpec {
     uint8_t row = 0;         // from the window spec's top

@@ -54,6 +54,9 @@ struct HostLink {
 };
 extern HostLink host_link;
 
+// No host entries, as at load; for the simulated PC's reset.
+void reset_keyboard();
+
 // Waits for a key and takes it out of the buffer.
 KeyCode read_key();
 

@@ -70,8 +70,8 @@ void prepare_vectors()
         c.saved_vectors[i] = platform::dos_get_vector(swapped_vectors[i]);
     }
     platform::interrupts_on();
-    const FarPtr started_break = platform::far_read_pointer(psp.plus(0x0E));
-    const FarPtr started_critical = platform::far_read_pointer(psp.plus(0x12));
+    const FarPtr started_break = platform::far_read_pointer(psp.plus(process::psp::break_vector));
+    const FarPtr started_critical = platform::far_read_pointer(psp.plus(process::psp::critical_vector));
     c.run_vectors[0] = platform::critical_error_filter(c.saved_vectors[0], started_critical);
     c.run_vectors[1] = started_break;
     c.run_vectors[2] = platform::exec_return_point();

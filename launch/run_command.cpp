@@ -144,4 +144,9 @@ bool run_command(CommandTail& line, void (*put_back)())
     return started;
 }
 
+void reset_launch()
+{
+    child_start = ChildStart{};
+}
+
 }  // namespace launch

@@ -34,4 +34,7 @@ bool fits_dos(const CommandTail& line);
 // True when DOS started the program (whatever it then did).
 bool run_command(CommandTail& line, void (*put_back)());
 
+// The child's start record as at load; for the simulated PC's reset.
+void reset_launch();
+
 }  // namespace launch

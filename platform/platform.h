@@ -52,6 +52,11 @@ template <class T> FarPtr far_of(const T& object)
     return far_of_bytes(&object, static_cast<uint16_t>(sizeof(T)));
 }
 
+// Every subsystem's statics back as DOS loads the program, each through
+// its subsystem's own reset. The program defines it (app/) and only the
+// simulated PC's reset calls it: on DOS every run starts from a fresh image.
+void reset_program_state();
+
 // ---- Memory anywhere ----------------------------------------------------
 uint8_t far_read8(FarPtr p);
 uint16_t far_read16(FarPtr p);
@@ -136,6 +141,17 @@ DosResult dos_create_new(const char* path, uint16_t attributes);
 
 FarPtr dos_get_dta();                 // 2Fh
 void dos_set_dta(FarPtr area);        // 1Ah
+// The find area (DTA) that 4Eh and 4Fh fill: DOS's own search state in
+// the first 21 bytes, then what was found.
+namespace find_area {
+constexpr uint16_t size = 43;
+constexpr uint16_t attributes_at = 21;
+constexpr uint16_t time_at = 22;       // word
+constexpr uint16_t date_at = 24;       // word
+constexpr uint16_t file_size_at = 26;  // double word
+constexpr uint16_t name_at = 30;       // 8.3, NUL-terminated
+constexpr uint16_t name_size = 13;     // 12 characters and the NUL
+}  // namespace find_area
 DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
 DosResult dos_find_next();                                           // 4Fh
 

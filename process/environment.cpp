@@ -27,16 +27,21 @@ bool entry_starts_with(FarPtr entry, const char* name, uint16_t length)
     return true;
 }
 
-// Opens `path` for reading and closes it again. 1: it opened; 0: absent or
-// refused; -1: the open said stop (C8h).
-int probe(const char* path)
+// What opening a candidate for reading (and closing it again) told.
+enum class Probe : uint8_t {
+    opened,
+    absent,  // or refused
+    stop,    // the open said stop (C8h)
+};
+
+Probe probe(const char* path)
 {
     const platform::DosResult opened = platform::dos_open(path, 0);
     if (opened.ok()) {
         platform::dos_close(opened.value);
-        return 1;
+        return Probe::opened;
     }
-    return opened.error == platform::dos_error::stop ? -1 : 0;
+    return opened.error == platform::dos_error::stop ? Probe::stop : Probe::absent;
 }
 
 void remove_span(char* s, uint16_t from, uint16_t to)
@@ -87,6 +92,13 @@ bool clean_up(char* work)
 
 }  // namespace
 
+void reset_process()
+{
+    psp_segment = 0;
+    environment_segment = 0;
+    memset(path_buffer, 0, sizeof path_buffer);
+}
+
 FarPtr get_env(const char* name)
 {
     const uint16_t length = text::length(name);
@@ -127,11 +139,11 @@ const char* find_on_path(const char* file_name)
                 path_buffer[at++] = '\\';
             }
             memcpy(path_buffer + at, file_name, name_length + 1u);
-            const int found = probe(path_buffer);
-            if (found == 1) {
+            const Probe found = probe(path_buffer);
+            if (found == Probe::opened) {
                 return path_buffer;
             }
-            if (found == -1) {
+            if (found == Probe::stop) {
                 return nullptr;
             }
         }
@@ -165,20 +177,20 @@ const char* find_on_path(const char* file_name)
     }
 }
 
-int16_t full_path_name(const char* name, char* result)
+FullPath full_path_name(const char* name, char* result)
 {
     char work[work_size];
     const bool has_drive = name[0] != 0 && name[1] == ':';
     char letter = has_drive ? name[0] : static_cast<char>('A' + platform::dos_current_drive());
     letter = static_cast<char>(letter & ~0x20);
     if (letter < 'A' || letter > 'Z') {
-        return full_path_unusable;
+        return FullPath::unusable;
     }
     work[0] = letter;
     work[1] = ':';
     work[2] = '\\';
     if (!platform::dos_current_directory(static_cast<uint8_t>(letter - 0x40), work + 3).ok()) {
-        return full_path_unusable;
+        return FullPath::unusable;
     }
     work[3 + directory_size - 1] = 0;  // DOS gives at most 64 bytes; never trust more
     const char* rest = has_drive ? name + 2 : name;
@@ -190,13 +202,13 @@ int16_t full_path_name(const char* name, char* result)
     }
     const uint16_t rest_length = text::length(rest);
     if (at + rest_length + 1u > work_size) {
-        return full_path_unusable;
+        return FullPath::unusable;
     }
     for (uint16_t i = 0; i <= rest_length; ++i) {
         work[at + i] = text::to_upper(rest[i]);
     }
     if (!clean_up(work)) {
-        return full_path_bad_dot;
+        return FullPath::bad_dot;
     }
     uint16_t length = 0;
     while (length < full_path_size && (result[length] = work[length]) != 0) {
@@ -204,13 +216,13 @@ int16_t full_path_name(const char* name, char* result)
     }
     if (length == full_path_size) {
         result[full_path_size - 1] = 0;
-        return full_path_too_long;
+        return FullPath::too_long;
     }
     constexpr uint16_t root_length = 3;  // the root, as in C:\ and only there, keeps its backslash
     if (length > root_length && result[length - 1] == '\\') {
         result[length - 1] = 0;
     }
-    return full_path_ok;
+    return FullPath::ok;
 }
 
 }  // namespace process

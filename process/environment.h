@@ -19,14 +19,14 @@ platform::FarPtr get_env(const char* name);
 const char* find_on_path(const char* file_name);
 
 constexpr uint16_t full_path_size = 80;  // what `result` must hold
-enum : int16_t {
-    full_path_ok = 0,
-    full_path_bad_dot = -1,   // a component starts with a dot but is not . or ..
-    full_path_too_long = -2,  // `result` holds the first 79 characters
-    full_path_unusable = -3,  // the drive has no current directory, or the name is too long to join
+enum class FullPath : uint8_t {
+    ok,
+    bad_dot,   // a component starts with a dot but is not . or ..
+    too_long,  // `result` holds the first 79 characters
+    unusable,  // the drive has no current directory, or the name is too long to join
 };
 // Turns `name` into an upper-case drive-and-directory path with . and ..
-// resolved. On -1 and -3 `result` is left as it was.
-int16_t full_path_name(const char* name, char* result);
+// resolved. On bad_dot and unusable `result` is left as it was.
+FullPath full_path_name(const char* name, char* result);
 
 }  // namespace process

@@ -7,8 +7,22 @@
 
 namespace process {
 
+// Where DOS keeps what it hands a program in its PSP.
+namespace psp {
+constexpr uint16_t break_vector = 0x0E;     // the Ctrl-Break address in force at start
+constexpr uint16_t critical_vector = 0x12;  // the critical-error handler in force at start
+constexpr uint16_t environment = 0x2C;      // the environment block's segment
+constexpr uint16_t tail_count = 0x80;       // the command tail's length
+constexpr uint16_t tail_text = 0x81;        // its text, ended by a CR
+constexpr uint16_t tail_end = 0x100;        // a tail without its CR stops here
+}  // namespace psp
+
 extern uint16_t psp_segment;
 extern uint16_t environment_segment;
+
+// The segments unrecorded and the path search's buffer empty, as at load;
+// for the simulated PC's reset.
+void reset_process();
 
 // The program's exit codes, for IF ERRORLEVEL in batch files.
 enum class ExitCode : uint8_t {

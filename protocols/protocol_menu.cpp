@@ -2,14 +2,16 @@
 
 #include "config/config_file.h"
 #include "dialogs/menu.h"
+#include "platform/text.h"
+#include "protocols/setup_mode.h"
 #include "screen/window.h"
 
 namespace protocols {
 
 namespace {
 
-constexpr screen::WindowSpec menu_bounds{2, 0, 22, 32, {}};
-constexpr screen::WindowSpec help_bounds{18, 33, 22, 79, {}};
+constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, {}};
+constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, {}};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -33,7 +35,7 @@ inline constexpr char menu_quit[] = " Q) Quit";
 // The menu's text, built when the menu opens: each slot's line inserts the
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
-constexpr uint16_t slot_line_size = 4 + 5 + 2;  // " A) ", the name's literal insert, CR LF
+constexpr uint16_t slot_line_size = 4 + screen::literal_insert_size + 2;  // " A) ", the name's insert, CR LF
 constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
                                     config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
 char protocol_menu_text[menu_text_size];
@@ -76,12 +78,7 @@ void build_menu_text()
         *at++ = static_cast<char>('A' + slot);
         *at++ = ')';
         *at++ = ' ';
-        const platform::FarPtr name = platform::far_of(config::protocol_table[slot].name);
-        *at++ = screen::escape::lead;
-        *at++ = screen::escape::insert_literal;
-        *at++ = static_cast<char>(name.offset & 0xFF);
-        *at++ = static_cast<char>(name.offset >> 8);
-        *at++ = static_cast<char>(config::name_length);
+        at = screen::put_literal_insert(at, platform::far_of(config::protocol_table[slot].name), config::name_length);
         *at++ = screen::control::carriage_return;
         *at++ = screen::control::line_feed;
     }
@@ -99,21 +96,29 @@ const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
 
-uint8_t choose_protocol(const screen::TextBlock& help)
+void reset_protocols()
+{
+    memset(protocol_menu_text, 0, sizeof protocol_menu_text);
+    protocol_menu_window = menu_bounds;
+    help_window = help_bounds;
+    reset_setup_windows();
+}
+
+Choice choose_protocol(const screen::TextBlock& help)
 {
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(help, true)) {
-        return choice_quit;
+        return Choice::quit;
     }
     build_menu_text();
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {
-        return choice_quit;
+        return Choice::quit;
     }
     config::current_protocol = config::protocol_table[chosen];
-    return chosen;
+    return Choice{chosen};
 }
 
 }  // namespace protocols

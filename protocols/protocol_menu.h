@@ -15,12 +15,21 @@ extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;
 extern const screen::TextBlock transfer_menu_help;
 
-constexpr uint8_t choice_quit = 0xFF;
+// The menu's answer: a slot of the table, 0 to 14, or quit.
+enum class Choice : uint8_t { quit = 0xFF };
+constexpr uint8_t slot_of(Choice choice)
+{
+    return static_cast<uint8_t>(choice);
+}
 
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
-// 0 to 14 with a copy of it in config::current_protocol, or choice_quit
-// for Quit and Esc, leaving config::current_protocol as it was. Quit too,
-// with nothing drawn, when a window of the menu cannot be opened.
-uint8_t choose_protocol(const screen::TextBlock& help);
+// with a copy of it in config::current_protocol, or quit for Quit and Esc,
+// leaving config::current_protocol as it was. Quit too, with nothing
+// drawn, when a window of the menu cannot be opened.
+Choice choose_protocol(const screen::TextBlock& help);
+
+// The menu's text and the windows of the protocol menu, its help and the
+// setup form as at load (no palette yet); for the simulated PC's reset.
+void reset_protocols();
 
 }  // namespace protocols

@@ -19,7 +19,8 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{0, 2, 17, 77, {}};
+constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
+constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
 
 inline constexpr auto setup_form_text = screen::join_text(
     "                      Brindlecom External Protocol Setup\r\n",
@@ -72,7 +73,7 @@ static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds
 }  // namespace
 
 screen::WindowSpec setup_form_window = form_bounds;
-screen::WindowSpec save_failed_window{8, 5, 16, 74, {}};
+screen::WindowSpec save_failed_window = save_failed_bounds;
 
 namespace {
 
@@ -103,7 +104,7 @@ void print_at_row(uint8_t row)
 // never let the user go.
 bool leave_unsaved(uint16_t error)
 {
-    if (process::full_path_name(config::config_path, shown_path) != process::full_path_ok) {
+    if (process::full_path_name(config::config_path, shown_path) != process::FullPath::ok) {
         memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
     }
     const screen::WindowMark mark = screen::window_mark();
@@ -126,10 +127,11 @@ bool leave_unsaved(uint16_t error)
 void edit_table()
 {
     for (;;) {
-        const uint8_t slot = choose_protocol(setup_menu_help);
-        if (slot == choice_quit) {
+        const Choice choice = choose_protocol(setup_menu_help);
+        if (choice == Choice::quit) {
             return;
         }
+        const uint8_t slot = slot_of(choice);
         // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
         if (!screen::show_text_block(edit_form_help, true)) {
@@ -143,10 +145,17 @@ void edit_table()
 
 }  // namespace
 
+void reset_setup_windows()
+{
+    setup_form_window = form_bounds;
+    save_failed_window = save_failed_bounds;
+    memset(shown_path, 0, sizeof shown_path);
+}
+
 SetupEnd run_setup()
 {
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
     SetupEnd end = SetupEnd::not_saved;
     for (;;) {
         edit_table();

@@ -15,4 +15,8 @@ enum class SetupEnd : uint8_t { saved, not_saved };
 // without saving it.
 SetupEnd run_setup();
 
+// Part of reset_protocols(): the form's and the failed save's windows
+// (no palette yet) and the path the box shows.
+void reset_setup_windows();
+
 }  // namespace protocols

@@ -2,6 +2,7 @@
 
 #include "keyboard/keyboard.h"
 #include "platform/text.h"
+#include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -59,8 +60,13 @@ constexpr const char* dos_error_texts[] = {
 constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
 static_assert(last_code == platform::dos_error::general_failure);
 constexpr uint8_t unknown_error = 14;
+
+// The box: framed, its text two columns in from the frame, the prompt on
+// the row below the text.
+constexpr Rect box{10, 15, 13, 65};
+constexpr Position text_start{11, 17};
 // The longest text, with the box's indent, stays inside the frame.
-static_assert(17 + sizeof(error_9) - 3 <= 64);
+static_assert(text_start.col + sizeof(error_9) - 3 <= box.right - 1);
 
 // Set while the box is up: a failed allocation for its own window must not
 // ask for the box again.
@@ -85,15 +91,15 @@ void show_dos_error(uint8_t code)
         return;
     }
     box_showing = true;
-    const uint8_t attribute = palette_a.entry[1];
-    const bool opened = open_window(10, 15, 13, 65, attribute, attribute);
+    const uint8_t attribute = palette_a.field();
+    const bool opened = open_window(box, attribute, attribute);
     box_showing = false;
     if (!opened) {
         return;
     }
     draw_frame();
-    window_state.cursor_row = 11;
-    window_state.cursor_col = 17;
+    window_state.cursor_row = text_start.row;
+    window_state.cursor_col = text_start.col;
     if (code >= 1 && code <= last_code) {
         print_text(message_of(dos_error_texts[code - 1]), palette_a);
         print_text(platform::far_of(prompt), palette_a);
@@ -109,6 +115,11 @@ bool show_critical_error(uint16_t error)
     }
     show_dos_error(static_cast<uint8_t>(error));
     return true;
+}
+
+void detail::reset_dos_error()
+{
+    box_showing = false;
 }
 
 }  // namespace screen

@@ -1,5 +1,6 @@
 #include "screen/teletype.h"
 
+#include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 
@@ -12,9 +13,12 @@ constexpr uint16_t buffer_cells = uint16_t{screen_columns} * screen_rows_max;
 
 // The cell that the last character left the cursor on, so that a run of
 // characters costs one store each.
-uint8_t cached_row = 0;
-uint8_t cached_col = 0;
-uint16_t cached_offset = 0;
+struct CellCache {
+    uint8_t row = 0;
+    uint8_t col = 0;
+    uint16_t offset = 0;
+};
+CellCache cached;
 
 void move_hardware_cursor()
 {
@@ -24,14 +28,14 @@ void move_hardware_cursor()
 void draw_at_cursor(uint8_t character)
 {
     const WindowState& w = window_state;
-    if (w.cursor_row != cached_row || w.cursor_col != cached_col) {
-        cached_offset = cell_offset(w.cursor_row, w.cursor_col);
-        cached_row = w.cursor_row;
-        cached_col = w.cursor_col;
+    if (w.cursor_row != cached.row || w.cursor_col != cached.col) {
+        cached.offset = cell_offset(w.cursor_row, w.cursor_col);
+        cached.row = w.cursor_row;
+        cached.col = w.cursor_col;
     }
-    platform::far_write16({cached_offset, screen_segment}, static_cast<uint16_t>(w.attribute << 8 | character));
-    cached_offset = static_cast<uint16_t>(cached_offset + 2);
-    ++cached_col;
+    platform::far_write16({cached.offset, screen_segment}, static_cast<uint16_t>(w.attribute << 8 | character));
+    cached.offset = static_cast<uint16_t>(cached.offset + 2);
+    ++cached.col;
 }
 
 void line_step()
@@ -40,7 +44,7 @@ void line_step()
     ++w.cursor_row;
     if (w.cursor_row > w.bottom) {
         w.cursor_row = w.bottom;
-        scroll_window_up(w.top == w.bottom ? 0 : 1, w.attribute, w.top, w.left, w.bottom, w.right);
+        scroll_window_up(w.top == w.bottom ? 0 : 1, w.attribute, w.area());
     }
 }
 
@@ -124,12 +128,12 @@ void tty_echo(uint8_t character)
     }
 }
 
-void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute)
+void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute, uint8_t right)
 {
-    if (length == 0 || col >= window_state.right) {
+    if (length == 0 || col >= right) {
         return;
     }
-    const uint16_t span = static_cast<uint16_t>(window_state.right - col);
+    const uint16_t span = static_cast<uint16_t>(right - col);
     for (;;) {
         paint_attributes(row, col, length < span ? length : span, attribute);
         if (length <= span) {
@@ -149,5 +153,10 @@ void paint_attributes(uint8_t row, uint8_t col, uint16_t count, uint8_t attribut
 }
 
 void bell_hook() {}
+
+void detail::reset_teletype()
+{
+    cached = CellCache{};
+}
 
 }  // namespace screen

@@ -14,9 +14,10 @@ void tty_out(uint8_t character);
 void tty_echo(uint8_t character);
 
 // `length` cells from (row, col), continuing at `col` on the next rows
-// where the window's right bound cuts them; the cell at `right` itself is
-// never painted. Nothing for a length of 0 or col not left of `right`.
-void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute);
+// where column `right` cuts them (the window's right bound, or one past a
+// field's band); the cell at `right` itself is never painted. Nothing for
+// a length of 0 or col not left of `right`.
+void paint_bar(uint8_t row, uint8_t col, uint16_t length, uint8_t attribute, uint8_t right);
 // `count` consecutive cells of the screen buffer, past column 79 onto the
 // next row, never past the buffer's last row.
 void paint_attributes(uint8_t row, uint8_t col, uint16_t count, uint8_t attribute);

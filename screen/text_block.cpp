@@ -1,5 +1,6 @@
 #include "screen/text_block.h"
 
+#include "screen/state.h"
 #include "screen/window.h"
 
 namespace screen {
@@ -158,10 +159,11 @@ void run_escape(Render& r, char code)
 
 }  // namespace
 
-Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
-                     FarPtr text, const Palette& palette)
+Position render_text(const WindowState& area, FarPtr text, const Palette& palette)
 {
-    Render r{left, bottom, right, attribute, attribute, row, col, cell_offset(row, col), text, 0, palette};
+    const WindowState& a = area;
+    Render r{a.left,       a.bottom,      a.right, a.attribute, a.attribute, a.cursor_row, a.cursor_col,
+             cell_offset(a.cursor_row, a.cursor_col), text, 0, palette};
     for (;;) {
         const char c = static_cast<char>(next_byte(r));
         if (c == 0) {
@@ -187,8 +189,7 @@ Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attrib
 void print_text(FarPtr text, const Palette& palette)
 {
     WindowState& w = window_state;
-    const Position end =
-        render_text(w.left, w.bottom, w.right, w.attribute, w.cursor_row, w.cursor_col, text, palette);
+    const Position end = render_text(w, text, palette);
     w.cursor_row = end.row;
     w.cursor_col = end.col;
 }
@@ -238,16 +239,22 @@ void print_text(const TextBlock& block)
     print_text(platform::far_of_bytes(block.text, block.size), block.spec->palette);
 }
 
+void detail::reset_text_blocks()
+{
+    palette_a = colour_palette_a;
+    palette_b = colour_palette_b;
+}
+
 bool show_text_block(const TextBlock& block, bool framed)
 {
     const WindowSpec& spec = *block.spec;
-    if (!open_window(spec.top, spec.left, spec.bottom, spec.right, spec.palette.entry[0], spec.palette.entry[7])) {
+    if (!open_window(spec, spec.palette.text(), spec.palette.frame())) {
         return false;  // drawn nowhere rather than over the window beneath
     }
     if (framed) {
         draw_frame();
     }
-    window_state.attribute = spec.palette.entry[0];
+    window_state.attribute = spec.palette.text();
     clear_window();
     print_text(block);
     return true;

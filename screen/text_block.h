@@ -21,22 +21,29 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "screen/geometry.h"
+#include "screen/window.h"
 
 namespace screen {
 
-// Eight attributes with fixed roles: 0 text, 1 fields (and, in palette_a,
-// the error box and the picker's bar), 2 menu bar and key names, 3 current
-// form field, 6 warning titles, 7 frame and rules.
+// Eight attributes with fixed roles, which the escapes FF C0 to FF C7 of
+// a text name by number and the program's code by name.
 struct Palette {
     uint8_t entry[8] = {};
+
+    constexpr uint8_t text() const { return entry[0]; }
+    // Fields; in palette_a also the error box and the picker's bar.
+    constexpr uint8_t field() const { return entry[1]; }
+    // The menu's bar, and key names in texts.
+    constexpr uint8_t bar() const { return entry[2]; }
+    constexpr uint8_t current_field() const { return entry[3]; }
+    constexpr uint8_t warning_title() const { return entry[6]; }
+    // Frames, and the rules across menus and forms.
+    constexpr uint8_t frame() const { return entry[7]; }
 };
 
 // A window's outer bounds and its palette, which start-up fills.
-struct WindowSpec {
-    uint8_t top = 0;
-    uint8_t left = 0;
-    uint8_t bottom = 0;
-    uint8_t right = 0;
+struct WindowSpec : Rect {
     Palette palette;
 };
 
@@ -68,6 +75,20 @@ constexpr char insert_far = '\xCC';
 constexpr char insert_literal = '\xCD';
 }  // namespace escape
 
+// Writes FF CD lo hi n at `at`, for a text built at run time: at most
+// `most` characters of `data`, which lies in the text's own segment,
+// shown literally. Gives the byte after it.
+constexpr uint16_t literal_insert_size = 5;
+inline char* put_literal_insert(char* at, platform::FarPtr data, uint8_t most)
+{
+    at[0] = escape::lead;
+    at[1] = escape::insert_literal;
+    at[2] = static_cast<char>(data.offset & 0xFF);
+    at[3] = static_cast<char>(data.offset >> 8);
+    at[4] = static_cast<char>(most);
+    return at + literal_insert_size;
+}
+
 extern Palette palette_a;  // protocol menu, help texts, error box
 extern Palette palette_b;  // setup form, file picker, warnings
 inline constexpr Palette colour_palette_a = {{0x1E, 0x19, 0x4E, 0x07, 0x07, 0x07, 0x07, 0x1B}};
@@ -75,17 +96,12 @@ inline constexpr Palette colour_palette_b = {{0x1E, 0x19, 0x4E, 0x6E, 0x07, 0x07
 inline constexpr Palette mono_palette_a = {{0x0F, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x0F}};
 inline constexpr Palette mono_palette_b = {{0x0F, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F}};
 
-struct Position {
-    uint8_t row = 0;
-    uint8_t col = 0;
-};
-
-// Draws `text` from (row, col) between the columns left and right, never
-// below `bottom`, with `palette` for the palette escapes; returns where
-// the next character would go, which is also where the hardware cursor is
-// left. The text starts in `attribute`, the window's attribute of FF C8.
-Position render_text(uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute, uint8_t row, uint8_t col,
-                     platform::FarPtr text, const Palette& palette);
+// Draws `text` from the cursor of `area` between its left and right
+// columns, never below its bottom row, with `palette` for the palette
+// escapes; returns where the next character would go, which is also where
+// the hardware cursor is left. The text starts in the area's attribute,
+// the window's attribute of FF C8. `area` itself is not changed.
+Position render_text(const WindowState& area, platform::FarPtr text, const Palette& palette);
 
 // Draws a text at the current window's cursor and moves the cursor after
 // it. The window's attribute is not changed.

@@ -1,11 +1,19 @@
 #include "screen/video.h"
 
 #include "platform/platform.h"
+#include "screen/state.h"
 
 namespace screen {
 
-uint16_t screen_segment = 0xB000;
-uint16_t normal_cursor_shape = 0x0C0D;
+namespace {
+
+constexpr uint16_t mono_segment = 0xB000;
+constexpr uint16_t mono_cursor_shape = 0x0C0D;
+
+}  // namespace
+
+uint16_t screen_segment = mono_segment;
+uint16_t normal_cursor_shape = mono_cursor_shape;
 
 namespace {
 
@@ -32,8 +40,8 @@ uint16_t video_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx =
 
 void init_video()
 {
-    screen_segment = 0xB000;
-    normal_cursor_shape = 0x0C0D;
+    screen_segment = mono_segment;
+    normal_cursor_shape = mono_cursor_shape;
     const uint8_t mode = get_video_mode();
     if (mode != 7) {
         screen_segment = 0xB800;
@@ -64,6 +72,12 @@ void init_video()
     multitasker.es = screen_segment;
     platform::bios_video(multitasker);
     screen_segment = multitasker.es;
+}
+
+void detail::reset_video()
+{
+    screen_segment = mono_segment;
+    normal_cursor_shape = mono_cursor_shape;
 }
 
 void set_video_mode(uint8_t mode)
@@ -99,11 +113,10 @@ void write_char_attr(uint8_t character, uint8_t attribute, uint16_t count)
     video_call(static_cast<uint16_t>(0x0900 | character), attribute, count);
 }
 
-void scroll_window_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                      uint8_t right)
+void scroll_window_up(uint8_t lines, uint8_t attribute, const Rect& area)
 {
     video_call(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8),
-               static_cast<uint16_t>(top << 8 | left), static_cast<uint16_t>(bottom << 8 | right));
+               static_cast<uint16_t>(area.top << 8 | area.left), static_cast<uint16_t>(area.bottom << 8 | area.right));
 }
 
 }  // namespace screen

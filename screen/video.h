@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "screen/geometry.h"
+
 namespace screen {
 
 constexpr uint8_t screen_columns = 80;
@@ -23,8 +25,8 @@ void set_cursor_shape(uint16_t shape);
 void set_cursor_pos(uint8_t row, uint8_t col);
 uint16_t get_cursor_pos();  // row high byte, column low byte
 void write_char_attr(uint8_t character, uint8_t attribute, uint16_t count);
-void scroll_window_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                      uint8_t right);
+// `lines` 0 blanks the whole area.
+void scroll_window_up(uint8_t lines, uint8_t attribute, const Rect& area);
 
 // The screen buffer's byte offset of a cell.
 constexpr uint16_t cell_offset(uint8_t row, uint8_t col)

@@ -1,6 +1,7 @@
 #include "screen/window.h"
 
 #include "screen/dos_error.h"
+#include "screen/state.h"
 
 namespace screen {
 
@@ -67,9 +68,12 @@ void draw_at(uint8_t row, uint8_t col, uint8_t character, uint16_t count)
 
 }  // namespace
 
-bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
-                 uint8_t frame_attribute)
+bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
 {
+    const uint8_t top = area.top;
+    const uint8_t left = area.left;
+    const uint8_t bottom = area.bottom;
+    const uint8_t right = area.right;
     if (top > bottom || left > right || right >= screen_columns || bottom >= screen_rows_max) {
         return false;
     }
@@ -128,22 +132,22 @@ void draw_frame()
         return;
     }
     const uint16_t cursor = get_cursor_pos();
-    draw_at(w.top, w.left, 0xDA, 1);
-    draw_at(w.bottom, w.left, 0xD4, 1);
-    draw_at(w.bottom, w.right, 0xBE, 1);
-    draw_at(w.top, w.right, 0xBF, 1);
+    draw_at(w.top, w.left, frame_glyph::top_left, 1);
+    draw_at(w.bottom, w.left, frame_glyph::bottom_left, 1);
+    draw_at(w.bottom, w.right, frame_glyph::bottom_right, 1);
+    draw_at(w.top, w.right, frame_glyph::top_right, 1);
     const uint16_t edge = static_cast<uint16_t>(w.right - w.left - 1);
     if (edge != 0) {
-        draw_at(w.top, static_cast<uint8_t>(w.left + 1), 0xC4, edge);
-        draw_at(w.bottom, static_cast<uint8_t>(w.left + 1), 0xCD, edge);
+        draw_at(w.top, static_cast<uint8_t>(w.left + 1), frame_glyph::top_edge, edge);
+        draw_at(w.bottom, static_cast<uint8_t>(w.left + 1), frame_glyph::bottom_edge, edge);
     }
     const int inner_rows = w.bottom - w.top - 1;
     if (inner_rows >= 1 && inner_rows <= 41) {
         for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
-            draw_at(row, w.left, 0xB3, 1);
+            draw_at(row, w.left, frame_glyph::side, 1);
         }
         for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
-            draw_at(row, w.right, 0xB3, 1);
+            draw_at(row, w.right, frame_glyph::side, 1);
         }
     }
     set_cursor_pos(static_cast<uint8_t>(cursor >> 8), static_cast<uint8_t>(cursor & 0xFF));
@@ -156,7 +160,7 @@ void draw_frame()
 void clear_window()
 {
     WindowState& w = window_state;
-    scroll_window_up(0, w.attribute, w.top, w.left, w.bottom, w.right);
+    scroll_window_up(0, w.attribute, w.area());
     w.cursor_row = w.top;
     w.cursor_col = w.left;
     set_cursor_pos(w.cursor_row, w.cursor_col);
@@ -174,6 +178,15 @@ void close_windows_to(WindowMark mark)
     for (uint8_t depth = window_depth; depth > mark.depth; --depth) {
         close_window();
     }
+}
+
+// The stack's save blocks went with the memory they lay in.
+void detail::reset_windows()
+{
+    window_state = WindowState{};
+    window_stack = FarPtr{};
+    window_depth = 0;
+    scratch = SavedWindow{};
 }
 
 FarPtr alloc_block(uint32_t size)

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "screen/geometry.h"
 #include "screen/video.h"
 
 namespace screen {
@@ -20,6 +21,8 @@ struct WindowState {
     uint8_t bottom = 24;
     uint8_t right = 79;
     uint8_t frame_attribute = 0x07;
+
+    constexpr Rect area() const { return Rect{top, left, bottom, right}; }
 };
 extern WindowState window_state;
 
@@ -27,10 +30,21 @@ extern WindowState window_state;
 // the window current, blank, with the cursor at its top-left cell. Fails
 // when DOS has no memory for the save area (after the DOS error box) or
 // when the window does not lie on the screen; nothing changes then.
-bool open_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
-                 uint8_t frame_attribute);
+bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute);
 // Closes the newest window: cells, WindowState and hardware cursor come back.
 void close_window();
+// The code page 437 characters of a frame: single lines, the bottom edge
+// double.
+namespace frame_glyph {
+constexpr uint8_t top_left = 0xDA;
+constexpr uint8_t top_right = 0xBF;
+constexpr uint8_t bottom_left = 0xD4;
+constexpr uint8_t bottom_right = 0xBE;
+constexpr uint8_t top_edge = 0xC4;
+constexpr uint8_t bottom_edge = 0xCD;
+constexpr uint8_t side = 0xB3;
+}  // namespace frame_glyph
+
 // A frame on the window's outer cells, then the window shrinks inside it.
 // Windows smaller than 2 x 2 get none.
 void draw_frame();

@@ -179,11 +179,11 @@ std::string shown(std::string_view bytes, bool utf8)
 
 const char* why_nothing_ran()
 {
-    switch (transfer::run_stop) {
+    switch (transfer::transfer_run.stop) {
     case transfer::Stop::quit:
         return "the protocol menu was quit";
     case transfer::Stop::no_command:
-        return transfer::transfer_direction == transfer::Direction::upload
+        return transfer::transfer_run.direction == transfer::Direction::upload
                    ? "the protocol's send command is empty, as in a slot not defined"
                    : "the protocol's receive command is empty, as in a slot not defined";
     case transfer::Stop::gave_up:

@@ -9,9 +9,17 @@
 
 namespace transfer {
 
-screen::WindowSpec pattern_prompt_window{0, 0, 3, 79, {}};
-screen::WindowSpec no_files_window{10, 17, 14, 63, {}};
-screen::WindowSpec overwrite_warning_window{8, 20, 16, 59, {}};
+namespace {
+
+constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, {}};
+constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, {}};
+constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, {}};
+
+}  // namespace
+
+screen::WindowSpec pattern_prompt_window = pattern_prompt_bounds;
+screen::WindowSpec no_files_window = no_files_bounds;
+screen::WindowSpec overwrite_warning_window = overwrite_warning_bounds;
 
 namespace {
 
@@ -173,6 +181,14 @@ Check check_upload_name(const char* name)
 Check check_file_name(Direction direction, const char* name)
 {
     return direction == Direction::upload ? check_upload_name(name) : check_download_name(name);
+}
+
+void reset_file_checks()
+{
+    pattern_prompt_window = pattern_prompt_bounds;
+    no_files_window = no_files_bounds;
+    overwrite_warning_window = overwrite_warning_bounds;
+    memset(pattern_buffer, 0, sizeof pattern_buffer);
 }
 
 }  // namespace transfer

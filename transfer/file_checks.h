@@ -28,4 +28,7 @@ extern screen::WindowSpec pattern_prompt_window;
 extern screen::WindowSpec no_files_window;
 extern screen::WindowSpec overwrite_warning_window;
 
+// Part of reset_transfer(): the windows (no palette yet) and the pattern.
+void reset_file_checks();
+
 }  // namespace transfer

@@ -11,8 +11,15 @@ namespace transfer {
 
 char search_name[search_name_size];
 
-screen::WindowSpec picker_help_window{0, 23, 4, 63, {}};
-screen::WindowSpec pattern_notice_window{19, 4, 23, 63, {}};
+namespace {
+
+constexpr screen::WindowSpec picker_help_bounds{{0, 23, 4, 63}, {}};
+constexpr screen::WindowSpec pattern_notice_bounds{{19, 4, 23, 63}, {}};
+
+}  // namespace
+
+screen::WindowSpec picker_help_window = picker_help_bounds;
+screen::WindowSpec pattern_notice_window = pattern_notice_bounds;
 
 namespace {
 
@@ -40,34 +47,34 @@ const screen::TextBlock pattern_notice = screen::text_block(pattern_notice_windo
 constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
 constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
 
-constexpr uint16_t search_area_size = 43;
-constexpr uint16_t found_name_at = 0x1E;
-constexpr uint16_t found_name_size = 13;  // 12 characters and a NUL
+constexpr uint16_t found_name_size = platform::find_area::name_size;
 constexpr uint16_t slot_size = 16;
 constexpr uint16_t list_paragraphs_wanted = 0x400;
 constexpr uint8_t names_per_page = 19;
 constexpr uint16_t not_found = 0xFFFF;
 
 // The list window, inside its frame: rows 1 to 22, columns 65 to 78.
-constexpr uint8_t list_top = 0;
-constexpr uint8_t list_left = 64;
-constexpr uint8_t list_bottom = 23;
-constexpr uint8_t list_right = 79;
+constexpr screen::Rect list_area{0, 64, 23, 79};
+constexpr uint8_t list_inner_right = list_area.right - 1;  // where a bar stops
 constexpr uint8_t bar_last_page = 0;
 constexpr uint8_t bar_next_page = 1;
 constexpr uint8_t bar_first_name = 2;
 constexpr uint8_t bar_col = 66;
 constexpr uint8_t bar_width = 12;
 
-uint8_t search_area[search_area_size];
-FarPtr name_list;  // offset 0 of a DOS block
-uint16_t list_capacity = 0;
-uint16_t name_count = 0;
-uint16_t page_start = 0;
-uint8_t names_on_page = 0;
-uint8_t bar_index = 0;
-screen::Position bar_cell;
-char name_holder[found_name_size];
+// The state of one pick.
+struct Picker {
+    uint8_t search_area[platform::find_area::size] = {};
+    FarPtr name_list;                            // offset 0 of a DOS block
+    uint16_t list_capacity = 0;
+    uint16_t name_count = 0;
+    uint16_t page_start = 0;
+    uint8_t names_on_page = 0;
+    uint8_t bar_index = 0;
+    screen::Position bar_cell;
+    char name_holder[found_name_size] = {};
+};
+Picker picker;
 
 enum class Found : uint8_t { some, none, stop };
 
@@ -118,26 +125,26 @@ bool get_name_list()
             return false;
         }
     }
-    name_list = FarPtr{0, block.value};
-    list_capacity = paragraphs;
-    name_count = 0;
-    page_start = 0;
+    picker.name_list = FarPtr{0, block.value};
+    picker.list_capacity = paragraphs;
+    picker.name_count = 0;
+    picker.page_start = 0;
     return true;
 }
 
 void release_name_list()
 {
-    platform::dos_free(name_list.segment);
+    platform::dos_free(picker.name_list.segment);
 }
 
 FarPtr slot_at(uint16_t slot)
 {
-    return name_list.plus(static_cast<uint16_t>(slot * slot_size));
+    return picker.name_list.plus(static_cast<uint16_t>(slot * slot_size));
 }
 
 void set_search_area()
 {
-    platform::dos_set_dta(platform::far_of(search_area));
+    platform::dos_set_dta(platform::far_of(picker.search_area));
 }
 
 Found find_first()
@@ -177,10 +184,10 @@ Found search_in_stages()
 bool collect_names()
 {
     for (;;) {
-        platform::far_copy(slot_at(name_count), platform::far_of(search_area).plus(found_name_at),
-                           found_name_size);
-        ++name_count;
-        if (name_count == list_capacity) {
+        const FarPtr found = platform::far_of(picker.search_area).plus(platform::find_area::name_at);
+        platform::far_copy(slot_at(picker.name_count), found, found_name_size);
+        ++picker.name_count;
+        if (picker.name_count == picker.list_capacity) {
             return true;
         }
         set_search_area();
@@ -195,26 +202,27 @@ bool collect_names()
 
 uint8_t bar_row()
 {
-    return static_cast<uint8_t>(bar_index < bar_first_name ? bar_index + 1 : bar_index + 2);
+    return static_cast<uint8_t>(picker.bar_index < bar_first_name ? picker.bar_index + 1 : picker.bar_index + 2);
 }
 
 void paint_current_bar()
 {
-    bar_cell = screen::Position{bar_row(), bar_col};
-    screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[1]);
+    picker.bar_cell = screen::Position{bar_row(), bar_col};
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.field(), list_inner_right);
 }
 
 void draw_page()
 {
-    bar_index = bar_last_page;
-    names_on_page = 0;
+    picker.bar_index = bar_last_page;
+    picker.names_on_page = 0;
     const screen::Palette& palette = picker_help_window.palette;
     screen::print_text(platform::far_of(page_markers), palette);
-    for (uint16_t slot = page_start; names_on_page < names_per_page && slot < name_count; ++slot) {
-        platform::far_copy(platform::far_of(name_holder), slot_at(slot), found_name_size);
-        screen::print_literal(platform::far_of(name_holder), found_name_size);
+    for (uint16_t slot = picker.page_start; picker.names_on_page < names_per_page && slot < picker.name_count;
+         ++slot) {
+        platform::far_copy(platform::far_of(picker.name_holder), slot_at(slot), found_name_size);
+        screen::print_literal(platform::far_of(picker.name_holder), found_name_size);
         screen::print_text(platform::far_of(name_separator), palette);
-        ++names_on_page;
+        ++picker.names_on_page;
     }
     paint_current_bar();
 }
@@ -222,19 +230,19 @@ void draw_page()
 void turn_page(uint16_t new_start)
 {
     screen::clear_window();
-    page_start = new_start;
+    picker.page_start = new_start;
     draw_page();
 }
 
 void move_bar(bool up)
 {
-    const uint8_t last = static_cast<uint8_t>(names_on_page + 1);
+    const uint8_t last = static_cast<uint8_t>(picker.names_on_page + 1);
     if (up) {
-        bar_index = bar_index == 0 ? last : static_cast<uint8_t>(bar_index - 1);
+        picker.bar_index = picker.bar_index == 0 ? last : static_cast<uint8_t>(picker.bar_index - 1);
     } else {
-        bar_index = bar_index == last ? 0 : static_cast<uint8_t>(bar_index + 1);
+        picker.bar_index = picker.bar_index == last ? 0 : static_cast<uint8_t>(picker.bar_index + 1);
     }
-    screen::paint_bar(bar_cell.row, bar_cell.col, bar_width, screen::palette_a.entry[0]);
+    screen::paint_bar(picker.bar_cell.row, picker.bar_cell.col, bar_width, screen::palette_a.text(), list_inner_right);
     paint_current_bar();
 }
 
@@ -242,34 +250,35 @@ void move_bar(bool up)
 // not fit there, and then nothing is written.
 bool take_picked_name(uint16_t slot)
 {
-    platform::far_copy(platform::far_of(name_holder), slot_at(slot), found_name_size);
-    name_holder[found_name_size - 1] = 0;
+    platform::far_copy(platform::far_of(picker.name_holder), slot_at(slot), found_name_size);
+    picker.name_holder[found_name_size - 1] = 0;
     uint16_t separator = last_index_of('\\');
     if (separator == not_found) {
         separator = last_index_of(':');
     }
     const uint16_t at = separator == not_found ? 0 : static_cast<uint16_t>(separator + 1);
-    const uint16_t size = static_cast<uint16_t>(text::length(name_holder) + 1);
+    const uint16_t size = static_cast<uint16_t>(text::length(picker.name_holder) + 1);
     if (at + size > search_name_size) {
         return false;
     }
-    memcpy(search_name + at, name_holder, size);
+    memcpy(search_name + at, picker.name_holder, size);
     return true;
 }
 
 // Enter on the bar's line; true once a name is taken.
 bool carry_out()
 {
-    if (bar_index == bar_last_page) {
-        turn_page(page_start > 0 ? static_cast<uint16_t>(page_start - names_per_page) : page_start);
+    if (picker.bar_index == bar_last_page) {
+        const uint16_t start = picker.page_start;
+        turn_page(start > 0 ? static_cast<uint16_t>(start - names_per_page) : start);
         return false;
     }
-    if (bar_index == bar_next_page) {
-        const bool more = page_start + names_per_page < name_count;
-        turn_page(more ? static_cast<uint16_t>(page_start + names_per_page) : page_start);
+    if (picker.bar_index == bar_next_page) {
+        const bool more = picker.page_start + names_per_page < picker.name_count;
+        turn_page(more ? static_cast<uint16_t>(picker.page_start + names_per_page) : picker.page_start);
         return false;
     }
-    return take_picked_name(static_cast<uint16_t>(page_start + bar_index - bar_first_name));
+    return take_picked_name(static_cast<uint16_t>(picker.page_start + picker.bar_index - bar_first_name));
 }
 
 // The help, the notice and the empty list window; false at the first that
@@ -283,13 +292,12 @@ bool show_picker()
     ++window_state.left;
     --window_state.right;
     screen::print_literal(platform::far_of(search_name), search_name_size);
-    if (!screen::open_window(list_top, list_left, list_bottom, list_right, screen::palette_a.entry[0],
-                             screen::palette_a.entry[7])) {
+    if (!screen::open_window(list_area, screen::palette_a.text(), screen::palette_a.frame())) {
         return false;
     }
     screen::draw_frame();
-    window_state.cursor_row = static_cast<uint8_t>(list_top + 1);
-    window_state.cursor_col = static_cast<uint8_t>(list_left + 1);
+    window_state.cursor_row = static_cast<uint8_t>(list_area.top + 1);
+    window_state.cursor_col = static_cast<uint8_t>(list_area.left + 1);
     return true;
 }
 
@@ -345,6 +353,14 @@ Outcome pick_file()
     const Outcome outcome = show_picker() ? list_and_pick() : Outcome::abort;
     screen::close_windows_to(mark);
     return outcome;
+}
+
+void reset_picker()
+{
+    memset(search_name, 0, sizeof search_name);
+    picker_help_window = picker_help_bounds;
+    pattern_notice_window = pattern_notice_bounds;
+    picker = Picker{};
 }
 
 }  // namespace transfer

@@ -37,4 +37,8 @@ Outcome pick_file();
 extern screen::WindowSpec picker_help_window;
 extern screen::WindowSpec pattern_notice_window;
 
+// Part of reset_transfer(): search_name, the windows (no palette yet) and
+// the state of a pick.
+void reset_picker();
+
 }  // namespace transfer

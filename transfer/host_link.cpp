@@ -40,12 +40,7 @@ constexpr uint16_t divisor_high = 1;
 constexpr uint16_t line_control = 3;
 constexpr uint16_t modem_control = 4;
 
-struct PortChoice {
-    char digit;
-    uint16_t base;
-    uint8_t vector;
-};
-constexpr PortChoice ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
+constexpr SerialPort ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
 
 [[gnu::section(".core.text")]] FarPtr vector_slot(uint8_t vector)
 {
@@ -63,15 +58,14 @@ bool signature_at(FarPtr at)
 }
 
 // The port whose handler carries the signature, or nullptr.
-const PortChoice* find_host(FarPtr& signature)
+const SerialPort* find_host(FarPtr& signature)
 {
-    for (const PortChoice& port : ports) {
+    for (const SerialPort& port : ports) {
         const FarPtr slot = vector_slot(port.vector);
         serial_state.saved_vector = platform::far_read_pointer(slot);
         signature = FarPtr{static_cast<uint16_t>(serial_state.saved_vector.offset - signature_size),
                            serial_state.saved_vector.segment};
-        serial_state.port_digit = port.digit;
-        serial_state.port_base = port.base;
+        serial_state.port = port;
         if (signature_at(signature)) {
             return &port;
         }
@@ -121,7 +115,7 @@ bool detect_host()
         return false;
     }
     SerialState& s = serial_state;
-    const uint16_t base = s.port_base;
+    const uint16_t base = s.port.base;
     s.saved_ier = port_in(base + interrupt_enable);
     s.saved_mcr = port_in(base + modem_control);
     s.saved_lcr = port_in(base + line_control);
@@ -151,7 +145,7 @@ bool detect_host()
 [[gnu::section(".core.text")]] void restore_port()
 {
     const SerialState& s = serial_state;
-    const uint16_t base = s.port_base;
+    const uint16_t base = s.port.base;
     write_divisor(base, port_in(base + line_control), s.saved_divisor);
     port_out(base + interrupt_enable, s.saved_ier);
     port_out(base + modem_control, s.saved_mcr);
@@ -160,7 +154,7 @@ bool detect_host()
         return;
     }
     port_out(pic_mask_port, s.saved_pic_mask);
-    const FarPtr slot = vector_slot(s.port_digit == '1' ? 0x0C : 0x0B);
+    const FarPtr slot = vector_slot(s.port.vector);
     platform::interrupts_off();
     platform::far_write16(slot, s.saved_vector.offset);
     platform::far_write16(slot.plus(2), s.saved_vector.segment);

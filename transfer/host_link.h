@@ -9,13 +9,20 @@
 
 namespace transfer {
 
+// One of the two ports the host may own: its digit, its UART's base port
+// and the interrupt vector its handler holds.
+struct SerialPort {
+    char digit = '1';
+    uint16_t base = 0x3F8;
+    uint8_t vector = 0x0C;
+};
+
 struct SerialState {
     char baud_text[6] = "1200";  // 2 to 5 digits; the sixth byte is never written
     char data_bits = '8';
     char parity = 'N';
     char stop_bits = '1';
-    char port_digit = '1';
-    uint16_t port_base = 0x3F8;
+    SerialPort port;
     uint8_t saved_ier = 0;
     uint8_t saved_mcr = 0;
     uint8_t saved_lcr = 0;

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "dialogs/line_editor.h"
+#include "platform/bounded_text.h"
 #include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
@@ -12,36 +13,35 @@
 
 namespace transfer {
 
-Direction transfer_direction = Direction::download;
-config::CommandUnit chosen_command;
-char config_directory[80];
-launch::CommandTail command_tail;
-Stop run_stop = Stop::none;
+TransferRun transfer_run;
 
 namespace {
 
 using platform::FarPtr;
 
-constexpr uint16_t template_size = sizeof(chosen_command.command);
+constexpr uint16_t template_size = sizeof(config::CommandUnit::command);
 constexpr uint8_t name_most = 128;
 
 // kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
-// Where the expansion writes next in command_tail's text.
-uint16_t text_length = 0;
-// The typed name, cut at its count.
-char typed_name[name_most + 1];
+launch::CommandTail run_tail;
+
+// The expansion under way: a copy of the unit (reached directly, not
+// through a pointer), the port, the tail's text it writes, and the name
+// typed last.
+struct Line {
+    config::CommandUnit command;
+    const SerialState* port = nullptr;
+    text::BoundedText<launch::command_text_most> text{run_tail.text};
+    char typed_name[name_most + 1] = {};  // cut at its count
+};
+Line line;
 
 bool put(char c)
 {
-    if (text_length >= launch::command_text_most) {
-        run_stop = Stop::too_long;
-        return false;
-    }
-    command_tail.text[text_length++] = c;
-    return true;
+    return line.text.append(c);
 }
 
 bool put_text(const char* s)
@@ -69,14 +69,15 @@ bool put_far_text(FarPtr s)
 void form_config_directory()
 {
     constexpr uint16_t name_length = sizeof(config::config_file_name) - 1;
-    config_directory[0] = 0;
-    if (process::full_path_name(config::config_path, config_directory) != process::full_path_ok &&
-        process::full_path_name(config::config_file_name, config_directory) != process::full_path_ok) {
-        config_directory[0] = 0;
+    char* const directory = transfer_run.config_directory;
+    directory[0] = 0;
+    if (process::full_path_name(config::config_path, directory) != process::FullPath::ok &&
+        process::full_path_name(config::config_file_name, directory) != process::FullPath::ok) {
+        directory[0] = 0;
         return;
     }
-    const uint16_t length = text::length(config_directory);
-    config_directory[length >= name_length ? length - name_length : 0] = 0;
+    const uint16_t length = text::length(directory);
+    directory[length >= name_length ? length - name_length : 0] = 0;
 }
 
 // Asks for a file name and passes it through its check. Nullptr: abort.
@@ -84,7 +85,7 @@ const char* ask_file_name(bool with_directory)
 {
     // A prompt that cannot be shown is an empty answer, which ends the run.
     const screen::WindowMark mark = screen::window_mark();
-    if (!screen::open_window(0, 0, 3, 79, screen::palette_a.entry[0], screen::palette_a.entry[7])) {
+    if (!screen::open_window({0, 0, 3, 79}, screen::palette_a.text(), screen::palette_a.frame())) {
         return nullptr;
     }
     screen::draw_frame();
@@ -92,27 +93,29 @@ const char* ask_file_name(bool with_directory)
     screen::window_state.cursor_col = 2;
     screen::set_cursor_pos(1, 2);
     screen::print_text(platform::far_of(file_prompt), screen::palette_a);
-    const dialogs::CountedLine& line = dialogs::prompt_line(name_most, with_directory ? config_directory : "");
+    const dialogs::CountedLine& typed =
+        dialogs::prompt_line(name_most, with_directory ? transfer_run.config_directory : "");
     screen::close_windows_to(mark);
-    memcpy(typed_name, line.text, line.count);
-    typed_name[line.count] = 0;
-    if (chosen_command.global_allowed == config::yes) {
-        return typed_name;
+    char* const name = line.typed_name;
+    memcpy(name, typed.text, typed.count);
+    name[typed.count] = 0;
+    if (line.command.global_allowed == config::yes) {
+        return name;
     }
-    if (check_file_name(transfer_direction, typed_name) == Check::abort) {
+    if (check_file_name(transfer_run.direction, name) == Check::abort) {
         return nullptr;
     }
-    return transfer_direction == Direction::upload ? search_name : typed_name;
+    return transfer_run.direction == Direction::upload ? search_name : name;
 }
 
 bool put_macro(char letter)
 {
-    const SerialState& s = serial_state;
+    const SerialState& s = *line.port;
     switch (letter) {
     case '%':
         return put('%');
     case 'X':
-        return put_text(config_directory);
+        return put_text(transfer_run.config_directory);
     case '$': {
         const FarPtr comspec = process::get_env("COMSPEC");
         return comspec.is_null() ? put_text(no_comspec) : put_far_text(comspec);
@@ -120,7 +123,7 @@ bool put_macro(char letter)
     case 'B':
         return put_text(s.baud_text);
     case 'C':
-        return put(s.port_digit);
+        return put(s.port.digit);
     case 'D':
         return put(s.data_bits);
     case 'P':
@@ -133,7 +136,7 @@ bool put_macro(char letter)
     case 'f': {
         const char* name = ask_file_name(letter == 'f');
         if (name == nullptr) {
-            run_stop = Stop::gave_up;
+            transfer_run.stop = Stop::gave_up;
             return false;
         }
         return put_text(name);
@@ -145,44 +148,42 @@ bool put_macro(char letter)
 
 RunEnd run_transfer(Direction direction)
 {
-    transfer_direction = direction;
+    transfer_run.direction = direction;
     if (!detect_host()) {
         return RunEnd::no_host;
     }
-    if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::choice_quit) {
-        run_stop = Stop::quit;
+    if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::Choice::quit) {
+        transfer_run.stop = Stop::quit;
         return RunEnd::nothing_started;
     }
-    chosen_command =
+    const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
     form_config_directory();
-    command_tail = launch::CommandTail{};
-    if (chosen_command.command[0] == 0) {
-        run_stop = Stop::no_command;
+    if (command.command[0] == 0) {
+        transfer_run.stop = Stop::no_command;
         return RunEnd::nothing_started;
     }
-    if (!expand_template()) {
+    launch::CommandTail& tail = run_tail;
+    if (!expand_template(command, serial_state, tail)) {
         return RunEnd::nothing_started;
     }
-    command_tail.text[text_length] = screen::control::carriage_return;
-    command_tail.count = static_cast<uint8_t>(text_length);
-    if (!launch::fits_dos(command_tail)) {
-        run_stop = Stop::too_long;
+    tail.text[tail.count] = screen::control::carriage_return;
+    if (!launch::fits_dos(tail)) {
+        transfer_run.stop = Stop::too_long;
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(command_tail, restore_port);
+    const bool started = launch::run_command(tail, restore_port);
     restore_port();
-    run_stop = started ? Stop::none : Stop::not_run;
+    transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
-}  // namespace
-
-bool expand_template()
+// The whole template into line.text; false at the first piece that does
+// not fit or at a file name given up.
+bool expand_line()
 {
-    text_length = 0;
-    const char* const command = chosen_command.command;
+    const char* const command = line.command.command;
     for (uint16_t at = 0; at < template_size && command[at] != 0; ++at) {
         const char c = command[at];
         if (c != '%') {
@@ -199,6 +200,34 @@ bool expand_template()
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail)
+{
+    tail = launch::CommandTail{};
+    line.command = command_unit;
+    line.port = &port;
+    line.text = text::BoundedText<launch::command_text_most>(tail.text);
+    if (!expand_line()) {
+        if (line.text.overflowed()) {
+            transfer_run.stop = Stop::too_long;
+        }
+        return false;
+    }
+    tail.count = static_cast<uint8_t>(line.text.size());
+    return true;
+}
+
+void reset_transfer()
+{
+    serial_state = SerialState{};
+    reset_file_checks();
+    reset_picker();
+    transfer_run = TransferRun{};
+    run_tail = launch::CommandTail{};
+    line = Line{};
 }
 
 RunEnd run_upload()

@@ -8,13 +8,9 @@
 #include "config/protocol_record.h"
 #include "launch/run_command.h"
 #include "transfer/direction.h"
+#include "transfer/host_link.h"
 
 namespace transfer {
-
-extern Direction transfer_direction;
-extern config::CommandUnit chosen_command;  // the current protocol's unit for the direction
-extern char config_directory[80];           // with its trailing backslash
-extern launch::CommandTail command_tail;
 
 // How a run ended: DOS started the driver; no host was found (nothing was
 // shown); or the run stopped short of a driver (the user quit, a file check
@@ -26,14 +22,26 @@ enum class RunEnd : uint8_t { driver_started, no_host, nothing_started };
 // empty (a slot never defined), a file check was given up, the line would
 // not fit, or DOS could not run the program.
 enum class Stop : uint8_t { none, quit, no_command, gave_up, too_long, not_run };
-extern Stop run_stop;
 
 RunEnd run_upload();
 RunEnd run_download();
 
-// Expands the chosen template into command_tail's text, asking for file
-// names where it says so. False when the run must end here: a file check
-// answered abort, or the line would not fit.
-bool expand_template();
+// The run under way.
+struct TransferRun {
+    Direction direction = Direction::download;  // which check a typed name goes through
+    Stop stop = Stop::none;                     // why the last run started no driver
+    char config_directory[80] = {};             // %X, and where %f starts; with its trailing backslash
+};
+extern TransferRun transfer_run;
+
+// Expands the template of `command` with the settings of `port` into
+// `tail`: its text and count (no CR yet; the rest of the tail zero),
+// asking for file names where it says so. False when the run must end
+// here: a file check answered abort, or the line would not fit.
+bool expand_template(const config::CommandUnit& command, const SerialState& port, launch::CommandTail& tail);
+
+// The whole subsystem as at load: the run, the port's state, the checks
+// and the picker; for the simulated PC's reset.
+void reset_transfer();
 
 }  // namespace transfer

@@ -29,19 +29,19 @@ using sim::detail::files;
 // reserved bytes; so do we, so that a program may keep several searches in
 // several areas, as on DOS. The folder's listing is read once, by 4Eh, and
 // kept with the search (host_files.h, Search).
-constexpr size_t find_area_size = 43;
+constexpr size_t find_area_size = platform::find_area::size;
 constexpr size_t search_drive_at = 0;        // 1 = A
 constexpr size_t search_pattern_at = 1;      // 11 bytes, FCB form
 constexpr size_t search_attributes_at = 12;
 constexpr size_t search_next_entry_at = 13;  // word
 constexpr size_t search_folder_at = 15;      // word: searched_folders index + 1
 constexpr size_t search_id_at = 17;          // word: the kept Search
-constexpr size_t found_attributes_at = 21;
-constexpr size_t found_time_at = 22;
-constexpr size_t found_date_at = 24;
-constexpr size_t found_size_at = 26;
-constexpr size_t found_name_at = 30;
-constexpr size_t found_name_size = 13;
+constexpr size_t found_attributes_at = platform::find_area::attributes_at;
+constexpr size_t found_time_at = platform::find_area::time_at;
+constexpr size_t found_date_at = platform::find_area::date_at;
+constexpr size_t found_size_at = platform::find_area::file_size_at;
+constexpr size_t found_name_at = platform::find_area::name_at;
+constexpr size_t found_name_size = platform::find_area::name_size;
 
 void put16(uint8_t* at, uint16_t value)
 {

@@ -213,6 +213,7 @@ void reset()
     detail::reset_uart();
     detail::reset_exec();
     detail::reset_critical();
+    platform::reset_program_state();
 }
 
 void set_command_tail(std::string_view tail)

@@ -32,8 +32,8 @@ constexpr uint16_t default_memory_top = 0xA000;
 constexpr uint16_t default_program_paragraphs = 0x0800;
 
 // Power on: memory cleared, PSP and an empty environment built, no drive
-// mounted, every fault and counter cleared. The program's C++ objects keep
-// their values; tests reset those they depend on.
+// mounted, every fault and counter cleared, and the program's statics as
+// DOS loads it (platform::reset_program_state).
 void reset();
 
 // What a fault of the simulated PC does, the program having done what a

@@ -11,16 +11,16 @@
 extern "C" void app_start()
 {
     process::psp_segment = platform::entry_psp_segment();
-    process::environment_segment = platform::far_read16({0x2C, process::psp_segment});
+    process::environment_segment = platform::far_read16({process::psp::environment, process::psp_segment});
     if (!platform::dos_resize(process::psp_segment, platform::program_paragraphs()).ok()) {
         platform::dos_terminate(3);
         return;
     }
     config::load_config();
     const bool loaded = config::config_path != config::config_file_name;
-    const uint8_t count = platform::far_read8({0x80, process::psp_segment});
+    const uint8_t count = platform::far_read8({process::psp::tail_count, process::psp_segment});
     for (uint8_t i = 0; i < count; ++i) {
-        if (platform::far_read8({static_cast<uint16_t>(0x81 + i), process::psp_segment}) == 'E') {
+        if (platform::far_read8({static_cast<uint16_t>(process::psp::tail_text + i), process::psp_segment}) == 'E') {
             memcpy(config::protocol_table[2].name, "Edited", 7);
         }
     }

@@ -25,7 +25,7 @@ inline constexpr char title[] = " DLGDEMO: a menu, a form, and the data they edi
 
 // ---- The menu: three items, Esc standing for the last --------------------------
 
-constexpr screen::WindowSpec menu_bounds{3, 30, 8, 50, {}};
+constexpr screen::WindowSpec menu_bounds{{3, 30, 8, 50}, {}};
 screen::WindowSpec menu_window = menu_bounds;
 inline constexpr char menu_text[] = " Pick one:\r\n A) Alpha\r\n B) Bravo\r\n C) Charlie";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
@@ -47,7 +47,7 @@ constexpr uint8_t text_wrap_width = 20;
 char text_data[text_width + 1] = "Hello";
 char flag_data[1] = {'N'};
 
-constexpr screen::WindowSpec form_bounds{5, 8, 12, 50, {}};
+constexpr screen::WindowSpec form_bounds{{5, 8, 12, 50}, {}};
 screen::WindowSpec form_window = form_bounds;
 // The bars stand just right of the band (column 38): a row that runs past
 // its 20 cells overwrites them.
@@ -71,7 +71,7 @@ const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 // ---- What the form left: on the screen and in DLGDEMO.OUT ----------------------
 
-constexpr screen::WindowSpec data_bounds{14, 4, 20, 60, {}};
+constexpr screen::WindowSpec data_bounds{{14, 4, 20, 60}, {}};
 screen::WindowSpec data_window = data_bounds;
 inline constexpr char data_text[] =
     " Text: [\r\n"
@@ -120,7 +120,7 @@ void show_data(uint8_t choice, uint8_t last_field)
     }
     const uint8_t top = static_cast<uint8_t>(data_bounds.top + 1);
     const uint8_t left = static_cast<uint8_t>(data_bounds.left + 1);
-    window_state.attribute = data_window.palette.entry[1];
+    window_state.attribute = data_window.palette.field();
     show_at(top, static_cast<uint8_t>(left + 8), text_data, sizeof(text_data));
     screen::print_literal(platform::far_of(closing_bracket), 1);
     show_at(static_cast<uint8_t>(top + 1), static_cast<uint8_t>(left + 8), flag_data, sizeof(flag_data));
@@ -152,7 +152,7 @@ void dialog_demo()
     data_window.palette = screen::palette_b;
 
     const screen::WindowMark start = screen::window_mark();
-    if (!screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0])) {
+    if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text())) {
         platform::dos_terminate(failed_exit);
         return;
     }

@@ -13,7 +13,7 @@ namespace {
 
 using screen::window_state;
 
-screen::WindowSpec demo_spec{3, 44, 14, 78, {}};
+screen::WindowSpec demo_spec{{3, 44, 14, 78}, {}};
 
 inline constexpr char tty_text[] = "Teletype: wraps at the right edge.\tTAB\x07 BEL\x08X\r\nLF and CR. ";
 inline constexpr char inserted[] = "[inserted \xFF\xC2text\xFF\xC8]";
@@ -97,8 +97,8 @@ void screen_demo()
     const screen::WindowMark start = screen::window_mark();
 
     // A background, and a framed window written through the teletype.
-    screen::open_window(0, 0, 24, 79, screen::palette_a.entry[0], screen::palette_a.entry[0]);
-    screen::open_window(2, 2, 9, 40, 0x1F, 0x1B);
+    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    screen::open_window({2, 2, 9, 40}, 0x1F, 0x1B);
     screen::draw_frame();
     window_state.cursor_row = window_state.top;
     window_state.cursor_col = window_state.left;
@@ -123,7 +123,7 @@ void screen_demo()
     wait_for_key();
 
     // Bars over two windows' cells.
-    screen::paint_bar(5, 46, 40, screen::palette_b.entry[2]);
+    screen::paint_bar(5, 46, 40, screen::palette_b.bar(), screen::window_state.right);
     screen::paint_attributes(20, 70, 20, 0x4F);
     wait_for_key();
 
@@ -132,7 +132,7 @@ void screen_demo()
     wait_for_key();
 
     // A window one row high: filling its last cell blanks it.
-    screen::open_window(18, 10, 18, 19, 0x2F, 0x2F);
+    screen::open_window({18, 10, 18, 19}, 0x2F, 0x2F);
     for (const char* p = "0123456789"; *p != 0; ++p) {
         screen::tty_out(static_cast<uint8_t>(*p));
     }

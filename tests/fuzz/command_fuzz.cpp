@@ -55,17 +55,17 @@ std::string reference_line(const config::CommandUnit& unit, bool& too_long)
         }
         const char letter = unit.command[++at];
         switch (letter) {
-        case 'X': line += transfer::config_directory; break;
+        case 'X': line += transfer::transfer_run.config_directory; break;
         case '$': line += comspec.empty() ? "COMMAND.COM" : comspec; break;
         case 'B': line += s.baud_text; break;
-        case 'C': line += s.port_digit; break;
+        case 'C': line += s.port.digit; break;
         case 'D': line += s.data_bits; break;
         case 'P': line += s.parity; break;
         case 'p': line += static_cast<char>(s.parity | 0x20); break;
         case 'S': line += s.stop_bits; break;
         case 'F':
         case 'f': {
-            std::string name = letter == 'f' ? transfer::config_directory : "";
+            std::string name = letter == 'f' ? transfer::transfer_run.config_directory : "";
             name += names_used < typed_names.size() ? typed_names[names_used] : "";
             ++names_used;
             line += name.substr(0, name_most);
@@ -98,16 +98,18 @@ bool is_delimiter(uint8_t c)
     return c <= 0x20 || strchr("/;,=+<>|\"[]", c) != nullptr;
 }
 
+config::CommandUnit unit_run;
+launch::CommandTail tail;
+
 void run_line()
 {
-    expanded = transfer::expand_template();
+    expanded = transfer::expand_template(unit_run, transfer::serial_state, tail);
     if (!expanded) {
         return;
     }
-    launch::CommandTail& tail = transfer::command_tail;
     const size_t length = strlen(tail.text);
+    fuzz::check(tail.count == length, "the count is the text's length");
     tail.text[length] = '\r';
-    tail.count = static_cast<uint8_t>(length);
     expanded_text.assign(tail.text, length + 1);
     fitted = launch::fits_dos(tail);
     if (fitted) {
@@ -136,11 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.data_bits = static_cast<char>('5' + input.byte() % 4);
     s.parity = "NOEMS"[input.byte() % 5];
     s.stop_bits = static_cast<char>('1' + input.byte() % 2);
-    s.port_digit = static_cast<char>('1' + input.byte() % 2);
-    transfer::transfer_direction =
+    s.port.digit = static_cast<char>('1' + input.byte() % 2);
+    transfer::transfer_run.direction =
         (input.byte() & 1) != 0 ? transfer::Direction::upload : transfer::Direction::download;
     comspec = input.field(120);
-    const std::string directory = input.field(sizeof transfer::config_directory - 1);
+    const std::string directory = input.field(sizeof transfer::transfer_run.config_directory - 1);
     typed_names.clear();
     std::vector<uint16_t> keys;
     while (!input.empty()) {
@@ -159,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!comspec.empty()) {
         sim::set_environment({"COMSPEC=" + comspec});
     }
-    strcpy(transfer::config_directory, directory.c_str());
-    transfer::chosen_command = unit;
-    transfer::command_tail = launch::CommandTail{};
+    strcpy(transfer::transfer_run.config_directory, directory.c_str());
+    unit_run = unit;
+    tail = launch::CommandTail{};
     fuzz::write_file("XFER.COM", "");
     fuzz::write_file("A.TXT", "a");
     children.clear();
@@ -182,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The whole expansion, CRs from the template included, and the CR
     // behind it; DOS's line ends at the first CR.
-    const std::string text = expanded_text.substr(0, transfer::command_tail.count);
+    const std::string text = expanded_text.substr(0, tail.count);
     if (names_as_typed(unit)) {
         bool too_long = false;
         const std::string line = reference_line(unit, too_long);

@@ -54,6 +54,13 @@ std::string dos_name(const std::string& raw)
             }
         }
     }
+    // A device's name is no folder or file on DOS: the sim shows such a host
+    // folder under an alias, so the harness leaves the part out.
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}) {
+        if (base == device) {
+            return "";
+        }
+    }
     return extension.empty() ? base : base + "." + extension;
 }
 
@@ -170,12 +177,12 @@ char upper(char c)
 }
 
 // full_path_name's answer with C: the only drive, `current` its directory.
-int16_t reference_full_path(const std::string& name, const std::string& current, std::string& path)
+process::FullPath reference_full_path(const std::string& name, const std::string& current, std::string& path)
 {
     const bool has_drive = !name.empty() && name.size() > 1 && name[1] == ':';
     const char letter = static_cast<char>((has_drive ? name[0] : 'C') & ~0x20);
     if (letter != 'C') {
-        return process::full_path_unusable;  // no other drive: 47h refuses it
+        return process::FullPath::unusable;  // no other drive: 47h refuses it
     }
     const std::string rest = has_drive ? name.substr(2) : name;
     std::string work = "C:\\" + current;
@@ -185,7 +192,7 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
         work += '\\';
     }
     if (work.size() + rest.size() + 1 > 149) {
-        return process::full_path_unusable;
+        return process::FullPath::unusable;
     }
     for (const char c : rest) {
         work += upper(c);
@@ -206,7 +213,7 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
             continue;
         }
         if (part[0] == '.') {
-            return process::full_path_bad_dot;
+            return process::FullPath::bad_dot;
         }
         parts.push_back(part);
     }
@@ -220,9 +227,9 @@ int16_t reference_full_path(const std::string& name, const std::string& current,
     const bool trailing = !parts.empty() && (last.empty() || last == "." || last == "..");
     if (path.size() + (trailing ? 1 : 0) >= process::full_path_size) {
         path = (path + (trailing ? "\\" : "")).substr(0, process::full_path_size - 1);
-        return process::full_path_too_long;
+        return process::FullPath::too_long;
     }
-    return process::full_path_ok;
+    return process::FullPath::ok;
 }
 
 }  // namespace
@@ -285,10 +292,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     result[sizeof result - 1] = 0;
     const std::string untouched = result;
     std::string path;
-    const int16_t status = process::full_path_name(full_name, result);
-    const int16_t expected_status = reference_full_path(full, current, path);
-    fuzz::check(status == expected_status, "full_path_name's status", full + " -> " + std::to_string(status));
-    if (status == process::full_path_ok || status == process::full_path_too_long) {
+    const process::FullPath status = process::full_path_name(full_name, result);
+    const process::FullPath expected_status = reference_full_path(full, current, path);
+    fuzz::check(status == expected_status, "full_path_name's status",
+                full + " -> " + std::to_string(static_cast<int>(status)));
+    if (status == process::FullPath::ok || status == process::FullPath::too_long) {
         fuzz::check(path == result, "full_path_name", std::string(result) + " for " + path);
     } else {
         fuzz::check(untouched == result, "full_path_name leaves the result on a refusal");

@@ -132,13 +132,6 @@ void fresh_pc(bool with_video)
     sim::set_current_drive('C');
     process::psp_segment = sim::psp_segment;
     process::environment_segment = sim::environment_segment;
-    config::current_protocol = config::default_record;
-    config::config_path = config::config_file_name;
-    keyboard::host_link = keyboard::HostLink{};
-    transfer::serial_state = transfer::SerialState{};
-    screen::window_state = screen::WindowState{};
-    screen::palette_a = screen::colour_palette_a;
-    screen::palette_b = screen::colour_palette_b;
     screen::copy_colours(protocols::window_colours);
     screen::copy_colours(transfer::window_colours);
     if (with_video) {

@@ -297,8 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::fill_screen_pattern();
     Model model{fuzz::screen_bytes(), left, bottom, right, window_attribute, window_attribute, row, col, palette};
     model.draw(tokens);
-    const screen::Position end =
-        screen::render_text(left, bottom, right, window_attribute, row, col, platform::far_of(text), palette);
+    const screen::WindowState area{window_attribute, row, col, row, left, bottom, right, 0x07};
+    const screen::Position end = screen::render_text(area, platform::far_of(text), palette);
     fuzz::check(fuzz::screen_bytes() == model.cells, "the cells drawn");
     fuzz::check(end.row == model.row && end.col == model.col, "where the text ends",
                 position(end.row, end.col) + " for " + position(model.row, model.col));
@@ -306,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The name as data, from the same place, in the window's attribute.
     fuzz::fill_screen_pattern();
-    screen::window_state = screen::WindowState{window_attribute, row, col, row, left, bottom, right, 0x07};
+    screen::window_state = area;
     Model literal{fuzz::screen_bytes(), left, bottom, right, window_attribute, window_attribute, row, col, palette};
     for (uint16_t i = 0; i < literal_count && name_text[i] != 0; ++i) {
         literal.put(static_cast<uint8_t>(name_text[i]));

@@ -114,7 +114,7 @@ TEST_F(ErrorBox, WithoutMemoryForItsWindowTheBoxIsSkipped)
 {
     const std::string before = screen_bytes();
     sim::refuse_memory_requests(8);
-    EXPECT_FALSE(screen::open_window(2, 2, 10, 40, 0x07, 0x07));
+    EXPECT_FALSE(screen::open_window({2, 2, 10, 40}, 0x07, 0x07));
     EXPECT_EQ(screen_bytes(), before);
     EXPECT_EQ(sim::keyboard_calls(0x00), 0u);
     EXPECT_EQ(sim::call_count(0x48), 2u);  // the window's request and the box's, no more

@@ -11,6 +11,8 @@
 
 namespace {
 
+using process::FullPath;
+
 using testing_support::SimPc;
 
 // The value get_env found, read out of simulated memory.
@@ -136,7 +138,7 @@ TEST_F(Environment, FindOnPathStopsAtOnceWhenAnOpenSaysStop)
 struct FullPathCase {
     std::string name;
     std::string result;
-    int16_t status;
+    process::FullPath status;
 };
 
 TEST_F(Environment, FullPathNameResolvesAgainstTheCurrentDrive)
@@ -149,30 +151,30 @@ TEST_F(Environment, FullPathNameResolvesAgainstTheCurrentDrive)
     const std::string untouched = "untouched";
     const std::string name_71(71, 'N');  // C:\COMM\ + 71 = 79 characters
     const FullPathCase cases[] = {
-        {"BRINDEXT.DAT", "C:\\COMM\\BRINDEXT.DAT", 0},
-        {"..\\x.dat", "C:\\X.DAT", 0},
-        {"\\dos\\.\\x", "C:\\DOS\\X", 0},
-        {"a:x", "A:\\UTIL\\X", 0},
-        {"C:\\..\\x", "C:\\X", 0},
-        {".profile", untouched, -1},
-        {"C:\\", "C:\\", 0},
-        {"C:\\DOS\\", "C:\\DOS", 0},
-        {"C:\\DOS\\X:\\", "C:\\DOS\\X:", 0},  // only the root keeps its backslash
-        {"C:\\A\\B\\..\\..\\..\\X", "C:\\X", 0},
-        {"C:\\A\\\\B\\.\\.\\C", "C:\\A\\B\\C", 0},
-        {"C:\\A\\..", "C:\\", 0},
-        {"C:\\A\\.", "C:\\A", 0},
-        {"X\\...", untouched, -1},
-        {"", "C:\\COMM", 0},
-        {name_71, "C:\\COMM\\" + name_71, 0},
-        {name_71 + "N", "C:\\COMM\\" + name_71, -2},
-        {std::string(141, 'W'), untouched, -3},  // one more than the work area holds
-        {"Q:X", untouched, -3},                  // a drive without a current directory
-        {"1:X", untouched, -3},
+        {"BRINDEXT.DAT", "C:\\COMM\\BRINDEXT.DAT", FullPath::ok},
+        {"..\\x.dat", "C:\\X.DAT", FullPath::ok},
+        {"\\dos\\.\\x", "C:\\DOS\\X", FullPath::ok},
+        {"a:x", "A:\\UTIL\\X", FullPath::ok},
+        {"C:\\..\\x", "C:\\X", FullPath::ok},
+        {".profile", untouched, FullPath::bad_dot},
+        {"C:\\", "C:\\", FullPath::ok},
+        {"C:\\DOS\\", "C:\\DOS", FullPath::ok},
+        {"C:\\DOS\\X:\\", "C:\\DOS\\X:", FullPath::ok},  // only the root keeps its backslash
+        {"C:\\A\\B\\..\\..\\..\\X", "C:\\X", FullPath::ok},
+        {"C:\\A\\\\B\\.\\.\\C", "C:\\A\\B\\C", FullPath::ok},
+        {"C:\\A\\..", "C:\\", FullPath::ok},
+        {"C:\\A\\.", "C:\\A", FullPath::ok},
+        {"X\\...", untouched, FullPath::bad_dot},
+        {"", "C:\\COMM", FullPath::ok},
+        {name_71, "C:\\COMM\\" + name_71, FullPath::ok},
+        {name_71 + "N", "C:\\COMM\\" + name_71, FullPath::too_long},
+        {std::string(141, 'W'), untouched, FullPath::unusable},  // one more than the work area holds
+        {"Q:X", untouched, FullPath::unusable},                  // a drive without a current directory
+        {"1:X", untouched, FullPath::unusable},
     };
     for (const FullPathCase& c : cases) {
         char result[80] = "untouched";
-        const int16_t status = process::full_path_name(c.name.c_str(), result);
+        const FullPath status = process::full_path_name(c.name.c_str(), result);
         EXPECT_EQ(status, c.status) << "name \"" << c.name << "\"";
         EXPECT_EQ(std::string(result), c.result) << "name \"" << c.name << "\"";
     }
@@ -182,7 +184,7 @@ TEST_F(Environment, FullPathNameAtTheRootOfADrive)
 {
     mount('A');
     char result[80] = {};
-    EXPECT_EQ(process::full_path_name("a:x", result), 0);
+    EXPECT_EQ(process::full_path_name("a:x", result), FullPath::ok);
     EXPECT_STREQ(result, "A:\\X");
 }
 

@@ -87,7 +87,6 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        keyboard::host_link = keyboard::HostLink{};
         for (screen::WindowSpec* spec : check_windows) {
             spec->palette = screen::colour_palette_b;
         }

@@ -77,8 +77,8 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     const sim::PlacedHost two = sim::place_host('2', sim::host_segment, 0x0200);
     port_settings(sim::com2_base, 0x1A, 48);
     ASSERT_TRUE(transfer::detect_host());
-    EXPECT_EQ(transfer::serial_state.port_digit, '2');
-    EXPECT_EQ(transfer::serial_state.port_base, 0x2F8);
+    EXPECT_EQ(transfer::serial_state.port.digit, '2');
+    EXPECT_EQ(transfer::serial_state.port.base, 0x2F8);
     EXPECT_EQ(transfer::serial_state.saved_vector, two.handler);
     EXPECT_EQ(keyboard::host_link.read_key_entry, two.read_key);
     EXPECT_EQ(keyboard::host_link.peek_key_entry, two.peek_key);
@@ -88,7 +88,7 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     sim::place_host('2', sim::host_segment, 0x0200);
     const sim::PlacedHost one = sim::place_host('1', sim::host_segment, 0x0400);
     ASSERT_TRUE(transfer::detect_host());
-    EXPECT_EQ(transfer::serial_state.port_digit, '1');
+    EXPECT_EQ(transfer::serial_state.port.digit, '1');
     EXPECT_EQ(transfer::serial_state.saved_vector, one.handler);
 
     // A handler whose entry lies below offset 48: the signature wraps round.
@@ -123,7 +123,7 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     sim::place_entry(host.peek_key, [] { return platform::FarCallResult{0x1C0D, false}; });
     const unsigned bios_reads = sim::keyboard_calls(0x00);
     const unsigned bios_peeks = sim::keyboard_calls(0x01);
-    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help), 0);
+    EXPECT_EQ(protocols::slot_of(protocols::choose_protocol(protocols::transfer_menu_help)), 0);
     EXPECT_EQ(sim::keyboard_calls(0x00), bios_reads);
     EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
 }

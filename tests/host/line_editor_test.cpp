@@ -27,18 +27,18 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        ASSERT_TRUE(screen::open_window(0, 0, 24, 79, 0x1E, 0x1E));
-        dialogs::right_leaves_field = false;
+        ASSERT_TRUE(screen::open_window({0, 0, 24, 79}, 0x1E, 0x1E));
     }
-    // A field of `width` at (5, 10) holding `start`, edited with `script`.
-    static void edit_field(const std::string& start, uint8_t width, const std::vector<uint16_t>& script)
+    // A field of `width` at (5, 10) holding `start`, edited with `script`;
+    // whether Right left it.
+    static bool edit_field(const std::string& start, uint8_t width, const std::vector<uint16_t>& script)
     {
         memset(field_data, 'z', sizeof field_data);
         strncpy(field_data, start.c_str(), sizeof field_data - 1);
         field_data[start.size()] = 0;
         const dialogs::FieldSpec field{0, 0, width, 0, {}, nullptr, nullptr, field_data};
         sim::push_keys(script);
-        dialogs::edit_text_field(5, 10, field);
+        return dialogs::edit_text_field(5, 10, field);
     }
     static uint16_t pending()
     {
@@ -104,12 +104,11 @@ TEST_F(LineEditor, FieldModeStoresTheTextAndLeavesTheEndingKey)
 
 TEST_F(LineEditor, RightSetsTheFlagOnlyAfterTheLastCharacter)
 {
-    dialogs::right_leaves_field = true;
-    edit_field("AB", 10, {right, up});
-    EXPECT_EQ(dialogs::right_leaves_field, false);
+    EXPECT_EQ(edit_field("AB", 10, {right, right, right}), true);
     keyboard::read_key();
-    edit_field("AB", 10, {right, right, right});
-    EXPECT_EQ(dialogs::right_leaves_field, true);
+    EXPECT_EQ(edit_field("AB", 10, {up}), false);  // not the last edit's answer
+    keyboard::read_key();
+    EXPECT_EQ(edit_field("AB", 10, {right, up}), false);
 }
 
 TEST_F(LineEditor, ScreenShowsTheEditedTextWithoutLeftovers)

@@ -26,7 +26,7 @@ using testing_support::ScreenPc;
 
 // ---- A menu of four items in rows 1 to 4 of its frame ----------------------------
 
-screen::WindowSpec menu_window{2, 0, 8, 20, {}};
+screen::WindowSpec menu_window{{2, 0, 8, 20}, {}};
 inline constexpr char menu_text[] = " A) one\r\n B) two\r\n B) too\r\n Q) quit";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
 constexpr MenuItem menu_items[] = {
@@ -73,11 +73,9 @@ TEST_F(Menu, ChoosesByEnterHotKeyOrEsc)
     for (const MenuCase& c : cases) {
         const dialogs::MenuSpec menu = dialogs::menu_spec(c.escape_key, menu_block, menu_items);
         const std::string before = screen_bytes();
-        dialogs::right_leaves_field = true;
         sim::push_keys(c.script);
         EXPECT_EQ(dialogs::run_menu(menu, 0), c.chosen) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;  // its window is closed again
-        EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;
         EXPECT_FALSE(keyboard::peek_key().waiting) << c.what;
     }
 }
@@ -103,7 +101,7 @@ char name_data[27];
 char flag_data[1];
 char command_data[112];
 
-screen::WindowSpec form_window{0, 2, 17, 77, {}};
+screen::WindowSpec form_window{{0, 2, 17, 77}, {}};
 inline constexpr char form_text[] = " Name\r\n Flag\r\n Command";
 const screen::TextBlock form_block = screen::text_block(form_window, form_text);
 constexpr FieldSpec form_fields[] = {
@@ -124,7 +122,6 @@ protected:
         strcpy(name_data, "ABC");
         flag_data[0] = 'N';
         strcpy(command_data, "XFER");
-        dialogs::right_leaves_field = false;
     }
 };
 
@@ -158,13 +155,11 @@ TEST_F(Form, KeysMoveEditAndEnd)
     };
     for (const FormCase& c : cases) {
         fresh();
-        dialogs::right_leaves_field = true;
         const std::string before = screen_bytes();
         sim::push_keys(c.script);
         EXPECT_EQ(dialogs::run_form(form, 0), c.returned) << c.what;
         EXPECT_EQ(std::string(name_data), c.name) << c.what;
         EXPECT_EQ(flag_data[0], c.flag) << c.what;
-        EXPECT_EQ(dialogs::right_leaves_field, true) << c.what;  // as it was before the form
         EXPECT_FALSE(keyboard::peek_key().waiting) << c.what;
         EXPECT_EQ(screen_bytes(), before) << c.what;
         EXPECT_EQ(requested_cursor_shape(), 0x0607) << c.what;

@@ -16,9 +16,6 @@ void ScreenPc::SetUp()
     // As start-up leaves it: memory beyond the program given back to DOS.
     ASSERT_TRUE(platform::dos_resize(sim::psp_segment, sim::default_program_paragraphs).ok());
     sim::set_display(sim::Display::vga);
-    screen::window_state = screen::WindowState{};
-    screen::palette_a = screen::colour_palette_a;
-    screen::palette_b = screen::colour_palette_b;
     screen::init_video();
 }
 

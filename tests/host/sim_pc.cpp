@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "process/process.h"
 #include "screen/window.h"
@@ -25,11 +24,9 @@ void SimPc::SetUp()
     root_ = pattern;
     mount('C');
     sim::set_current_drive('C');
-    // What the loaded program holds before start-up runs.
+    // What start-up records of the process; the reset left the rest as loaded.
     process::psp_segment = sim::psp_segment;
     process::environment_segment = sim::environment_segment;
-    config::current_protocol = config::default_record;
-    config::config_path = config::config_file_name;
 }
 
 // A test may end while a dialog still waits for a key, or on a failed

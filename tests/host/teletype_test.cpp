@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        ASSERT_TRUE(screen::open_window(2, 10, 4, 19, 0x1E, 0x1E));
+        ASSERT_TRUE(screen::open_window({2, 10, 4, 19}, 0x1E, 0x1E));
     }
     static void out(const std::string& s)
     {
@@ -58,7 +58,7 @@ TEST_F(Teletype, WrapsAtTheRightEdgeAndScrollsAtTheBottomAtOnce)
 
 TEST_F(Teletype, OneRowWindowBlanksWhenItsLastCellIsFilled)
 {
-    screen::open_window(10, 0, 10, 4, 0x70, 0x70);
+    screen::open_window({10, 0, 10, 4}, 0x70, 0x70);
     out("abcde");
     EXPECT_EQ(text(10, 0, 5), "     ");
     EXPECT_EQ(window_state.cursor_col, 0);
@@ -128,7 +128,7 @@ TEST_F(Teletype, TabsStopAtAbsoluteMultiplesOfEight)
         {10, 19, 16, 1, 16, 10},  // wraps, and goes on to the next stop on the next row
     };
     for (const TabCase& c : cases) {
-        ASSERT_TRUE(screen::open_window(10, c.left, 12, c.right, 0x07, 0x07));
+        ASSERT_TRUE(screen::open_window({10, c.left, 12, c.right}, 0x07, 0x07));
         for (uint8_t col = c.left; col <= c.right; ++col) {
             at(10, col);
             screen::tty_echo('x');
@@ -170,9 +170,9 @@ TEST_F(Teletype, FormFeedClearsTheWindow)
 
 TEST_F(Teletype, BarContinuesOnTheNextRowsAndNeverPaintsTheRightCell)
 {
-    screen::open_window(0, 0, 24, 79, 0x07, 0x07);
+    screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
     window_state.right = 30;  // right - col = 10
-    screen::paint_bar(5, 20, 25, 0x4E);
+    screen::paint_bar(5, 20, 25, 0x4E, window_state.right);
     for (uint8_t row = 5; row <= 7; ++row) {
         const uint8_t painted = row == 7 ? 5 : 10;
         for (uint8_t col = 19; col <= 31; ++col) {
@@ -183,8 +183,8 @@ TEST_F(Teletype, BarContinuesOnTheNextRowsAndNeverPaintsTheRightCell)
     EXPECT_EQ(attribute(8, 20), 0x07);
     EXPECT_EQ(character(5, 20), ' ');  // characters stay
 
-    screen::paint_bar(10, 30, 5, 0x4E);  // col not left of right: nothing
-    screen::paint_bar(10, 20, 0, 0x4E);
+    screen::paint_bar(10, 30, 5, 0x4E, window_state.right);  // col not left of right: nothing
+    screen::paint_bar(10, 20, 0, 0x4E, window_state.right);
     EXPECT_EQ(attribute(10, 20), 0x07);
     EXPECT_EQ(attribute(10, 30), 0x07);
     screen::close_window();

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        ASSERT_TRUE(screen::open_window(5, 10, 7, 19, 0x17, 0x17));
+        ASSERT_TRUE(screen::open_window({5, 10, 7, 19}, 0x17, 0x17));
         palette = screen::Palette{{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47}};
     }
     static platform::FarPtr place(char (&buffer)[64], const std::string& bytes)
@@ -162,7 +162,7 @@ TEST_F(Renderer, InsertsDeeperThan255AreSkipped)
     const platform::FarPtr self = platform::far_of(target_a);
     const std::string escape = near_escape('\xCB', self);
     place(target_a, escape + ".");
-    screen::open_window(0, 0, 24, 79, 0x07, 0x07);
+    screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
     print(escape);
     int dots = 0;
     for (uint8_t row = 0; row < 25; ++row) {
@@ -176,7 +176,7 @@ TEST_F(Renderer, InsertsDeeperThan255AreSkipped)
 
 TEST_F(Renderer, ShowTextBlockOpensFramesBlanksAndDraws)
 {
-    static screen::WindowSpec spec{10, 30, 14, 50, {}};
+    static screen::WindowSpec spec{{10, 30, 14, 50}, {}};
     spec.palette = screen::colour_palette_b;
     static constexpr char words[] = "Hello\xFF\xC2!";
     const screen::TextBlock block = screen::text_block(spec, words);

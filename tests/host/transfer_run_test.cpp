@@ -29,29 +29,29 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        transfer::serial_state = transfer::SerialState{};
         strcpy(transfer::serial_state.baud_text, "2400");
         transfer::serial_state.data_bits = '7';
         transfer::serial_state.parity = 'E';
         transfer::serial_state.stop_bits = '1';
-        transfer::serial_state.port_digit = '2';
-        strcpy(transfer::config_directory, "C:\\COMM\\");
-        transfer::transfer_direction = transfer::Direction::upload;
-        transfer::command_tail = launch::CommandTail{};
+        transfer::serial_state.port.digit = '2';
+        strcpy(transfer::transfer_run.config_directory, "C:\\COMM\\");
+        transfer::transfer_run.direction = transfer::Direction::upload;
     }
     // The expansion of `pattern` with the global-names flag set, or "<refused>".
-    static std::string expand(const std::string& pattern, char global = 'Y')
+    std::string expand(const std::string& pattern, char global = 'Y')
     {
-        transfer::chosen_command = config::CommandUnit{};
-        memcpy(transfer::chosen_command.command, pattern.data(), pattern.size());
-        transfer::chosen_command.name_required = 'Y';
-        transfer::chosen_command.global_allowed = global;
-        transfer::command_tail = launch::CommandTail{};
-        if (!transfer::expand_template()) {
+        config::CommandUnit unit{};
+        memcpy(unit.command, pattern.data(), pattern.size());
+        unit.name_required = 'Y';
+        unit.global_allowed = global;
+        memset(tail.text, 0xEE, sizeof tail.text);  // expand_template clears the tail it fills
+        if (!transfer::expand_template(unit, transfer::serial_state, tail)) {
             return "<refused>";
         }
-        return std::string(transfer::command_tail.text);
+        EXPECT_EQ(tail.count, strlen(tail.text)) << pattern;
+        return std::string(tail.text);
     }
+    launch::CommandTail tail;
 };
 
 struct TemplateCase {
@@ -103,11 +103,11 @@ TEST_F(Templates, LowerCaseFStartsWithTheConfigurationDirectory)
 TEST_F(Templates, ALineLongerThan253IsRefusedNotCut)
 {
     const std::string long_dir(70, 'D');
-    strcpy(transfer::config_directory, long_dir.c_str());
+    strcpy(transfer::transfer_run.config_directory, long_dir.c_str());
     EXPECT_EQ(expand("A %X %X %X"), std::string("A ") + long_dir + " " + long_dir + " " + long_dir);
     EXPECT_EQ(expand("A %X %X %X %X"), "<refused>");
-    EXPECT_EQ(transfer::command_tail.text[253], 0);  // nothing written past the limit
-    EXPECT_EQ(transfer::command_tail.text[254], 0);
+    EXPECT_EQ(tail.text[253], 0);  // nothing written past the limit
+    EXPECT_EQ(tail.text[254], 0);
 }
 
 // ---- A whole run -----------------------------------------------------------------------
@@ -200,9 +200,9 @@ TEST_F(TransferRun, EachWayOutRecordsWhyNothingRan)
         define_slot_a(c.send, c.global);
         sim::push_keys(c.keys);
         // Another answer left from before: the run must write its own.
-        transfer::run_stop = c.want == transfer::Stop::quit ? transfer::Stop::none : transfer::Stop::quit;
+        transfer::transfer_run.stop = c.want == transfer::Stop::quit ? transfer::Stop::none : transfer::Stop::quit;
         transfer::run_upload();
-        EXPECT_EQ(transfer::run_stop, c.want) << c.name;
+        EXPECT_EQ(transfer::transfer_run.stop, c.want) << c.name;
         EXPECT_EQ(children.empty(), c.want != transfer::Stop::none) << c.name;
     }
 }

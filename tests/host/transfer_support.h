@@ -26,14 +26,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        transfer::serial_state = transfer::SerialState{};
-        keyboard::host_link = keyboard::HostLink{};
         config::load_config();
-    }
-    void TearDown() override
-    {
-        keyboard::host_link = keyboard::HostLink{};
-        ScreenPc::TearDown();
     }
     static void port_settings(uint16_t base, uint8_t lcr, uint16_t divisor)
     {

@@ -58,7 +58,7 @@ TEST_F(Video, MultitaskerBufferBecomesTheScreen)
     sim::set_multitasker_buffer(0x5000);
     screen::init_video();
     EXPECT_EQ(screen::screen_segment, 0x5000);
-    ASSERT_TRUE(screen::open_window(0, 0, 0, 9, 0x1E, 0x1E));
+    ASSERT_TRUE(screen::open_window({0, 0, 0, 9}, 0x1E, 0x1E));
     screen::tty_out('M');
     EXPECT_EQ(sim::memory()[0x50000], 'M');
     EXPECT_EQ(sim::memory()[0x50001], 0x1E);
@@ -66,19 +66,7 @@ TEST_F(Video, MultitaskerBufferBecomesTheScreen)
     screen::close_window();
 }
 
-class Keys : public SimPc {
-protected:
-    void SetUp() override
-    {
-        SimPc::SetUp();
-        keyboard::host_link = keyboard::HostLink{};
-    }
-    void TearDown() override
-    {
-        keyboard::host_link = keyboard::HostLink{};
-        SimPc::TearDown();
-    }
-};
+class Keys : public SimPc {};
 
 TEST_F(Keys, WithoutHostEntriesKeysComeFromTheBios)
 {
@@ -108,7 +96,6 @@ TEST_F(Keys, EachOperationTestsOnlyItsOwnHostEntry)
         sim::push_keys({0x011B});
         sim::place_entry(read_at, [] { return platform::FarCallResult{0x1C0D, false}; });
         sim::place_entry(peek_at, [] { return platform::FarCallResult{0x3B00, false}; });
-        keyboard::host_link = keyboard::HostLink{};
         if (c.read_entry) {
             keyboard::host_link.read_key_entry = read_at;
         }

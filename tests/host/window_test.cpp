@@ -46,7 +46,7 @@ TEST_F(Windows, CloseRestoresCellsStateAndCursor)
          }},
         {"a nested window left open and closed",
          [] {
-             screen::open_window(6, 10, 8, 30, 0x2E, 0x2E);
+             screen::open_window({6, 10, 8, 30}, 0x2E, 0x2E);
              screen::tty_out('x');
              screen::close_window();
          }},
@@ -58,7 +58,7 @@ TEST_F(Windows, CloseRestoresCellsStateAndCursor)
         const std::string before = screen_bytes();
         const WindowState state = window_state;
 
-        ASSERT_TRUE(screen::open_window(5, 8, 15, 50, 0x1E, 0x1B)) << c.what;
+        ASSERT_TRUE(screen::open_window({5, 8, 15, 50}, 0x1E, 0x1B)) << c.what;
         EXPECT_EQ(attribute(5, 8), 0x1E);
         EXPECT_EQ(character(10, 20), ' ');
         c.inside();
@@ -75,13 +75,13 @@ TEST_F(Windows, NestedWindowsCloseStepByStep)
 {
     fill_screen_pattern();
     const std::string empty = screen_bytes();
-    screen::open_window(0, 0, 10, 40, 0x11, 0x11);
+    screen::open_window({0, 0, 10, 40}, 0x11, 0x11);
     screen::tty_out('1');
     const std::string one = screen_bytes();
-    screen::open_window(5, 20, 15, 60, 0x22, 0x22);
+    screen::open_window({5, 20, 15, 60}, 0x22, 0x22);
     screen::tty_out('2');
     const std::string two = screen_bytes();
-    screen::open_window(8, 30, 20, 79, 0x33, 0x33);
+    screen::open_window({8, 30, 20, 79}, 0x33, 0x33);
     screen::close_window();
     EXPECT_EQ(screen_bytes(), two);
     screen::close_window();
@@ -111,7 +111,7 @@ TEST_F(Windows, FramesHaveCornersEdgesAndSidesWhereTheyFit)
     };
     for (const FrameCase& c : cases) {
         screen::set_cursor_pos(0, 0);
-        ASSERT_TRUE(screen::open_window(c.top, c.left, c.bottom, c.right, 0x07, 0x1B));
+        ASSERT_TRUE(screen::open_window({c.top, c.left, c.bottom, c.right}, 0x07, 0x1B));
         screen::draw_frame();
         EXPECT_EQ(cell(c.top, c.left), 0x1BDA);
         EXPECT_EQ(cell(c.bottom, c.left), 0x1BD4);
@@ -142,13 +142,13 @@ TEST_F(Windows, WindowsOffTheScreenOrInvertedAreRefused)
     const std::string before = screen_bytes();
     const WindowState state = window_state;
     for (const auto& b : bad) {
-        EXPECT_FALSE(screen::open_window(b[0], b[1], b[2], b[3], 0x07, 0x07));
+        EXPECT_FALSE(screen::open_window({b[0], b[1], b[2], b[3]}, 0x07, 0x07));
     }
     EXPECT_EQ(screen_bytes(), before);
     EXPECT_TRUE(same_state(window_state, state));
 
     // A one-row window gets no frame and keeps its size.
-    ASSERT_TRUE(screen::open_window(3, 3, 3, 40, 0x07, 0x07));
+    ASSERT_TRUE(screen::open_window({3, 3, 3, 40}, 0x07, 0x07));
     screen::draw_frame();
     EXPECT_EQ(window_state.top, 3);
     EXPECT_EQ(character(3, 3), ' ');
@@ -159,15 +159,15 @@ TEST_F(Windows, WindowsOffTheScreenOrInvertedAreRefused)
 // closed in its place, so its caller's window stays.
 TEST_F(Windows, FailedOpenDoesNotCloseTheCallersWindow)
 {
-    ASSERT_TRUE(screen::open_window(0, 0, 24, 79, 0x1E, 0x1E));
+    ASSERT_TRUE(screen::open_window({0, 0, 24, 79}, 0x1E, 0x1E));
     screen::tty_out('K');
     const std::string callers = screen_bytes();
     const WindowState state = window_state;
 
     const screen::WindowMark mark = screen::window_mark();
     sim::refuse_memory_requests(8);
-    EXPECT_FALSE(screen::open_window(5, 5, 10, 40, 0x70, 0x70));
-    EXPECT_FALSE(screen::open_window(6, 6, 9, 30, 0x70, 0x70));
+    EXPECT_FALSE(screen::open_window({5, 5, 10, 40}, 0x70, 0x70));
+    EXPECT_FALSE(screen::open_window({6, 6, 9, 30}, 0x70, 0x70));
     sim::refuse_memory_requests(0);
     screen::close_windows_to(mark);
 
@@ -187,7 +187,7 @@ TEST_F(Windows, FailedOpenDoesNotCloseTheCallersWindow)
 TEST_F(Windows, DepthFollowsTheStackWhenItsBlocksAreWiped)
 {
     for (uint8_t i = 0; i < 3; ++i) {
-        ASSERT_TRUE(screen::open_window(i, i, 20, 60, 0x1E, 0x1E));
+        ASSERT_TRUE(screen::open_window({i, i, 20, 60}, 0x1E, 0x1E));
     }
     EXPECT_EQ(screen::window_mark().depth, 3);
     const uint32_t above_program = uint32_t{sim::psp_segment + sim::default_program_paragraphs} * 16;
@@ -208,7 +208,7 @@ TEST_F(Windows, FullScreenWindowTakes252Paragraphs)
         sim::set_memory_top(static_cast<uint16_t>(sim::psp_segment + 0x800 + free_paragraphs));
         sim::push_keys({0x1C0D});  // for the error box, when it comes
         const unsigned keys_before = sim::keyboard_calls(0x00);
-        const bool opened = screen::open_window(0, 0, 24, 79, 0x07, 0x07);
+        const bool opened = screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
         EXPECT_EQ(opened, free_paragraphs == 252);
         EXPECT_EQ(sim::keyboard_calls(0x00) - keys_before, opened ? 0u : 1u);
         screen::close_windows_to(screen::WindowMark{});
