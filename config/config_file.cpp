@@ -212,7 +212,7 @@ uint16_t save_config()
 void reset_config()
 {
     memset(protocol_table, 0, sizeof protocol_table);
-    current_protocol = default_record;
+    memset(&current_protocol, 0, sizeof current_protocol);  // load_config gives it the defaults
     config_path = config_file_name;
     memset(header_buffer, 0, sizeof header_buffer);
     found_file_unreadable = false;
