@@ -38,7 +38,8 @@ inline constexpr char error_21[] = "Drive not ready\r\n";
 inline constexpr char error_23[] = "Data error (CRC)\r\n";
 inline constexpr char error_26[] = "Unknown media type\r\n";
 inline constexpr char error_31[] = "General failure\r\n";
-inline constexpr char prompt[] = "       Press any key to continue";
+// Its seven leading blanks are a repeat escape (FF n c): the same cells.
+inline constexpr char prompt[] = "\xFF\x07 Press any key to continue";
 
 constexpr const char* dos_error_texts[] = {
     error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
