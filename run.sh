@@ -43,6 +43,7 @@ The worlds:
 USAGE
 }
 dosbox=0
+freedos=0
 demo=0
 help=0
 folder=""
@@ -52,6 +53,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
     -h|--help) help=1 ;;
     --dosbox) dosbox=1 ;;
+    --freedos) freedos=1 ;;
     --demo) demo=1 ;;
     --host|--folder)
         if [ $# -lt 2 ] || [ -z "$2" ]; then echo "run.sh: $1 needs a value" >&2; exit 2; fi
@@ -66,6 +68,7 @@ done
 if [ $help -eq 1 ]; then
     usage
     dosbox=0
+    freedos=0
     demo=0
     folder=$top  # not used: no folder is made for --help
 elif [ -n "$folder" ] && [ ! -d "$folder" ]; then
@@ -83,6 +86,8 @@ if [ $dosbox -eq 1 ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
 fi
 if [ $dosbox -eq 1 ]; then
     target=brindext_com; built=$top/build/BRINDEXT.COM; worlds=dosbox
+elif [ $freedos -eq 1 ]; then
+    target=brindext_com; built=$top/build/BRINDEXT.COM; worlds=freedos
 else
     target=brindext; built=$top/build/brindext; worlds=terminal
 fi
@@ -95,7 +100,7 @@ if [ $demo -eq 1 ]; then
         rm -rf "$folder"
         mkdir -p "$folder"
     fi
-    [ $dosbox -eq 1 ] || host=${host:-COM2:2400,7E1}
+    [ $dosbox -eq 1 ] || [ $freedos -eq 1 ] || host=${host:-COM2:2400,7E1}
 fi
 if [ -z "$folder" ]; then
     folder=$top/work
@@ -120,6 +125,12 @@ fi
 if [ $demo -eq 1 ]; then
     cp "$top"/build/demo/* "$folder"/
     echo "The demo's folder is $folder (drive C:)."
+fi
+if [ $freedos -eq 1 ]; then
+    # The folder is copied to C: and what the run changed copied back.
+    set -f
+    # shellcheck disable=SC2086  # the options are words, as typed
+    exec python3 "$top/scripts/run_freedos.py" "$top/build" "$folder" $([ $demo -eq 1 ] && echo --demo) $options
 fi
 if [ $dosbox -eq 0 ]; then
     # The options are words, as typed (no file name expansion: /? must not

@@ -6,6 +6,7 @@
 #include "protocols/windows.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "transfer/host_link.h"
 #include "transfer/transfer_run.h"
 #include "transfer/windows.h"
 
@@ -20,7 +21,7 @@ using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
 constexpr char usage_text[] =
-    "BRINDEXT: external file-transfer protocols for the communications program.\r\n"
+    "BRINDEXT " BRINDEXT_VERSION ": external file-transfer protocols for the communications program.\r\n"
     "\r\n"
     "  BRINDEXT       setup: edit the protocols A to O, kept in BRINDEXT.DAT\r\n"
     "  BRINDEXT /U    upload with a protocol's send command\r\n"
@@ -37,12 +38,30 @@ constexpr char usage_text[] =
     "4 a processor older than a 386, 5 setup ended without saving.\r\n";
 
 constexpr char no_host_text[] = "BRINDEXT: the communications program is not loaded.\r\n";
+// The host is there, but its port's speed is not known: said as it is,
+// with the port and the divisor that its UART holds, written in place.
+char speed_text[] = "BRINDEXT: COM? runs at a speed BRINDEXT does not know (divisor ";
+constexpr uint16_t speed_port_at = 13;
+char speed_number[] = "00000).\r\n";
+constexpr uint16_t speed_digits = 5;
 
 // Text for standard output, without its closing NUL.
 template <uint16_t Size>
 void print(const char (&text)[Size])
 {
     platform::dos_write(standard_output, text, Size - 1);
+}
+
+void print_unknown_speed(char port_digit, uint16_t divisor)
+{
+    speed_text[speed_port_at] = port_digit;
+    uint16_t first = speed_digits;
+    do {
+        speed_number[--first] = static_cast<char>('0' + divisor % 10);
+        divisor = static_cast<uint16_t>(divisor / 10);
+    } while (divisor != 0);
+    print(speed_text);
+    platform::dos_write(standard_output, speed_number + first, static_cast<uint16_t>(sizeof speed_number - 1 - first));
 }
 
 // The tail's characters, from 81h up to the carriage return.
@@ -107,8 +126,9 @@ void choose_colour_sets(bool mono_requested)
     screen::copy_colours(transfer::window_colours);
 }
 
-// The exit code of a transfer run; the no-host line is the only thing that
-// run says, so it goes out here, beside the other text for standard output.
+// The exit code of a transfer run; the lines for a missing host and an
+// unknown speed are the only things that run says, so they go out here,
+// beside the other text for standard output.
 process::ExitCode transfer_exit(transfer::RunEnd end)
 {
     switch (end) {
@@ -116,6 +136,9 @@ process::ExitCode transfer_exit(transfer::RunEnd end)
         return process::ExitCode::done;
     case transfer::RunEnd::no_host:
         print(no_host_text);
+        return process::ExitCode::no_host;
+    case transfer::RunEnd::unknown_speed:
+        print_unknown_speed(transfer::serial_state.port.digit, transfer::serial_state.saved_divisor);
         return process::ExitCode::no_host;
     case transfer::RunEnd::nothing_started:
         break;

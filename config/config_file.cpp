@@ -7,7 +7,9 @@
 namespace config {
 
 ProtocolRecord protocol_table[slot_count];
-ProtocolRecord current_protocol;
+// The default record is built by reset_slot, so that the image carries
+// no 256-byte copy of it; load_config puts it here first.
+ProtocolRecord current_protocol = {};
 const char* config_path = config_file_name;
 
 namespace {
@@ -129,23 +131,12 @@ uint16_t write_new_copy()
 
 }  // namespace
 
-void reset_record(ProtocolRecord& record)
-{
-    memset(&record, 0, sizeof(record));
-    memcpy(record.name, default_name, sizeof(default_name));
-    record.friendly = no;
-    record.send.name_required = yes;
-    record.send.global_allowed = no;
-    record.receive.name_required = yes;
-    record.receive.global_allowed = no;
-}
-
 void load_config()
 {
-    reset_record(current_protocol);
-    for (ProtocolRecord& slot : protocol_table) {
-        slot = current_protocol;
+    for (uint8_t slot = 0; slot < slot_count; ++slot) {
+        reset_slot(slot);
     }
+    current_protocol = protocol_table[0];
     config_path = config_file_name;
     found_file_unreadable = false;
     const char* const companions[] = {old_copy_name, new_copy_name};
@@ -171,6 +162,16 @@ void load_config()
         config_path = config_file_name;
     }
     platform::dos_close(opened.value);
+}
+
+void reset_slot(uint8_t slot)
+{
+    ProtocolRecord& record = protocol_table[slot];
+    memset(&record, 0, sizeof record);
+    memcpy(record.name, default_name, sizeof default_name);
+    record.friendly = default_record.friendly;
+    record.send.name_required = record.receive.name_required = default_record.send.name_required;
+    record.send.global_allowed = record.receive.global_allowed = default_record.send.global_allowed;
 }
 
 uint16_t save_config()
@@ -212,7 +213,7 @@ uint16_t save_config()
 void reset_config()
 {
     memset(protocol_table, 0, sizeof protocol_table);
-    memset(&current_protocol, 0, sizeof current_protocol);  // load_config gives it the defaults
+    current_protocol = default_record;
     config_path = config_file_name;
     memset(header_buffer, 0, sizeof header_buffer);
     found_file_unreadable = false;

@@ -43,6 +43,9 @@ constexpr uint16_t disk_full = 0x27;
 // along the search), then fills the table from the file, or with defaults.
 // Shows nothing.
 void load_config();
+// Puts one slot of the table back to the record it holds until a file
+// supplies one.
+void reset_slot(uint8_t slot);
 // Writes header and table to config_path without ever leaving a damaged
 // file behind: a failure keeps the old file as it was, and a save cut off
 // at any moment leaves the old file or the new one to the next

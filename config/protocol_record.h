@@ -48,9 +48,6 @@ inline constexpr char default_name[] = "       (Not defined)";
 inline constexpr ProtocolRecord default_record = {
     "       (Not defined)", no, {{}, yes, no}, {{}, yes, no},
 };
-
-// Makes `record` default_record. Written field by field: a copy of the
-// constant would keep its 256 bytes in the program.
-void reset_record(ProtocolRecord& record);
+static_assert(sizeof(default_name) <= sizeof(ProtocolRecord::name));
 
 }  // namespace config

@@ -28,7 +28,7 @@ if(NASM AND Python3_FOUND)
         OUTPUT ${release_zip}
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/release.py ${CMAKE_BINARY_DIR} ${release_zip}
         DEPENDS ${demo_inputs} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/scripts/release.py
-                ${CMAKE_SOURCE_DIR}/scripts/guide_text.py
+                ${CMAKE_SOURCE_DIR}/scripts/guide_text.py ${CMAKE_BINARY_DIR}/CMakeCache.txt
                 brindext_com harness_programs
         VERBATIM)
     add_custom_target(release ALL DEPENDS ${release_zip})

@@ -98,6 +98,13 @@ uint8_t run_menu(const MenuSpec& menu, uint8_t start)
         if (character != 0) {
             break;
         }
+        if (menu.command != nullptr && key.is(menu.command_scan)) {
+            if (menu.command(bar.current)) {
+                screen::clear_window();
+                screen::print_text(*menu.text_block);
+            }
+            continue;
+        }
         bar.current = follow_neighbour(menu.items[bar.current].neighbours, bar.current, key);
     }
     screen::close_windows_to(mark);

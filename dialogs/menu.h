@@ -11,7 +11,9 @@ namespace dialogs {
 // Opens the menu's window with its text, lets the bar move from item
 // `start` by the neighbours, and returns the chosen item counted from 1:
 // by Enter, or at once by a hot key (either case), Esc standing for
-// escape_key. The window is closed again before it returns. A window that
+// escape_key. The menu's command key calls its command on the item under
+// the bar and the menu goes on, redrawn when the command says so. The
+// window is closed again before it returns. A window that
 // cannot be opened reads no key and gives what Esc would.
 uint8_t run_menu(const MenuSpec& menu, uint8_t start);
 

@@ -31,11 +31,18 @@ struct MenuItem {
 };
 static_assert(sizeof(MenuItem) == 8);
 
+// A menu's own key for the item under the bar (setup mode's clearing of
+// a slot): true when the items changed, so that the menu draws its text
+// again.
+using MenuCommand = bool (*)(uint8_t item);
+
 struct MenuSpec {
     uint8_t escape_key = 0;  // the hot key Esc stands for; 0: Esc does nothing
     const screen::TextBlock* text_block = nullptr;
     uint8_t item_count = 0;
     const MenuItem* items = nullptr;
+    uint8_t command_scan = 0;  // the extended key that calls `command`; 0: none
+    MenuCommand command = nullptr;
 };
 
 struct FieldSpec;
@@ -70,9 +77,10 @@ template <class Entry, size_t N> constexpr uint8_t count_of(const Entry (&)[N])
 }
 
 template <size_t N>
-constexpr MenuSpec menu_spec(uint8_t escape_key, const screen::TextBlock& text_block, const MenuItem (&items)[N])
+constexpr MenuSpec menu_spec(uint8_t escape_key, const screen::TextBlock& text_block, const MenuItem (&items)[N],
+                             uint8_t command_scan = 0, MenuCommand command = nullptr)
 {
-    return MenuSpec{escape_key, &text_block, count_of(items), items};
+    return MenuSpec{escape_key, &text_block, count_of(items), items, command_scan, command};
 }
 
 template <size_t N> constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N])

@@ -90,12 +90,14 @@ uint16_t run_split(CommandTail& line, const Split& s)
     }
     // Nothing of the screens may stay above the core while the driver runs.
     screen::close_windows_to(screen::WindowMark{});
+    // A name too long to try keeps its end, for the error box to show.
     const uint16_t name_length = static_cast<uint16_t>(s.name_end - s.name_start);
+    const uint16_t kept = name_length > program_name_most ? program_name_most : name_length;
+    memcpy(c.program_name, line.text + s.name_end - kept, kept);
+    c.program_name[kept] = 0;
     if (name_length > program_name_most) {
         return platform::dos_error::path_not_found;
     }
-    memcpy(c.program_name, line.text + s.name_start, name_length);
-    c.program_name[name_length] = 0;
     // The driver's load and the driver meet the handlers the program was
     // started with, so that a driver on a missing disk still gets DOS's
     // prompt; the screens that may follow a failed load get ours again.
@@ -137,7 +139,8 @@ bool run_command(CommandTail& line, void (*put_back)())
         const uint16_t error = run_split(line, s);
         started = error == 0;
         if (!started) {
-            screen::show_dos_error(static_cast<uint8_t>(error & 0xFF));
+            // The name as DOS was given it last, with the extension tried.
+            screen::show_dos_error(static_cast<uint8_t>(error & 0xFF), c.program_name);
         }
     }
     platform::dos_set_dta(c.saved_dta);

@@ -27,7 +27,7 @@ void reset_process();
 // The program's exit codes, for IF ERRORLEVEL in batch files.
 enum class ExitCode : uint8_t {
     done = 0,             // setup mode ended, a driver was started, or /?
-    no_host = 1,          // /U or /D without the communications program
+    no_host = 1,          // /U or /D without the communications program, or at an unknown speed
     nothing_started = 2,  // transfer mode ended without starting a driver
     no_memory = 3,        // the block DOS gave is too small, or will not shrink
     old_processor = 4,    // before a 386; platform/dos/start.S ends with it

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "dialogs/menu.h"
+#include "dialogs/question.h"
 #include "platform/text.h"
 #include "protocols/setup_mode.h"
 #include "screen/window.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, {}};
 constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, {}};
+constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, {}};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -58,8 +60,11 @@ static_assert(dialogs::neighbours_in_range(protocol_menu_items));
 static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
                                       menu_bounds.right));
 
-const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
-const dialogs::MenuSpec protocol_menu = dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items);
+// The question before a slot is cleared, beside the menu so that the bar
+// on the slot stays in sight; the slot's letter is written in.
+char clear_question_text[] = " Clear slot A? Press \xFF\xC2" "Y" "\xFF\xC0 or \xFF\xC2" "N" "\xFF\xC0.";
+constexpr uint16_t clear_question_letter = 12;
+const screen::TextBlock clear_question_block = screen::text_block(clear_question_window, clear_question_text);
 
 void append(char*& at, const char* text)
 {
@@ -87,10 +92,31 @@ void build_menu_text()
     *at = 0;
 }
 
+SlotClearing slot_clearing = SlotClearing::off;  // as choose_protocol was asked
+
+// Del on a slot of the setup menu: asked first, then the default record.
+bool clear_slot(uint8_t item)
+{
+    if (slot_clearing == SlotClearing::off || item >= config::slot_count) {
+        return false;  // transfer mode, or Quit
+    }
+    clear_question_text[clear_question_letter] = static_cast<char>('A' + item);
+    if (!dialogs::ask_yes_no(clear_question_block)) {
+        return false;
+    }
+    config::reset_slot(item);
+    return true;
+}
+
+const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
+const dialogs::MenuSpec protocol_menu =
+    dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items, keyboard::scan::del, clear_slot);
+
 }  // namespace
 
 screen::WindowSpec protocol_menu_window = menu_bounds;
 screen::WindowSpec help_window = help_bounds;
+screen::WindowSpec clear_question_window = clear_question_bounds;
 
 const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
@@ -101,10 +127,12 @@ void reset_protocols()
     memset(protocol_menu_text, 0, sizeof protocol_menu_text);
     protocol_menu_window = menu_bounds;
     help_window = help_bounds;
+    clear_question_window = clear_question_bounds;
+    slot_clearing = SlotClearing::off;
     reset_setup_windows();
 }
 
-Choice choose_protocol(const screen::TextBlock& help)
+Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
 {
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
@@ -112,6 +140,7 @@ Choice choose_protocol(const screen::TextBlock& help)
         return Choice::quit;
     }
     build_menu_text();
+    slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {

@@ -10,6 +10,7 @@ namespace protocols {
 
 extern screen::WindowSpec protocol_menu_window;  // rows 2-22, columns 0-32
 extern screen::WindowSpec help_window;           // rows 18-22, columns 33-79
+extern screen::WindowSpec clear_question_window;  // rows 9-11, columns 34-66
 
 extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;
@@ -22,14 +23,20 @@ constexpr uint8_t slot_of(Choice choice)
     return static_cast<uint8_t>(choice);
 }
 
+// Whether Del on a slot offers to put it back to the default record.
+enum class SlotClearing : uint8_t { off, on };
+
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
 // with a copy of it in config::current_protocol, or quit for Quit and Esc,
 // leaving config::current_protocol as it was. Quit too, with nothing
-// drawn, when a window of the menu cannot be opened.
-Choice choose_protocol(const screen::TextBlock& help);
+// drawn, when a window of the menu cannot be opened. With clearing on,
+// Del on a slot asks whether to clear it; Y clears it in the table, and
+// the menu goes on.
+Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
 
-// The menu's text and the windows of the protocol menu, its help and the
-// setup form as at load (no palette yet); for the simulated PC's reset.
+// The menu's text and the windows of the protocol menu, its help, the
+// clear question and the setup form as at load (no palette yet); for the
+// simulated PC's reset.
 void reset_protocols();
 
 }  // namespace protocols

@@ -129,7 +129,7 @@ bool leave_unsaved(uint16_t error)
 void edit_table()
 {
     for (;;) {
-        const Choice choice = choose_protocol(setup_menu_help);
+        const Choice choice = choose_protocol(setup_menu_help, SlotClearing::on);
         if (choice == Choice::quit) {
             return;
         }

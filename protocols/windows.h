@@ -11,6 +11,7 @@ inline constexpr screen::SpecColours window_colours[] = {
     {&help_window, &screen::palette_a},
     {&protocol_menu_window, &screen::palette_a},
     {&setup_form_window, &screen::palette_b},
+    {&clear_question_window, &screen::palette_b},
     {&save_failed_window, &screen::palette_b},
 };
 

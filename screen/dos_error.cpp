@@ -40,6 +40,7 @@ inline constexpr char error_26[] = "Unknown media type\r\n";
 inline constexpr char error_31[] = "General failure\r\n";
 // Its seven leading blanks are a repeat escape (FF n c): the same cells.
 inline constexpr char prompt[] = "\xFF\x07 Press any key to continue";
+inline constexpr char cut_mark[] = "...";
 
 constexpr const char* dos_error_texts[] = {
     error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
@@ -69,6 +70,29 @@ constexpr Position text_start{11, 17};
 // The longest text, with the box's indent, stays inside the frame.
 static_assert(text_start.col + sizeof(error_9) - 3 <= box.right - 1);
 
+// The box's top frame line: the name from the text's column with a blank
+// either side, so that frame cells stay at both ends.
+constexpr uint8_t frame_row = box.top;
+constexpr uint8_t name_column = text_start.col;
+constexpr uint16_t name_most = box.right - 1 - 1 - name_column - 1;
+static_assert(name_most == 45);
+
+void draw_name(const char* name)
+{
+    uint16_t length = text::length(name);
+    window_state.cursor_row = frame_row;
+    window_state.cursor_col = name_column;
+    print_blanks(1);
+    if (length > name_most) {
+        constexpr uint16_t kept = name_most - (sizeof cut_mark - 1);
+        print_literal(platform::far_of(cut_mark), sizeof cut_mark - 1);
+        name += length - kept;
+        length = kept;
+    }
+    print_literal(platform::far_of_bytes(name, length), length);
+    print_blanks(1);
+}
+
 // Set while the box is up: a failed allocation for its own window must not
 // ask for the box again.
 bool box_showing = false;
@@ -86,7 +110,7 @@ platform::FarPtr dos_error_message(uint16_t code)
     return message_of(dos_error_texts[(known ? code : unknown_error) - 1]);
 }
 
-void show_dos_error(uint8_t code)
+void show_dos_error(uint8_t code, const char* name)
 {
     if (box_showing) {
         return;
@@ -99,6 +123,9 @@ void show_dos_error(uint8_t code)
         return;
     }
     draw_frame();
+    if (name != nullptr) {
+        draw_name(name);
+    }
     window_state.cursor_row = text_start.row;
     window_state.cursor_col = text_start.col;
     if (code >= 1 && code <= last_code) {

@@ -13,7 +13,9 @@ namespace screen {
 // show their text and wait for a key; other codes show the empty box and
 // remove it at once. The screen and the caller's window come
 // back as they were. When the box's own window cannot be had, it is skipped.
-void show_dos_error(uint8_t code);
+// A `name` goes in the top frame line, drawn literally; one too long for
+// the line keeps its end behind "...". Without one the frame is whole.
+void show_dos_error(uint8_t code, const char* name = nullptr);
 
 // A critical error that a call of the program's failed with
 // (platform::dos_error::is_critical) in the box, where DOS would have drawn

@@ -290,6 +290,10 @@ int main(int argc, char** argv)
         fputs(terminal::usage_text, stdout);
         return 0;
     }
+    if (options.version) {
+        fputs(terminal::version_text, stdout);
+        return 0;
+    }
     std::filesystem::path folder;
     if (!folder_usable(options.folder, folder)) {
         return 2;

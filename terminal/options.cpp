@@ -39,7 +39,7 @@ char upper(char c)
 const char usage_text[] =
     "usage: brindext [--folder DIR] [--host COMn:BAUD,DPS] [OPTIONS]\n"
     "\n"
-    "Runs BRINDEXT on a simulated PC in this terminal.\n"
+    "Runs BRINDEXT " BRINDEXT_VERSION " on a simulated PC in this terminal.\n"
     "  --folder DIR   drive C: and the current directory (default: here); BRINDEXT.DAT\n"
     "                 is found, read and saved there. A folder that is not there\n"
     "                 is refused, never made\n"
@@ -49,6 +49,7 @@ const char usage_text[] =
     "                 started, and the program and command tail it would get are\n"
     "                 printed when BRINDEXT ends\n"
     "  -h, --help     this text\n"
+    "  --version      the version, BRINDEXT's as well\n"
     "  OPTIONS        BRINDEXT's own: /B monochrome, /U upload, /D download, /? its\n"
     "                 usage (what it prints on DOS's standard output comes here)\n"
     "\n"
@@ -60,6 +61,8 @@ const char usage_text[] =
     "The exit code is BRINDEXT's; 2 also when brindext refuses its options, the\n"
     "folder or the terminal, 70 when the simulated PC stops, 128+N after signal N.\n"
     "For tests: --sim-fault HH makes the first call of DOS function HH a fault.\n";
+
+const char version_text[] = "brindext " BRINDEXT_VERSION "\n";
 
 bool parse_host(std::string_view text, HostSettings& host, std::string& error)
 {
@@ -133,6 +136,8 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
             own_options = false;
         } else if (own_options && (arg == "--help" || arg == "-h")) {
             options.help = true;
+        } else if (own_options && arg == "--version") {
+            options.version = true;
         } else if (own_options && arg == "--folder") {
             if (!has_value || *argv[i + 1] == 0) {
                 error = "--folder needs a directory";

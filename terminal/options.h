@@ -23,6 +23,7 @@ struct Options {
     HostSettings host;
     std::string tail;         // as the PSP holds it: " /U" for `brindext /U`
     bool help = false;
+    bool version = false;
     int fault_function = -1;  // --sim-fault: the DOS function that faults
 };
 
@@ -40,5 +41,6 @@ bool parse_command_line(int argc, const char* const* argv, Options& options, std
 std::string quoted(std::string_view value, size_t most = 60);
 
 extern const char usage_text[];
+extern const char version_text[];
 
 }  // namespace terminal

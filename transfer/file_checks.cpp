@@ -1,7 +1,7 @@
 #include "transfer/file_checks.h"
 
 #include "dialogs/line_editor.h"
-#include "keyboard/keyboard.h"
+#include "dialogs/question.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "screen/dos_error.h"
@@ -105,18 +105,6 @@ Outcome check_round(const char* name)
     return pick_file();
 }
 
-// A question that cannot be shown is answered N, unread.
-bool ask_yes_no(const screen::TextBlock& question)
-{
-    const screen::WindowMark mark = screen::window_mark();
-    if (!screen::show_text_block(question, true)) {
-        return false;
-    }
-    const bool yes = keyboard::read_yes_no();
-    screen::close_windows_to(mark);
-    return yes;
-}
-
 // Leaves the new pattern in pattern_buffer, starting from the last one;
 // false, the check to abort, when the prompt cannot be shown.
 bool prompt_for_pattern()
@@ -152,7 +140,7 @@ Check check_download_name(const char* name)
         return Check::accept;
     }
     platform::dos_close(opened.value);
-    return ask_yes_no(overwrite_warning) ? Check::accept : Check::abort;
+    return dialogs::ask_yes_no(overwrite_warning) ? Check::accept : Check::abort;
 }
 
 // Each new pattern starts the check again, as often as the user asks for
@@ -168,7 +156,7 @@ Check check_upload_name(const char* name)
         if (outcome == Outcome::abort) {
             return Check::abort;
         }
-        if (outcome == Outcome::no_files && !ask_yes_no(no_files_question)) {
+        if (outcome == Outcome::no_files && !dialogs::ask_yes_no(no_files_question)) {
             return Check::abort;
         }
         if (!prompt_for_pattern()) {

@@ -8,9 +8,10 @@ namespace transfer {
 // In the resident core, with restore_port: they are used after the driver.
 [[gnu::section(".core.data")]] SerialState serial_state;
 
-// The rows of 110 and 150 baud carry the divisors of those rates. The last
-// row reads the divisors 1152 and 1190 as 110 baud as well, so that a port
-// set with either is detected too.
+// The rows of 110 and 150 baud carry the divisors of those rates. After
+// 38400 come the speeds of a 16550 today, 57600 and 115200; the last row
+// reads the divisors 1152 and 1190 as 110 baud as well, so that a port set
+// with either is detected too.
 const BaudEntry baud_table[] = {
     {1920, 1865, {'6', '0'}},           {1536, 1492, {'7', '5'}},
     {1047, 1017, {'1', '1', '0'}},      {768, 746, {'1', '5', '0'}},
@@ -19,7 +20,8 @@ const BaudEntry baud_table[] = {
     {192, 186, {'6', '0', '0'}},        {96, 93, {'1', '2', '0', '0'}},
     {48, 47, {'2', '4', '0', '0'}},     {24, 23, {'4', '8', '0', '0'}},
     {12, 12, {'9', '6', '0', '0'}},     {6, 6, {'1', '9', '2', '0', '0'}},
-    {3, 3, {'3', '8', '4', '0', '0'}},  {1152, 1190, {'1', '1', '0'}},
+    {3, 3, {'3', '8', '4', '0', '0'}},  {2, 2, {'5', '7', '6', '0', '0'}},
+    {1, 1, {'1', '1', '5', '2', '0', '0'}}, {1152, 1190, {'1', '1', '0'}},
 };
 const uint8_t baud_table_rows = sizeof(baud_table) / sizeof(baud_table[0]);
 
@@ -57,26 +59,35 @@ bool signature_at(FarPtr at)
     return true;
 }
 
-// The port whose handler carries the signature, or nullptr.
-const SerialPort* find_host(FarPtr& signature)
+// What lies `before` bytes ahead of the handler's entry, in its segment.
+FarPtr before_entry(uint16_t before)
 {
-    for (const SerialPort& port : ports) {
-        const FarPtr slot = vector_slot(port.vector);
-        serial_state.saved_vector = platform::far_read_pointer(slot);
-        signature = FarPtr{static_cast<uint16_t>(serial_state.saved_vector.offset - signature_size),
-                           serial_state.saved_vector.segment};
-        serial_state.port = port;
-        if (signature_at(signature)) {
-            return &port;
-        }
-    }
-    return nullptr;
+    const FarPtr entry = serial_state.saved_vector;
+    return FarPtr{static_cast<uint16_t>(entry.offset - before), entry.segment};
 }
 
+// Whether a port's handler carries the signature; that port's vector,
+// digit and base stay in serial_state.
+bool find_host()
+{
+    for (const SerialPort& port : ports) {
+        serial_state.saved_vector = platform::far_read_pointer(vector_slot(port.vector));
+        serial_state.port = port;
+        if (signature_at(before_entry(signature_size))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every setting from the line control byte alone, parity N included, so
+// that a detection after another (the setup form's preview) keeps nothing
+// of the one before.
 void read_line_settings(uint8_t lcr)
 {
     serial_state.data_bits = static_cast<char>('5' + (lcr & 0x03));
     serial_state.stop_bits = static_cast<char>('1' + ((lcr & 0x04) >> 2));
+    serial_state.parity = 'N';
     if ((lcr & 0x18) == 0x18) {
         serial_state.parity = 'E';
     } else if ((lcr & 0x18) == 0x08) {
@@ -108,11 +119,10 @@ const BaudEntry* find_rate(uint16_t divisor)
 
 }  // namespace
 
-bool detect_host()
+HostFound find_host_port()
 {
-    FarPtr signature;
-    if (find_host(signature) == nullptr) {
-        return false;
+    if (!find_host()) {
+        return HostFound::absent;
     }
     SerialState& s = serial_state;
     const uint16_t base = s.port.base;
@@ -131,15 +141,23 @@ bool detect_host()
     read_line_settings(s.saved_lcr);
     const BaudEntry* rate = find_rate(s.saved_divisor);
     if (rate == nullptr) {
-        return false;
+        return HostFound::unknown_speed;
     }
     for (uint8_t i = 0; i < sizeof(rate->rate_text); ++i) {
         s.baud_text[i] = rate->rate_text[i];
     }
-    keyboard::host_link.peek_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 4), signature.segment};
-    keyboard::host_link.read_key_entry = FarPtr{static_cast<uint16_t>(signature.offset - 8), signature.segment};
     s.saved_pic_mask = port_in(pic_mask_port);
-    return true;
+    return HostFound::found;
+}
+
+HostFound detect_host()
+{
+    const HostFound found = find_host_port();
+    if (found == HostFound::found) {
+        keyboard::host_link.peek_key_entry = before_entry(signature_size + 4);
+        keyboard::host_link.read_key_entry = before_entry(signature_size + 8);
+    }
+    return found;
 }
 
 [[gnu::section(".core.text")]] void restore_port()

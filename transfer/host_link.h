@@ -18,7 +18,7 @@ struct SerialPort {
 };
 
 struct SerialState {
-    char baud_text[6] = "1200";  // 2 to 5 digits; the sixth byte is never written
+    char baud_text[7] = "1200";  // 2 to 6 digits; the seventh byte is never written
     char data_bits = '8';
     char parity = 'N';
     char stop_bits = '1';
@@ -35,23 +35,33 @@ extern SerialState serial_state;
 
 // One row: the divisors of the standard 1.8432 MHz UART clock and of the
 // slower clock of some machines, and the rate as text (zero-padded, no NUL
-// when five digits long).
+// when six digits long).
 struct BaudEntry {
     uint16_t divisor;
     uint16_t alt_divisor;
-    char rate_text[5];
+    char rate_text[6];
 };
+static_assert(sizeof(BaudEntry::rate_text) < sizeof(SerialState::baud_text));
 extern const BaudEntry baud_table[];
 extern const uint8_t baud_table_rows;
 
 inline constexpr char host_signature[] = "Brindlecom RS232 Interrupt Handler, Version 2.10";
 static_assert(sizeof(host_signature) - 1 == 48);
 
-// Finds the host behind vector 0Ch (port 1), else 0Bh (port 2); saves the
+enum class HostFound : uint8_t {
+    found,
+    absent,         // no handler behind either vector carries the signature
+    unknown_speed,  // the port's divisor (saved_divisor) is in no row
+};
+
+// Finds the host behind vector 0Ch (port 1), else 0Bh (port 2): saves the
 // UART, the interrupt controller's mask and the vector; derives the
-// settings; sets the host's keyboard entries. Fails, with the port as it
-// was, when no host is found or its divisor is in no row of the table.
-bool detect_host();
+// settings (the rate only when its divisor is in a row). The port is as
+// it was after.
+HostFound find_host_port();
+// find_host_port, and once found, the host's keyboard entries for every
+// key from then on.
+HostFound detect_host();
 
 // Writes the UART back; unless the protocol is friendly (`friendly` 'Y'),
 // also the mask and the vector. Part of the resident core.

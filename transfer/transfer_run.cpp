@@ -149,8 +149,9 @@ bool put_macro(char letter)
 RunEnd run_transfer(Direction direction)
 {
     transfer_run.direction = direction;
-    if (!detect_host()) {
-        return RunEnd::no_host;
+    const HostFound host = detect_host();
+    if (host != HostFound::found) {
+        return host == HostFound::absent ? RunEnd::no_host : RunEnd::unknown_speed;
     }
     if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::Choice::quit) {
         transfer_run.stop = Stop::quit;

@@ -12,10 +12,11 @@
 
 namespace transfer {
 
-// How a run ended: DOS started the driver; no host was found (nothing was
-// shown); or the run stopped short of a driver (the user quit, a file check
-// aborted, an empty or over-long line, a program DOS could not run).
-enum class RunEnd : uint8_t { driver_started, no_host, nothing_started };
+// How a run ended: DOS started the driver; no host was found, or its port
+// runs at a speed not in the baud table (nothing was shown); or the run
+// stopped short of a driver (the user quit, a file check aborted, an empty
+// or over-long line, a program DOS could not run).
+enum class RunEnd : uint8_t { driver_started, no_host, unknown_speed, nothing_started };
 
 // Why the last run started no driver, for a front end that tells the user
 // (the DOS program says nothing): the user quit the menu, the command was

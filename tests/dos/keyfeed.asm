@@ -11,12 +11,25 @@
 ;     (column byte, then row byte);
 ;   - 00h/10h return the next word in AX and consume it; 01h/11h return it
 ;     with ZF clear and leave it in the script;
+;   - FFFEh K W: a key typed ahead. 01h/11h answer W and leave all three;
+;     00h/10h put K into the BIOS's keyboard buffer and return W, as if K
+;     were typed while the program went on with W: DOS sees K when it
+;     checks for Ctrl-C, and it is the program's next key (W a marker:
+;     K goes in at once);
 ;   - once the script is used up, the first such call creates the empty file
-;     PREFIX + "END.BIN" (the harness stops waiting when it appears), and
-;     every call goes to the BIOS as if the feeder were not there.
-; Other functions, and calls from code in the ROM segment (F000h and up:
-; the emulator's shell and DOS), always go to the BIOS. The file part of PREFIX must be at
-; most four characters so that the names stay 8.3.
+;     PREFIX + "END.BIN" (the harness stops waiting when it appears), flushes
+;     DOS's buffers and writes "E" to port E9h (QEMU's debug console, which
+;     the FreeDOS world's runner watches, since it cannot see the file
+;     until the run ends; elsewhere nothing is on that port), and every
+;     call goes to the BIOS as if the feeder were not there.
+; Other functions always go to the BIOS, and so do calls that are not the
+; program's: those made while a key typed ahead waits in the BIOS's buffer,
+; from code in the ROM segment (F000h and up: DOSBox's shell and DOS), from
+; inside DOS (its console driver, FreeDOS's, checking for Ctrl-C: InDOS
+; set), or while no program started after the feeder runs (the shell
+; between the lines of a batch: the current PSP is below the feeder's).
+; The file part of PREFIX must be at most four characters so that the
+; names stay 8.3.
 ;
 ; Exit codes of the install: 0 resident, 1 usage, 2 script not readable,
 ; 3 script too long or of an odd length.
@@ -25,6 +38,8 @@
         org     100h
 
 MARKER          equ     0FFFFh
+TYPE_AHEAD      equ     0FFFEh
+DEBUG_PORT      equ     0E9h
 STACK_BYTES     equ     512
 SCRIPT_MAX      equ     32768           ; bytes
 NAME_MAX        equ     72              ; prefix, "0001.BIN", NUL
@@ -45,6 +60,7 @@ busy            db      0               ; set while a call is being served
 ended           db      0               ; END.BIN written
 dump_name       times NAME_MAX db 0
 digits          dw      0               ; offset of "0001" in dump_name
+sda             dd      0               ; DOS's swappable data area
 
 int16:
         cmp     ah, 00h
@@ -56,6 +72,10 @@ int16:
         cmp     ah, 11h
         je      .ours
 .bios:  jmp     far [cs:old_int16]
+.dos:   pop     ax
+        pop     bx
+        pop     ds
+        jmp     .bios
 .ours:
         ; Calls from the emulator's own code (its shell and DOS kernel, which
         ; run from the ROM segment) are not the program's: DOSBox-X polls
@@ -65,6 +85,23 @@ int16:
         cmp     word [ss:bp + 4], 0F000h
         pop     bp
         jae     .bios
+        push    ds
+        push    bx
+        push    ax
+        mov     ax, 40h
+        mov     ds, ax
+        mov     ax, [1Ah]               ; the BIOS buffer's head and tail
+        cmp     ax, [1Ch]
+        jne     .dos
+        lds     bx, [cs:sda]
+        cmp     byte [bx + 1], 0        ; InDOS
+        jne     .dos
+        mov     ax, cs
+        cmp     [bx + 10h], ax          ; the current PSP
+        jbe     .dos
+        pop     ax
+        pop     bx
+        pop     ds
         ; A DOS call made while writing a dump could come back here (DOS
         ; polling the keyboard); it must not touch the script or our stack.
         cmp     byte [cs:busy], 0
@@ -91,9 +128,30 @@ int16:
         jae     .used_up
         mov     ax, [si]
         cmp     ax, MARKER
-        jne     .key
+        jne     .ahead
         add     word [script_pos], 2
         call    write_dump
+        jmp     .next
+.ahead: cmp     ax, TYPE_AHEAD
+        jne     .key
+        ; FFFEh K W: a look answers W and leaves all three; the read that
+        ; takes W first puts K into the BIOS's buffer, as if typed while
+        ; the program went on with W.
+        lea     di, [si + 4]
+        cmp     di, [script_end]
+        jae     .stuff
+        test    byte [function], 01h
+        jz      .stuff
+        mov     ax, [di]
+        cmp     ax, MARKER
+        jne     .peek
+.stuff: add     word [script_pos], 4
+        cmp     si, [script_end]
+        jae     .next
+        mov     cx, [si + 2]
+        mov     ah, 05h
+        pushf
+        call    far [old_int16]
         jmp     .next
 .key:   test    byte [function], 01h    ; 01h and 11h only look
         jnz     .peek
@@ -120,6 +178,10 @@ int16:
         mov     byte [ended], 1
         mov     si, end_suffix
         call    write_file
+        mov     ah, 0Dh
+        int     21h
+        mov     al, "E"
+        out     DEBUG_PORT, al
 .restore:
         pop     gs
         pop     fs
@@ -237,6 +299,14 @@ resident_end:
 ; ---- Install ---------------------------------------------------------------
 
 install:
+        ; DOS's swappable data area: InDOS and the current PSP are read
+        ; there, since a key call may come while DOS cannot be called.
+        push    ds
+        mov     ax, 5D06h
+        int     21h
+        mov     [cs:sda], si
+        mov     [cs:sda + 2], ds
+        pop     ds
         cld
         mov     si, 81h
         call    skip_blanks

@@ -108,6 +108,10 @@ def full_disk(run_on_it):
     if dosbox_run.default_world == "dosboxx":
         raise dosbox_run.Skip("DOSBox-X works on a copy of C: in memory, never full; the "
                               "simulated PC and DOSBox 0.74 cover the full disk")
+    if dosbox_run.default_world == "freedos":
+        raise dosbox_run.Skip("FreeDOS's C: is a disk image of its own size, never the "
+                              "folder's file system; the simulated PC and DOSBox 0.74 cover "
+                              "the full disk")
     folder = Path(tempfile.mkdtemp(prefix="brindext-full-"))
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(folder)],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -19,8 +19,13 @@ exit codes.
 How a run works: run() writes a DOSBox conf and a batch file RUN.BAT that
 sets the environment (SET lines), then runs each command on its own line
 followed by CALL Y:\\EL.BAT i, a descending IF ERRORLEVEL/GOTO chain that
-writes the code to Y:\\EL<i>.TXT. DOSBox's own exit status is always 0, so
-this is the only way to see the code.
+writes the code to Y:\\EL<i>.TXT (in FreeDOS, ECHO %ERRORLEVEL%). DOSBox's
+own exit status is always 0, so this is the only way to see the code.
+
+FreeDOS (freedos_run.py) boots from its floppy in QEMU with disk images for
+C:, the mounts and Y:, made before the run and read back into their
+folders after it; B: is a floppy drive, empty unless `floppy` names a
+folder for its disk (`floppy_read_only`: write-protected).
 
 DOSBox-X is the `emulators` package's WebAssembly build, run by Node
 (tests/dosbox/x/run_x.js): it works on its own copy of the drives' folders,
@@ -52,8 +57,12 @@ run() arguments:
                   and the run counts as finished (r.stopped): for a program
                   that is left waiting for input once it has done what the
                   test wanted.
-    world         "dosbox" (DOSBox 0.74) or "dosboxx" (DOSBox-X); by
-                  default the one program_dir() or use_world() chose.
+    world         "dosbox" (DOSBox 0.74), "dosboxx" (DOSBox-X) or "freedos"
+                  (FreeDOS in QEMU, whose PC has a VGA: another machine is
+                  a Skip); by default the one program_dir() or use_world()
+                  chose.
+    floppy        FreeDOS only: a host folder, the disk in B: (None: B: is
+                  an empty drive); floppy_read_only write-protects it.
 
 A DOS command that cannot be found leaves ERRORLEVEL as it was, which
 would read as the previous command's code. So when a command's program is
@@ -72,6 +81,8 @@ import subprocess
 import tempfile
 import time
 from pathlib import Path
+
+import freedos_run
 
 MACHINES = ("hercules", "cga", "tandy", "pcjr", "ega", "vgaonly", "svga_s3",
             "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
@@ -99,7 +110,8 @@ SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 
 RUNNER_DRIVE = "Y"
 # DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
-WORLDS = ("dosbox", "dosboxx")
+# FreeDOS in QEMU (freedos_run.py, the boot floppy in tests/freedos/).
+WORLDS = ("dosbox", "dosboxx", "freedos")
 default_world = "dosbox"
 _X_DRIVER = Path(__file__).resolve().parent / "x" / "run_x.js"
 _X_MARKER = "BRINDEXT-RUN-ENDED"
@@ -109,7 +121,11 @@ _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
 
-def _errorlevel_batch():
+def _errorlevel_batch(world):
+    # FreeCOM expands %ERRORLEVEL% (and reads a batch file a line at a
+    # time, reopening it: the chain below costs it seconds).
+    if world == "freedos":
+        return ["@ECHO OFF", "ECHO %%ERRORLEVEL%%>%s:\\EL%%1.TXT" % RUNNER_DRIVE]
     # IF ERRORLEVEL n is true for codes >= n, so test from 255 down and jump
     # to the first match; only that label's ECHO runs, so only one value is
     # ever written (a ">F" on a false IF would still create F).
@@ -173,7 +189,7 @@ class Result:
             return "timed out after %.1f s" % self.duration_s
         if not self.completed and not self.stopped:
             last = self.log.strip().splitlines()[-1:] or ["(no output)"]
-            return "DOSBox ended before the batch did; last log line: %s" % last[0]
+            return "the emulator ended before the batch did; last log line: %s" % last[0]
         return None
 
     def cleanup(self):
@@ -223,17 +239,22 @@ def use_world(name):
 
 def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         env=None, machine="svga_s3", settings=None, timeout_s=30,
-        runner_files=None, stop_file=None, world=None):
+        runner_files=None, stop_file=None, world=None, floppy=None,
+        floppy_read_only=False):
     world = world or default_world
     if world not in WORLDS:
         raise ValueError("unknown DOS world %r" % world)
+    if world == "freedos" and machine not in freedos_run.MACHINES:
+        raise Skip("QEMU's PC has a VGA only, no %s adapter" % machine)
+    if world != "freedos" and (floppy is not None or floppy_read_only):
+        raise ValueError("a floppy in B: is the FreeDOS world's only")
     files = files or {}
     mounts = {k.upper().rstrip(":"): v for k, v in (mounts or {}).items()}
     env = env or {}
     if machine not in MACHINES:
         raise ValueError("unknown DOSBox machine %r" % machine)
     for letter in mounts:
-        if len(letter) != 1 or not letter.isalpha() or letter in ("C", RUNNER_DRIVE, "Z"):
+        if len(letter) != 1 or not letter.isalpha() or letter in ("A", "B", "C", RUNNER_DRIVE, "Z"):
             raise ValueError("cannot mount drive %r" % letter)
     for c in commands:
         if "\n" in c or "\r" in c:
@@ -272,8 +293,11 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         _check_name(name)
         (ydir / name).write_bytes(bytes(content))
     (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
-    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
+    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch(world)))
 
+    if world == "freedos":
+        return _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,
+                            timeout_s, floppy, floppy_read_only, machine == "hercules")
     conf = {s: dict(kv) for s, kv in DEFAULT_SETTINGS.items()}
     conf["dosbox"]["machine"] = machine
     for section, kv in (settings or {}).items():
@@ -309,9 +333,30 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         out, stopped, timed_out = _run_dosboxx(conf_path, drives, placeholders, stop_file,
                                                timeout_s)
     duration = time.monotonic() - start
-    log = out.decode("utf-8", "replace")
-    (workdir / "dosbox.log").write_text(log)
+    return _result(commands, cdir, workdir, before, out, stopped, timed_out, duration)
 
+
+def _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file, timeout_s,
+                 floppy, floppy_read_only, mono):
+    ydir = workdir / "y"
+    drives = dict(mounts, C=cdir, **{RUNNER_DRIVE: ydir})
+    ports = [n for n in (1, 2) if (settings or {}).get("serial", {}).get("serial%d" % n,
+                                                                       "disabled") != "disabled"]
+    lines = list(autoexec or []) + ["C:", "CALL %s:\\RUN.BAT" % RUNNER_DRIVE]
+    before = snapshot(cdir)
+    start = time.monotonic()
+    out, stopped, timed_out = freedos_run.run(workdir, drives, mounts, lines, stop_file, timeout_s,
+                                              floppy, floppy_read_only, ports, mono=mono)
+    if stop_file and stopped and not (ydir / stop_file).exists():
+        stopped = False
+    return _result(commands, cdir, workdir, before, out, stopped, timed_out,
+                   time.monotonic() - start)
+
+
+def _result(commands, cdir, workdir, before, out, stopped, timed_out, duration):
+    ydir = Path(workdir) / "y"
+    log = out.decode("utf-8", "replace")
+    (Path(workdir) / "dosbox.log").write_text(log)
     codes = []
     for i in range(len(commands)):
         code = None
@@ -411,9 +456,11 @@ BLANK = bytes.fromhex("b80006b70731c9ba4f18cd10b40230ff31d2cd10b8004ccd21")
 #
 # Both emulators' LOADFIX -N, given no program, allocates N KiB (at the bottom
 # of the free memory, so the next program loads above it) and keeps it until
-# LOADFIX -F. What the next program gets is less by N KiB and a constant of the
-# world's (the allocation's header and what LOADFIX itself leaves, 66
-# paragraphs in both today), so it is measured rather than assumed:
+# LOADFIX -F; in the FreeDOS world TAKEMEM.COM N stays resident in N KiB. What
+# the next program gets is less by N KiB and a constant of the world's (the
+# allocation's header and what LOADFIX itself leaves, 66 paragraphs in both
+# emulators today; TAKEMEM's environment and two headers), so it is measured
+# rather than assumed:
 #
 #     free = dosbox_run.measure_free(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"], **options)
 #     r, block = dosbox_run.run_with_free(free, 32, ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
@@ -463,8 +510,18 @@ class FreeMemory:
 
 def _memblock_options(options):
     options = dict(options)
-    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK})
+    options["runner_files"] = dict(options.get("runner_files") or {}, **{"MEMBLOCK.COM": MEMBLOCK,
+                                                                           "TAKEMEM.COM": freedos_run.TAKEMEM})
     return options
+
+
+def _take(kib, options):
+    """The command that keeps kib KiB below the next program: the emulators'
+    LOADFIX, or in the FreeDOS world (whose floppy has none) TAKEMEM.COM,
+    which stays resident in them."""
+    if (options.get("world") or default_world) == "freedos":
+        return "%s:\\TAKEMEM.COM %d" % (RUNNER_DRIVE, kib)
+    return "LOADFIX -%d >NUL" % kib
 
 
 def _block_of(r, name="BLOCK.OUT"):
@@ -479,7 +536,7 @@ def measure_free(before, **options):
     options = _memblock_options(options)
     options.pop("stop_file", None)
     keep = "COPY {0}:\\BLOCK.OUT {0}:\\FREE.OUT >NUL".format(RUNNER_DRIVE)
-    r = run(list(before) + [_MEMBLOCK_RUN, keep, "LOADFIX -1 >NUL", _MEMBLOCK_RUN], **options)
+    r = run(list(before) + [_MEMBLOCK_RUN, keep, _take(1, options), _MEMBLOCK_RUN], **options)
     block, under = _block_of(r, "FREE.OUT"), _block_of(r)
     r.cleanup()
     if r.problem() or block is None or under is None:
@@ -493,7 +550,7 @@ def run_with_free(free, free_kib, program, after=(), **options):
     result and the block in paragraphs that MEMBLOCK.COM recorded (None if
     it did not)."""
     # LOADFIX says what it took: not on the screen that a test may check.
-    commands = free.before + ["LOADFIX -%d >NUL" % free.loadfix_kib(free_kib), _MEMBLOCK_RUN,
+    commands = free.before + [_take(free.loadfix_kib(free_kib), options), _MEMBLOCK_RUN,
                               program] + list(after)
     r = run(commands, **_memblock_options(options))
     return r, _block_of(r)
@@ -565,7 +622,9 @@ def run_cases(cases):
     folder kept and named. Prints one line per case and the closing count;
     returns the process exit code."""
     import concurrent.futures
-    workers = max(1, min(len(cases), os.cpu_count() or 2))
+    # The cores this process may use (taskset), not the machine's: more
+    # emulators than cores only make each one late.
+    workers = max(1, min(len(cases), len(os.sched_getaffinity(0))))
     failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         futures = [(name, pool.submit(check)) for name, check in cases]

@@ -61,9 +61,11 @@ out_name db "SCREEN.OUT", 0
 
 
 def too_large_exe():
-    """An .EXE of one paragraph of code whose header asks for FFFFh more."""
+    """An .EXE of one paragraph of code whose header asks for F000h more
+    (960 KiB: FreeDOS adds FFFFh to the image's size in 16 bits, and would
+    load it into the little that sum comes to)."""
     code = bytes([0xB8, 0x00, 0x4C, 0xCD, 0x21]).ljust(16, b"\0")  # mov ax,4C00h; int 21h
-    header = struct.pack("<2s13H", b"MZ", (32 + 16) % 512, 1, 0, 2, 0xFFFF, 0xFFFF,
+    header = struct.pack("<2s13H", b"MZ", (32 + 16) % 512, 1, 0, 2, 0xF000, 0xFFFF,
                          0, 0x100, 0, 0, 0, 0x1C, 0).ljust(32, b"\0")
     return header + code
 
@@ -87,9 +89,10 @@ def port_problem(r):
     out = (r.folder / "AFTER" / "CHILD.OUT").read_bytes() if (r.folder / "AFTER" / "CHILD.OUT").exists() else b""
     if len(out) != 185:
         return "the child after the run wrote no CHILD.OUT"
-    if out[165:170] != PORT_AS_THE_HOST_LEFT_IT or out[170] != MASK_AS_THE_HOST_LEFT_IT:
+    mask = host_stub_scenarios.pic_mask(MASK_AS_THE_HOST_LEFT_IT)
+    if out[165:170] != PORT_AS_THE_HOST_LEFT_IT or out[170] != mask:
         return "COM2 %s and mask %02Xh after the run, want %s and %02Xh" % (
-            out[165:170].hex(), out[170], PORT_AS_THE_HOST_LEFT_IT.hex(), MASK_AS_THE_HOST_LEFT_IT)
+            out[165:170].hex(), out[170], PORT_AS_THE_HOST_LEFT_IT.hex(), mask)
     return None
 
 

@@ -3,6 +3,9 @@
 its keyboard entries work; CHILD.COM records its tail, its FCBs and the
 UART; the UART registers read back as the simulated PC models them
 (tests/host/sim_uart_exec_test.cpp runs REGISTER_STEPS on the sim).
+BRINDEXT.COM /U with the host at a speed it does not know names the port
+and the divisor, with the no-host exit code (the transfers at 57600 and
+115200 baud are screen scenarios: tests/scenarios/transfer_*.scn).
 
     python3 tests/dosbox/host_stub_scenarios.py BUILD_DIR
 
@@ -22,6 +25,18 @@ import dosbox_run  # noqa: E402
 
 SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
 KEYS = [0x1E61, 0x011B]
+
+
+def pic_mask(mask):
+    """A value of the interrupt controller's mask in this world: QEMU's BIOS
+    unmasks IRQ 6 for its floppy drives, which the FreeDOS world boots from
+    (masked, its next floppy read would never end); DOSBox masks it."""
+    return mask & ~0x40 if dosbox_run.default_world == "freedos" else mask
+
+
+def register_steps():
+    return [(d, port, pic_mask(value) if port == 0x21 else value)
+            for d, port, value in REGISTER_STEPS]
 
 
 def _power_on(base):
@@ -80,7 +95,7 @@ buffer:
 
 def register_probe_source():
     lines = ["        cpu 386", "        org 100h", "        mov di, buffer"]
-    for direction, port, value in REGISTER_STEPS:
+    for direction, port, value in register_steps():
         lines.append("        mov dx, 0x%X" % port)
         if direction == "out":
             lines += ["        mov al, 0x%X" % value, "        out dx, al"]
@@ -217,7 +232,7 @@ def child_case(tools):
         ("FCB 2", first[144:156], b"\x00BETA    DAT"),
         ("COM1 as at power-on", first[160:165], bytes([0x03, 0x0C, 0x00, 0x00, 0x00])),
         ("COM2 as HOSTSTUB set it", first[165:170], bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])),
-        ("IRQ 3 unmasked", first[170], 0xF0),
+        ("IRQ 3 unmasked", first[170], pic_mask(0xF0)),
         ("vector 0Bh at the host, its segment recorded as 0", first[175:179],
          struct.pack("<HH", handler, 0)),
         ("vector 0Ch as 0Fh's, recorded as 0", first[171:175], bytes(4)),
@@ -226,7 +241,7 @@ def child_case(tools):
         ("second tail", second[:2], b"\x00\r"),
         ("second FCBs", second[128:140] + second[144:156], blank + blank),
         ("both UARTs after UART", second[160:170], bytes([0x03, 0x01, 0x00, 0x00, 0x00]) * 2),
-        ("mask after PIC", second[170], 0xF8),
+        ("mask after PIC", second[170], pic_mask(0xF8)),
         ("vectors after VECT", second[171:179], second[179:183] * 2),
     ]
     for what, got, expected in want:
@@ -241,7 +256,7 @@ def register_case(tools):
     if r.problem():
         return r.problem(), r
     got = list((r.folder / "PROBE.OUT").read_bytes())
-    reads = [(port, value) for direction, port, value in REGISTER_STEPS if direction == "in"]
+    reads = [(port, value) for direction, port, value in register_steps() if direction == "in"]
     if len(got) != len(reads):
         return "%d reads, want %d" % (len(got), len(reads)), r
     for step, ((port, value), byte) in enumerate(zip(reads, got)):
@@ -250,8 +265,19 @@ def register_case(tools):
     return None, r
 
 
+# HOSTSTUB's words, and the line BRINDEXT /U prints: divisors in no row.
+UNKNOWN_SPEEDS = [("2 S8N1 14400", b"BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"),
+                  ("1 S7E1 50", b"BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 2304).\r\n")]
+
+
+def unknown_speed_case(build, words, line):
+    import startup_scenarios
+    return startup_scenarios.check("/U", {"BRINDEXT.COM": build / "BRINDEXT.COM", "HOSTSTUB.COM": build / "HOSTSTUB.COM"},
+                                   1, line, settings=dosbox_run.SERIAL_PORTS, before=["HOSTSTUB.COM " + words])
+
+
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM"])
+    build = dosbox_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "BRINDEXT.COM"])
     scratch = Path(tempfile.mkdtemp(prefix="brindext-probes-"))
     try:
         tools = {n: build / n for n in ("HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM")}
@@ -264,6 +290,8 @@ def main():
         cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
                       lambda: child_case(tools)))
         cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
+        cases += [("BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words,
+                   lambda w=words, l=line: unknown_speed_case(build, w, l)) for words, line in UNKNOWN_SPEEDS]
         return dosbox_run.run_cases(cases)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

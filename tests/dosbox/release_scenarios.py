@@ -11,7 +11,9 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import dosbox_run  # noqa: E402
+import release  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -56,8 +58,9 @@ def check_contents(build):
     leftovers = [mark for mark in ("](", "**", "`", "<br>", "|---") if mark in text]
     if leftovers:
         return "BRINDEXT.TXT keeps markup: %s" % leftovers
+    named = "BRINDEXT %s" % release.build_version(build)
     missing = [words for words in ("SETUP MODE", "TRANSFER MODE", "%B", "F10 or Esc", "IF ERRORLEVEL",
-                                   "(Picture: ") if words not in text]
+                                   "(Picture: ", named) if words not in text]
     if missing:
         return "BRINDEXT.TXT lacks %s" % missing
     # For DOS users: nothing of Linux, and no file the archive does not hold.
@@ -65,6 +68,8 @@ def check_contents(build):
                if words in text]
     if foreign:
         return "BRINDEXT.TXT names %s" % foreign
+    if not diz.startswith(named.encode("cp437") + b" "):
+        return "FILE_ID.DIZ starts %r, not with %r" % (diz[:40], named)
     return None
 
 

@@ -23,9 +23,9 @@ LARGEST_AT = 183  # in CHILD.OUT
 # The environment's paragraphs at most: a few hundred bytes of strings here
 # (PATH, COMSPEC, PROMPT and the program's name), and DOSBox-X gives every
 # program's copy 1 KiB of room beyond them.
-ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64}
+ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64, "freedos": 32}
 # What a child may go without, per world: DOSBox-X's environment is larger.
-GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096}
+GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096, "freedos": 3072}
 
 
 def measure(build):

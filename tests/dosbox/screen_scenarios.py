@@ -42,6 +42,14 @@ SCENARIOS = Path(__file__).resolve().parent.parent / "scenarios"
 MACHINES = {"vga": "svga_s3", "hercules": "hercules"}
 # What DOSBox's shell puts in every program's environment.
 DOSBOX_ENVIRONMENT = [("PATH", "Z:\\"), ("COMSPEC", "Z:\\COMMAND.COM")]
+# ... and FreeCOM's, from the boot floppy's A:, in the FreeDOS world.
+WORLD_ENVIRONMENT = {"dosbox": DOSBOX_ENVIRONMENT, "dosboxx": DOSBOX_ENVIRONMENT,
+                     "freedos": [("PATH", "."), ("COMSPEC", "A:\\COMMAND.COM")]}
+# CHILD.OUT's byte of the interrupt controller's mask (port 21h). QEMU's
+# BIOS unmasks IRQ 6 (bit 6) for its floppy drives, which the FreeDOS world
+# boots from and keeps as A: and B:; DOSBox masks it. IRQ 6 is no port's,
+# so in the FreeDOS world it is counted as masked, as in the expectations.
+CHILD_RECORD, CHILD_PIC_MASK, IRQ6 = 185, 170, 0x40
 SHOWN_ROWS = 3  # differing rows shown per screen
 AFTER = "AFTER"  # the current directory of the `after` lines
 HOST_SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
@@ -77,7 +85,7 @@ def dumps(folder, prefix="SNAP"):
 
 
 def dos_env(s):
-    env = list(DOSBOX_ENVIRONMENT)
+    env = list(WORLD_ENVIRONMENT[dosbox_run.default_world])
     for name, value in s.env:
         env = [(n, v) for n, v in env if n != name] + [(name, value)]
     return env
@@ -134,7 +142,14 @@ def run_dosbox(s, build, workdir):
         end = "%s after the program (%s)" % (r.problem(), "; ".join(s.after))
     else:
         end = "exit %d" % r.exit_codes[program]
-    return World(dosbox_run.default_world, screens, tree(workdir / "c"), end, workdir)
+    files = tree(workdir / "c")
+    if dosbox_run.default_world == "freedos":
+        for name, content in files.items():
+            if name.rpartition("/")[2] == "CHILD.OUT" and content and len(content) == CHILD_RECORD:
+                record = bytearray(content)
+                record[CHILD_PIC_MASK] |= IRQ6
+                files[name] = bytes(record)
+    return World(dosbox_run.default_world, screens, files, end, workdir)
 
 
 def run_sim(s, build, workdir):

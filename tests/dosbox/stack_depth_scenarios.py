@@ -51,7 +51,12 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
     dump = r.folder / "MEMDUMP.OUT"
     if not dump.exists():
         return "no MEMDUMP.OUT", r, None
-    return None, r, records(dump.read_bytes(), end - start)
+    found = records(dump.read_bytes(), end - start)
+    # FreeCOM's loads after the program's end (the runner's POWEROFF.COM in
+    # the FreeDOS world) are the shell's, not the program's.
+    while found and found[-1][0] != 0x4C:
+        found.pop()
+    return None, r, found
 
 
 def measure(build):

@@ -1,14 +1,14 @@
 """BRINDEXT.COM in transfer mode without a resident host says so in one line
 on standard output and ends with exit code 1; with /? anywhere it prints its
 usage there and ends with 0. Both with and without a configuration file,
-and C: left untouched. In DOSBox 0.74 the output is redirected to a file
-off C:; DOSBox-X's WebAssembly build now and then aborts when a program
+and C: left untouched. In DOSBox 0.74 and FreeDOS the output is redirected
+to a file off C:; DOSBox-X's WebAssembly build now and then aborts when a program
 with redirected output ends, so there it is read from the console's copy
-in the log. On an 8086 or a 286 (DOSBox-X's cputype) the program says it
-needs a 386 and ends with 4.
+in the log. On an 8086 or a 286 (DOSBox-X's cputype; QEMU has none older
+than a 486) the program says it needs a 386 and ends with 4.
 (Setup mode waits for keys: its scenarios are screen scenarios.)
 
-Short of memory (LOADFIX -N below it): DOS loads the .COM into any block
+Short of memory (LOADFIX -N below it, TAKEMEM.COM in FreeDOS): DOS loads the .COM into any block
 that holds its file, smaller than the program's image, .bss and stack; in
 such a block it ends with exit code 3 before writing anything, the screen
 as it was; in a block just above its need it runs as usual (code 1, as no
@@ -23,14 +23,17 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import dosbox_run  # noqa: E402
+import release  # noqa: E402
 import config_images  # noqa: E402
 import screen_dump  # noqa: E402
 
 NO_HOST_LINE = b"BRINDEXT: the communications program is not loaded.\r\n"
+USAGE = object()  # the usage's first words, which name the build's version
 # The tail, its exit code, and what standard output must start with.
 TAILS = [("/U", 1, NO_HOST_LINE), ("/D", 1, NO_HOST_LINE), ("/U /B", 1, NO_HOST_LINE),
-         ("/D/B", 1, NO_HOST_LINE), ("/?", 0, b"BRINDEXT: "), ("/D /?", 0, b"BRINDEXT: ")]
+         ("/D/B", 1, NO_HOST_LINE), ("/?", 0, USAGE), ("/D /?", 0, USAGE)]
 # PEEK.COM asks INT 16h whether a key waits, so that KEYFEED dumps the
 # screen: mov ah,01h / int 16h / mov ax,4C00h / int 21h
 PEEK = bytes.fromhex("b401cd16b8004ccd21")
@@ -39,8 +42,10 @@ BLANK_SCREEN = screen_dump.Screen(b"\x20\x07" * 2000 + b"\x00\x00")
 
 
 def cases(program):
+    usage = b"BRINDEXT %s: external file-transfer protocols" % release.build_version(program.parent).encode()
     for with_config in (False, True):
         for tail, code, output in TAILS:
+            output = usage if output is USAGE else output
             files = {"BRINDEXT.COM": program}
             if with_config:
                 files["BRINDEXT.DAT"] = config_images.defaults()
@@ -53,13 +58,17 @@ def cases(program):
             (lambda cpu=cpu: old_processor(program, cpu))
 
 
-def check(tail, files, code, output, settings=None):
-    redirected = dosbox_run.default_world == "dosbox"
+def check(tail, files, code, output, settings=None, before=()):
+    """BRINDEXT.COM with `tail`, after the `before` commands (each ending with
+    exit code 0): its exit code, C: unchanged, and what standard output
+    starts with (all of it for the no-host line)."""
+    # DOSBox-X's shell does not redirect a program's output to a file.
+    redirected = dosbox_run.default_world != "dosboxx"
     command = "BRINDEXT.COM " + tail + (" >Y:\\OUT.TXT" if redirected else "")
-    r = dosbox_run.run([command], files=files, timeout_s=20, settings=settings)
+    r = dosbox_run.run(list(before) + [command], files=files, timeout_s=20, settings=settings)
     why = r.problem()
-    if not why and r.exit_codes != [code]:
-        why = "exit code %s, want %d" % (r.exit_codes[0], code)
+    if not why and r.exit_codes != [0] * len(before) + [code]:
+        why = "exit codes %s, want %d" % (r.exit_codes, code)
     if not why and r.changes():
         why = "C: changed: " + ", ".join("%s %s" % c for c in r.changes())
     if why:
@@ -67,16 +76,18 @@ def check(tail, files, code, output, settings=None):
     if redirected:
         out = r.runner_dir / "OUT.TXT"
         printed = out.read_bytes() if out.exists() else b""
-        if not printed.startswith(output) or (output == NO_HOST_LINE and printed != output):
+        if not printed.startswith(output) or (output.endswith(b"\r\n") and printed != output):
             return "standard output %r, want %r" % (printed[:80], output), r
-    elif "run.bat\r\n" + output.decode("ascii") not in r.log:
+    elif ("\r\n" if before else "run.bat\r\n") + output.decode("ascii") not in r.log:
         return "the console does not show %r first" % output, r
     return None, r
 
 
 def old_processor(program, cpu):
-    if dosbox_run.default_world != "dosboxx":
+    if dosbox_run.default_world == "dosbox":
         raise dosbox_run.Skip("DOSBox 0.74 has no processor older than a 386")
+    if dosbox_run.default_world == "freedos":
+        raise dosbox_run.Skip("QEMU has no processor older than a 486")
     return check("/?", {"BRINDEXT.COM": program}, 4,
                  b"BRINDEXT needs a 386 or later processor.\r\n",
                  settings={"cpu": {"cputype": cpu, "core": "normal"}})

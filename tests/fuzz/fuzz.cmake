@@ -26,6 +26,7 @@ if(FUZZ_CXX)
         SOURCE_DIR ${fuzz_dir}
         BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
         CMAKE_ARGS -DCMAKE_CXX_COMPILER=${FUZZ_CXX} -DBRINDEXT_TOP=${CMAKE_SOURCE_DIR}
+                   -DBRINDEXT_VERSION=${PROJECT_VERSION}
         CMAKE_CACHE_ARGS "-DBRINDEXT_SOURCES:STRING=${program_sources};${sim_sources}"
                          "-DBRINDEXT_WARNINGS:STRING=${program_warnings}"
         BUILD_ALWAYS ON

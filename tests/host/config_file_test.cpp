@@ -106,15 +106,14 @@ TEST_F(ConfigFile, NoFileGivesDefaultsAndTheSaveMakesOneInTheCurrentDirectory)
     EXPECT_EQ(listing("C:\\TOOLS"), "");
 }
 
-// Whatever a record held before, the reset leaves the default's bytes, as
+// Whatever a slot held before, the reset leaves the default's bytes, as
 // the table and the working copy hold them before any file is read.
-TEST_F(ConfigFile, ResetRecordGivesTheDefaultRecordWhateverItHeld)
+TEST_F(ConfigFile, ResetSlotGivesTheDefaultRecordWhateverItHeld)
 {
-    config::ProtocolRecord record;
-    memset(&record, 0xA5, sizeof(record));
-    config::reset_record(record);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record), sizeof(record)), default_bytes);
-    EXPECT_EQ(memcmp(&record, &config::default_record, sizeof(record)), 0);
+    memset(&config::protocol_table[3], 0xA5, sizeof(config::ProtocolRecord));
+    config::reset_slot(3);
+    EXPECT_EQ(slot_bytes(3), default_bytes);
+    EXPECT_EQ(memcmp(&config::protocol_table[3], &config::default_record, sizeof(config::ProtocolRecord)), 0);
 
     memset(&config::current_protocol, 0xA5, sizeof(config::current_protocol));
     config::load_config();

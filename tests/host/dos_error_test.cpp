@@ -86,6 +86,7 @@ TEST_F(ErrorBox, ShowsTheMessageUntilAKeyAndRestoresTheScreen)
             EXPECT_EQ(shown.attribute(11, 17), box);
             EXPECT_EQ(shown.attribute(12, 64), box);
             EXPECT_EQ(sim::keyboard_calls(0x00), 1u);
+            EXPECT_EQ(shown.text(10, 15, 51), "\xDA" + std::string(49, '\xC4') + "\xBF") << "no name: a whole frame";
         } else {
             EXPECT_FALSE(shown.taken()) << int(c.code) << ": waited for a key";
             EXPECT_EQ(sim::keyboard_calls(0x00), 0u);
@@ -106,6 +107,45 @@ TEST_F(ErrorBox, LongestMessageEndsAtColumn60InsideTheFrame)
     EXPECT_EQ(shown.text(11, 17, 44), "INTERNAL ERROR: Invalid memory block address");
     EXPECT_EQ(shown.text(11, 61, 4), "    ");
     EXPECT_EQ(shown.character(11, 65), 0xB3);
+}
+
+struct NameCase {
+    std::string name;
+    std::string shown;  // from column 17 up to the frame's last cell
+};
+
+// The program's name in the top frame line: drawn literally from column 17
+// between blanks, the frame's own cells kept at both ends, the message rows
+// as without it; a name longer than 45 characters keeps its end behind "...".
+TEST_F(ErrorBox, TheProgramsNameStandsInTheTopFrameLineCutAtItsStart)
+{
+    const std::string long_name = "C:\\" + std::string(40, 'D') + "\\" + std::string(60, 'E') + "\\ZMDRV.EXE";
+    const std::string fill = std::string(49, '\xC4');
+    const NameCase cases[] = {
+        {"C:\\DRIVERS\\ZMDRV.EXE", " C:\\DRIVERS\\ZMDRV.EXE " + fill.substr(0, 47 - 22)},
+        {"X", " X " + fill.substr(0, 44)},
+        {std::string(45, 'N'), " " + std::string(45, 'N') + " "},
+        {std::string(44, 'N') + "AB", " ..." + std::string(40, 'N') + "AB "},
+        {long_name, " ..." + long_name.substr(long_name.size() - 42) + " "},
+        {"\xFF\xC2\r\n\a%", " \xFF\xC2\r\n\a% " + fill.substr(0, 47 - 8)},  // data never acts
+    };
+    for (const NameCase& c : cases) {
+        fill_screen_pattern();
+        const std::string before = screen_bytes();
+        sim::start_key_script({sim::snapshot_marker, 0x1C0D}, dump_prefix());
+        screen::show_dos_error(3, c.name.c_str());
+        const testing_support::Snapshot shown = snapshot(1);
+        ASSERT_TRUE(shown.taken());
+        EXPECT_EQ(shown.text(10, 15, 2), "\xDA\xC4") << c.name;
+        EXPECT_EQ(shown.text(10, 17, 47), c.shown) << c.name;
+        EXPECT_EQ(shown.text(10, 64, 2), "\xC4\xBF") << c.name;
+        EXPECT_EQ(shown.attribute(10, 30), 0x19);
+        EXPECT_EQ(shown.text(11, 16, 49), " Path not found" + std::string(34, ' '));
+        EXPECT_EQ(shown.text(12, 16, 49), "       Press any key to continue" + std::string(17, ' '));
+        EXPECT_EQ(screen_bytes(), before) << c.name;
+        TearDown();
+        SetUp();
+    }
 }
 
 // With no memory for its window the box is skipped; it does not ask for

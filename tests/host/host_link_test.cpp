@@ -8,34 +8,40 @@
 #include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "protocols/protocol_menu.h"
+#include "tests/host/keys.h"
 #include "tests/host/transfer_support.h"
 #include "transfer/host_link.h"
 
 namespace {
 
 using testing_support::vector_at;
+using transfer::HostFound;
 
 class Transfer : public testing_support::HostPc {};
 
 struct DetectCase {
     uint8_t lcr;
     uint16_t divisor;
-    bool found;
+    HostFound found;
     const char* baud;
     char data, parity, stop;
 };
 
 TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
 {
+    constexpr HostFound yes = HostFound::found;
+    constexpr HostFound unknown = HostFound::unknown_speed;
     const DetectCase cases[] = {
-        {0x03, 96, true, "1200", '8', 'N', '1'},   {0x03, 93, true, "1200", '8', 'N', '1'},
-        {0x1A, 12, true, "9600", '7', 'E', '1'},   {0x0F, 48, true, "2400", '8', 'O', '2'},
-        {0x10, 24, true, "4800", '5', 'N', '1'},   {0x2B, 384, true, "300", '8', 'O', '1'},
-        {0x3B, 329, true, "350", '8', 'E', '1'},   {0x03, 1047, true, "110", '8', 'N', '1'},
-        {0x03, 768, true, "150", '8', 'N', '1'},   {0x03, 1152, true, "110", '8', 'N', '1'},
-        {0x03, 1017, true, "110", '8', 'N', '1'},  {0x03, 6, true, "19200", '8', 'N', '1'},
-        {0x03, 3, true, "38400", '8', 'N', '1'},   {0x03, 0, false, "1200", '8', 'N', '1'},
-        {0x03, 100, false, "1200", '8', 'N', '1'},
+        {0x03, 96, yes, "1200", '8', 'N', '1'},       {0x03, 93, yes, "1200", '8', 'N', '1'},
+        {0x1A, 12, yes, "9600", '7', 'E', '1'},       {0x0F, 48, yes, "2400", '8', 'O', '2'},
+        {0x10, 24, yes, "4800", '5', 'N', '1'},       {0x2B, 384, yes, "300", '8', 'O', '1'},
+        {0x3B, 329, yes, "350", '8', 'E', '1'},       {0x03, 1047, yes, "110", '8', 'N', '1'},
+        {0x03, 768, yes, "150", '8', 'N', '1'},       {0x03, 1152, yes, "110", '8', 'N', '1'},
+        {0x03, 1017, yes, "110", '8', 'N', '1'},      {0x03, 6, yes, "19200", '8', 'N', '1'},
+        {0x03, 3, yes, "38400", '8', 'N', '1'},       {0x1A, 2, yes, "57600", '7', 'E', '1'},
+        {0x03, 1, yes, "115200", '8', 'N', '1'},      {0x03, 0, unknown, "1200", '8', 'N', '1'},
+        {0x03, 100, unknown, "1200", '8', 'N', '1'},  {0x03, 8, unknown, "1200", '8', 'N', '1'},
+        {0x03, 0xFFFF, unknown, "1200", '8', 'N', '1'},
     };
     for (const DetectCase& c : cases) {
         fresh();
@@ -44,11 +50,11 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
         EXPECT_EQ(transfer::detect_host(), c.found) << c.divisor;
         const transfer::SerialState& s = transfer::serial_state;
         EXPECT_STREQ(s.baud_text, c.baud) << c.divisor;
-        if (c.found) {
+        EXPECT_EQ(s.saved_divisor, c.divisor) << "the divisor, for the line that names it";
+        if (c.found == yes) {
             EXPECT_EQ(s.data_bits, c.data) << int(c.lcr);
             EXPECT_EQ(s.parity, c.parity) << int(c.lcr);
             EXPECT_EQ(s.stop_bits, c.stop) << int(c.lcr);
-            EXPECT_EQ(s.saved_divisor, c.divisor);
             EXPECT_FALSE(keyboard::host_link.read_key_entry.is_null());
         } else {
             EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null()) << c.divisor;
@@ -58,11 +64,38 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
     }
 }
 
+TEST_F(Transfer, EachDetectionTakesEverySettingFromThePort)
+{
+    // Parity is written only when the port has one: a second detection
+    // (the setup form's preview detects on every use) must not keep the first's.
+    sim::place_host('1', sim::host_segment, 0x0100);
+    port_settings(sim::com1_base, 0x1A, 1);
+    ASSERT_EQ(transfer::detect_host(), HostFound::found);
+    EXPECT_STREQ(transfer::serial_state.baud_text, "115200");
+    port_settings(sim::com1_base, 0x03, 96);
+    ASSERT_EQ(transfer::find_host_port(), HostFound::found);
+    EXPECT_STREQ(transfer::serial_state.baud_text, "1200");
+    EXPECT_EQ(transfer::serial_state.parity, 'N');
+    EXPECT_EQ(transfer::serial_state.data_bits, '8');
+}
+
+TEST_F(Transfer, FindingThePortAloneLeavesTheKeysWithTheBios)
+{
+    sim::place_host('2', sim::host_segment, 0x0200);
+    port_settings(sim::com2_base, 0x1A, 2);
+    ASSERT_EQ(transfer::find_host_port(), HostFound::found);
+    EXPECT_STREQ(transfer::serial_state.baud_text, "57600");
+    EXPECT_EQ(transfer::serial_state.port.digit, '2');
+    EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null());
+    EXPECT_TRUE(keyboard::host_link.peek_key_entry.is_null());
+    EXPECT_EQ(sim::divisor(sim::com2_base), 2);
+}
+
 TEST_F(Transfer, DetectionHoldsInterruptsOffWhileTheDivisorIsVisible)
 {
     sim::place_host('1', sim::host_segment, 0x0100);
     port_settings(sim::com1_base, 0x03, 12);
-    ASSERT_TRUE(transfer::detect_host());
+    ASSERT_EQ(transfer::detect_host(), HostFound::found);
     const std::vector<sim::PortWrite> expected = {
         {sim::com1_base + 3, 0x83, false},
         {sim::com1_base + 3, 0x03, false},
@@ -76,7 +109,7 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     // Only behind 0Bh: port 2.
     const sim::PlacedHost two = sim::place_host('2', sim::host_segment, 0x0200);
     port_settings(sim::com2_base, 0x1A, 48);
-    ASSERT_TRUE(transfer::detect_host());
+    ASSERT_EQ(transfer::detect_host(), HostFound::found);
     EXPECT_EQ(transfer::serial_state.port.digit, '2');
     EXPECT_EQ(transfer::serial_state.port.base, 0x2F8);
     EXPECT_EQ(transfer::serial_state.saved_vector, two.handler);
@@ -87,7 +120,7 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     fresh();
     sim::place_host('2', sim::host_segment, 0x0200);
     const sim::PlacedHost one = sim::place_host('1', sim::host_segment, 0x0400);
-    ASSERT_TRUE(transfer::detect_host());
+    ASSERT_EQ(transfer::detect_host(), HostFound::found);
     EXPECT_EQ(transfer::serial_state.port.digit, '1');
     EXPECT_EQ(transfer::serial_state.saved_vector, one.handler);
 
@@ -95,13 +128,13 @@ TEST_F(Transfer, PortChoiceFollowsTheVectorsInOrder)
     fresh();
     const sim::PlacedHost low = sim::place_host('1', 0x5000, 0x0010);
     EXPECT_EQ(low.signature.offset, 0xFFE0);
-    EXPECT_TRUE(transfer::detect_host());
+    EXPECT_EQ(transfer::detect_host(), HostFound::found);
 }
 
 TEST_F(Transfer, NoHostMeansNoDetectionAndNoPortTouched)
 {
     sim::place_host('1', sim::host_segment, 0x0100, false);
-    EXPECT_FALSE(transfer::detect_host());
+    EXPECT_EQ(transfer::detect_host(), HostFound::absent);
     EXPECT_TRUE(sim::port_writes().empty());
     EXPECT_TRUE(keyboard::host_link.read_key_entry.is_null());
 }
@@ -110,7 +143,7 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
 {
     const sim::PlacedHost host = sim::place_host('1', sim::host_segment, 0x0100);
     port_settings(sim::com1_base, 0x03, 96);
-    ASSERT_TRUE(transfer::detect_host());
+    ASSERT_EQ(transfer::detect_host(), HostFound::found);
     sim::push_keys({0x1E61});
     EXPECT_TRUE(keyboard::peek_key().waiting);
     EXPECT_EQ(keyboard::read_key().value, 0x1E61);
@@ -128,6 +161,18 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
 }
 
+// Del clears a slot only in setup mode: in transfer mode's menu it does
+// nothing, Y after it is no answer, and the table stays as it is.
+TEST_F(Transfer, DelInTheTransferMenuClearsNothing)
+{
+    strcpy(config::protocol_table[0].name, "Zmodem");
+    sim::push_keys({keys::del, 0x1559, keys::enter});
+    EXPECT_EQ(protocols::slot_of(protocols::choose_protocol(protocols::transfer_menu_help)), 0);
+    EXPECT_STREQ(config::protocol_table[0].name, "Zmodem");
+    EXPECT_STREQ(config::current_protocol.name, "Zmodem");
+    EXPECT_EQ(sim::allocated_blocks(), 0);
+}
+
 struct RestoreCase {
     char friendly;
     bool mask_and_vector;
@@ -142,7 +187,7 @@ TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
         sim::set_port(sim::com2_base + 1, 0x05);
         sim::set_port(sim::com2_base + 4, 0x0B);
         sim::set_port(sim::pic_mask_port, 0xE0);
-        ASSERT_TRUE(transfer::detect_host());
+        ASSERT_EQ(transfer::detect_host(), HostFound::found);
         // The child leaves the port at 115200 8N1, IRQ 3 unmasked, the vector elsewhere.
         port_settings(sim::com2_base, 0x03, 1);
         sim::set_port(sim::com2_base + 1, 0x00);

@@ -143,6 +143,7 @@ TEST_F(Launch, NothingRunsForBlanksOnlyAndADottedNameIsTriedOnce)
     const testing_support::Snapshot box = snapshot(1);
     ASSERT_TRUE(box.taken());
     EXPECT_EQ(box.text(11, 17, 14), "File not found");
+    EXPECT_EQ(box.text(10, 15, 12), "\xDA\xC4 ..\\XFER \xC4") << "the name tried, in the frame";
     EXPECT_EQ(screen_bytes(), before);
 }
 
@@ -191,10 +192,15 @@ TEST_F(Launch, ANameLongerThanAnyDosPathGetsPathNotFoundWithoutALoad)
     EXPECT_EQ(refused.text(11, 17, 14), "Path not found");
     EXPECT_EQ(screen_bytes(), before);
 
+    // Its end stands in the frame, as the box cuts any long name.
+    EXPECT_EQ(refused.text(10, 17, 47), " ..." + std::string(42, 'N') + " ");
+
     run(longest + " 2 X");
     ASSERT_EQ(sim::exec_attempts().size(), 3u);
     EXPECT_EQ(sim::exec_attempts()[2].program, longest + ".EXE");
-    EXPECT_TRUE(snapshot(2).taken());
+    const testing_support::Snapshot tried = snapshot(2);
+    ASSERT_TRUE(tried.taken());
+    EXPECT_EQ(tried.text(10, 17, 47), " ..." + std::string(38, 'N') + ".EXE ") << "the name as tried last";
 }
 
 TEST_F(Launch, LinesThatDosCannotPassWholeAreRefused)

@@ -113,6 +113,7 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
         app::start();
         EXPECT_EQ(sim::exit_code(), 0) << tail;
         const std::string& out = sim::standard_output();
+        EXPECT_EQ(out.rfind("BRINDEXT " BRINDEXT_VERSION ": external", 0), 0u) << tail << ": " << out;
         for (const char* says : {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
                                  "0 setup ended or a driver was started", "1 the communications",
                                  "2 no driver was started", "3 not enough memory", "4 a processor",
@@ -172,6 +173,34 @@ TEST_F(Speaking, NoHostPrintsOneLineAndEndsWithOne)
         EXPECT_TRUE(sim::port_writes().empty()) << tail;
         EXPECT_EQ(screen_bytes(), screen_before) << tail;
         EXPECT_EQ(sim::allocated_blocks(), 0);
+        EXPECT_EQ(sim::keyboard_calls(0x00) + sim::keyboard_calls(0x01), 0u);
+    }
+}
+
+TEST_F(Speaking, AHostAtAnUnknownSpeedIsNamedWithItsDivisorAndEndsWithOne)
+{
+    struct SpeedCase {
+        char port;
+        uint16_t divisor;
+        const char* line;
+    };
+    const SpeedCase cases[] = {
+        {'2', 8, "BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"},
+        {'1', 0, "BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 0).\r\n"},
+        {'1', 65535, "BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 65535).\r\n"},
+    };
+    for (const SpeedCase& c : cases) {
+        SetUp();
+        sim::place_host(c.port, sim::host_segment, 0x0200);
+        const uint16_t base = c.port == '1' ? sim::com1_base : sim::com2_base;
+        port_settings(base, 0x03, c.divisor);
+        sim::set_command_tail("/U");
+        app::start();
+        EXPECT_EQ(sim::exit_code(), 1) << c.divisor;
+        EXPECT_EQ(sim::standard_output(), c.line);
+        EXPECT_EQ(sim::divisor(base), c.divisor) << "the port as it was";
+        EXPECT_EQ(sim::port(base + 3), 0x03);
+        EXPECT_EQ(screen_bytes(), screen_before) << c.divisor;
         EXPECT_EQ(sim::keyboard_calls(0x00) + sim::keyboard_calls(0x01), 0u);
     }
 }

@@ -34,7 +34,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "dosbox"))
+sys.path.insert(0, str(HERE.parents[1] / "scripts"))
 import dosbox_run  # noqa: E402
+import release  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -360,6 +362,10 @@ def transfer_problems(s, report):
     got = report.get("tail", "")
     if got != '"%s" (%d characters)' % (tail, len(tail)):
         out.append('dry run: tail %s, want "%s" (%d characters)' % (got, tail, len(tail)))
+    # No driver ran, so the port is as --host set it, speed and all.
+    port = report.get("port afterwards")
+    if port != host_option(s.host):
+        out.append("dry run: port afterwards %s, want %s" % (port, host_option(s.host)))
     return out
 
 
@@ -704,11 +710,14 @@ def case_two_saves(build, workdir):
 def case_standard_output(build, workdir):
     """What the program writes to DOS's standard output reaches the
     terminal's once the screen is left: the usage for /?, the no-host line
-    for /U without --host; with their exit codes, the folder untouched."""
+    for /U without --host, the line for a host at a speed BRINDEXT does not
+    know; with their exit codes, the folder untouched."""
     out = []
     for n, (args, code, want) in enumerate((
-            (["/?"], 0, "BRINDEXT: external file-transfer protocols"),
-            (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"))):
+            (["/?"], 0, "BRINDEXT %s: external file-transfer protocols" % release.build_version(build)),
+            (["/U"], 1, "BRINDEXT: the communications program is not loaded.\n"),
+            (["--host", "COM2:14400,8N1", "/U"], 1,
+             "BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\n"))):
         files = fixture()
         run_dir = workdir / str(n)
         run_dir.mkdir()
@@ -717,8 +726,10 @@ def case_standard_output(build, workdir):
             if not pane.wait_end() or pane.exit_code() != code:
                 out.append("%s: exit %s, want %d" % (args[0], pane.exit_code(), code))
             printed = (run_dir / "out").read_text()
+            # With --host the dry run's report follows, the port untouched.
+            rest = "port afterwards: COM2:14400,8N1\n" if "--host" in args else ""
             if not printed.startswith(want) or "\r" in printed or \
-                    (code == 1 and printed != want):
+                    (code == 1 and not (printed == want if not rest else printed.endswith(rest))):
                 out.append("%s: printed %r, want %r" % (args[0], printed[:80], want))
             out += ["%s: %s" % (args[0], why) for why in left_alone(pane, folder, files)]
         finally:
@@ -1168,8 +1179,9 @@ def check_bad_host(build, value, want):
 PRINTED = [
     (["-h"], "usage: brindext"),
     (["--help"], "usage: brindext"),
-    (["/?"], "BRINDEXT: external file-transfer protocols"),
-    (["/U", "/?"], "BRINDEXT: external file-transfer protocols"),
+    (["/?"], "BRINDEXT {version}: external file-transfer protocols"),
+    (["/U", "/?"], "BRINDEXT {version}: external file-transfer protocols"),
+    (["--version"], "brindext {version}\n"),
 ]
 
 
@@ -1228,6 +1240,21 @@ def check_run_sh_refused(args, want):
             return "run.sh made %s" % os.listdir(here)
     return None
 
+
+def check_version(build):
+    """--version prints the build's version alone; --help names it too."""
+    version = release.build_version(build)
+    out = []
+    for option, want in (("--version", "brindext %s\n" % version),
+                         ("--help", "Runs BRINDEXT %s on a simulated PC" % version)):
+        p = subprocess.run([str(build / "brindext"), option], capture_output=True, text=True, timeout=20,
+                           stdin=subprocess.DEVNULL)
+        if p.returncode != 0 or p.stderr or (want not in p.stdout if option == "--help" else p.stdout != want):
+            out.append("%s: exit %d, stdout %r, stderr %r; want 0 and %r" % (
+                option, p.returncode, p.stdout[:200], p.stderr, want))
+    return "; ".join(out) or None
+
+
 # ---- Running ----------------------------------------------------------------------------
 
 
@@ -1258,7 +1285,9 @@ def main(argv):
         cases.append((name, lambda r=run: own_case(r, build, options.keep)))
     for value, want in BAD_HOSTS:
         cases.append(("--host %s" % value, lambda v=value, w=want: check_bad_host(build, v, w)))
+    version = release.build_version(build)
     for args, want in PRINTED:
+        want = want.format(version=version)
         cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
     for args, want in RUN_SH_REFUSED:
         cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
@@ -1266,6 +1295,7 @@ def main(argv):
         name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
             "unicode_escape").decode()
         cases.append((name, lambda a=args, w=want: check_refused(build, a, w)))
+    cases.append(("--version and --help", lambda: check_version(build)))
     if options.names:
         cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
     return dosbox_run.run_cases(cases)

@@ -1,0 +1,396 @@
+"""The FreeDOS world of dosbox_run: the FreeDOS kernel and FreeCOM from the
+boot floppy in tests/freedos/, booted in QEMU (TCG, no display, no network).
+
+Every drive is an image made for the run, never QEMU's folder drive (it
+loses overwritten files): A: the floppy with the run's CONFIG.SYS and
+AUTOEXEC.BAT (read-only), B: a floppy drive (empty, or an image of a
+folder, possibly write-protected), C: and each extra mount a partitioned
+FAT16 disk filled with mtools, and last the runner's disk, which ALIAS.COM
+also makes drive Y: (DOS gives hard disks the letters from C: on, in
+order). When the run ends, C: and Y: are read back into their folders.
+
+The run ends when POWEROFF.COM, after the batch, flushes DOS's buffers and
+writes to QEMU's exit port (status 1). A run with a stop file is also
+ended once KEYFEED.COM, its script used up, has written its END file,
+flushed DOS's buffers and said so on QEMU's debug console (port E9h): the
+program is then left waiting for a key, the "stop" of the other worlds.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+FLOPPY = HERE.parent / "freedos" / "freedos-boot-1440k.img"
+QEMU = "qemu-system-i386"
+# QEMU's exit status for the value 0 written to port F4h (value * 2 + 1).
+ENDED = 1
+# The letters DOS gives the hard disks: four IDE devices, the runner's last.
+MOST_DISKS = 4
+HEADS, SECTORS = 16, 63          # the disks' geometry; a cylinder is 1008 sectors
+DISK_CYLINDERS = 65              # 32 MiB less a little: FAT16 with 512-byte clusters
+# The clock of every run, so that the files DOS writes have the same dates.
+CLOCK = "2024-06-01T12:00:00"
+
+# The DOSBox machines whose adapter QEMU's standard VGA is, and the one it
+# stands in for in its monochrome mode (MODE7.COM below).
+MACHINES = ("vgaonly", "svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
+            "vesa_oldvbe", "hercules")
+
+CONFIG_SYS = [
+    # /N: no F5/F8 prompt; /F: no two-second wait for it.
+    "SWITCHES=/N /F",
+    "FILES=20",
+    "BUFFERS=20",
+    # With stacks the kernel keeps vectors 0Bh/0Ch (the COM ports') pointing
+    # into itself; the programs under test set and compare them.
+    "STACKS=0,0",
+    "LASTDRIVE=Z",
+    "SHELL=A:\\COMMAND.COM A:\\ /E:1024 /P",
+]
+
+# POWEROFF.COM: flushes DOS's buffers, then ends QEMU through its exit port
+# (value 0 without a tail, else the tail's length):
+#     mov ah,0Dh / int 21h / mov al,[80h] / out 0F4h,al / mov ax,4C00h / int 21h
+POWEROFF = bytes.fromhex("b40dcd21a08000e6f4b8004ccd21")
+
+# ALIAS.COM L: says on QEMU's debug console that the boot is over ("B"),
+# then makes drive Y: another name for drive L:, as SUBST would, by copying
+# L:'s entry of DOS's current directory structure over Y:'s and marking it
+# substituted:
+#     mov al,'B' / out 0E9h,al
+#     mov al,[82h] / and al,0DFh / sub al,'A' / mov dl,58h / mul dl / mov si,ax
+#     mov ah,52h / int 21h / lds bx,[es:bx+16h] / add si,bx / push ds / pop es
+#     lea di,[bx+24*58h] / mov cx,58h / cld / rep movsb
+#     or byte [es:bx+24*58h+44h],10h / push cs / pop ds / mov ax,4C00h / int 21h
+ALIAS = bytes.fromhex(
+    "b042e6e9a0820024df2c41b258f6e289c6b452cd2126c55f1601de1e078dbf4008b95800fcf3a4"
+    "26808f8408100e1fb8004ccd21")
+# Now and then (a run in about sixty, with three hard disks) the kernel
+# hangs in its disk set-up at boot, before anything of the run's: a boot
+# that has not ended after this much of QEMU's time is begun again, twice
+# at most.
+BOOT_LIMIT_S = 5
+BOOT_RETRIES = 2
+
+# TAKEMEM.COM N: stays resident in N KiB (its PSP included), so the next
+# program loads above them; the floppy has no LOADFIX:
+#     mov si,81h / xor dx,dx
+#   n: lodsb / cmp al,'0' / jb e / cmp al,'9' / ja n / sub al,'0'
+#      imul dx,dx,10 / cbw / add dx,ax / jmp n
+#   e: cmp al,0Dh / jne n / shl dx,6 / mov ax,3100h / int 21h
+TAKEMEM = bytes.fromhex(
+    "be810031d2ac3c30720e3c3977f72c306bd20a9801c2ebed3c0d75e9c1e206b80031cd21")
+
+
+# PORTS.COM: both serial ports as DOSBox starts them, 9600 baud 8N1, IER
+# and MCR 00h, scratch FFh (FreeDOS leaves an unused port at 2400 baud with
+# OUT2 on, QEMU's scratch register holds 00h):
+#     mov dx,3FBh / call set / mov dx,2FBh / call set / mov ax,4C00h / int 21h
+#   set: LCR 80h, divisor 000Ch, LCR 03h, IER 00h, MCR 00h, scratch FFh
+#        (DX from LCR on)
+PORTS = bytes.fromhex(
+    "bafb03e80b00bafb02e80500b8004ccd21b080ee83ea03b00cee4230c0ee83c202b003ee83ea0230c0ee"
+    "83c203ee83c203b0ffeec3")
+
+
+# MODE7.COM: the monochrome text mode (7, B000h) on the VGA, the equipment
+# word saying so, as a monochrome adapter's PC starts:
+#     push ds / mov ax,40h / mov ds,ax / or byte [10h],30h / pop ds
+#     mov ax,0007h / int 10h / mov ax,4C00h / int 21h
+MODE7 = bytes.fromhex("1eb840008ed8800e1000301fb80700cd10b8004ccd21")
+
+
+def available():
+    """Whether this machine has what the world needs (QEMU and mtools)."""
+    return all(shutil.which(p) for p in (QEMU, "mcopy", "mmd", "mkfs.fat")) and FLOPPY.is_file()
+
+
+def _dos_text(lines):
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def _mtools(*args):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    subprocess.run(list(args), check=True, capture_output=True, env=env)
+
+
+def _chs(lba):
+    cylinder, head, sector = lba // (HEADS * SECTORS), lba // SECTORS % HEADS, lba % SECTORS + 1
+    return bytes([head, (cylinder >> 2 & 0xC0) | sector, cylinder & 0xFF])
+
+
+class Disk:
+    """A hard disk image: a master boot record and one FAT16 partition from
+    the second track to the end of the last cylinder (FreeDOS calls one that
+    ends elsewhere suspect)."""
+
+    def __init__(self, path, cylinders=DISK_CYLINDERS):
+        self.path = Path(path)
+        total = cylinders * HEADS * SECTORS
+        self.start, count = SECTORS, total - SECTORS
+        with open(self.path, "wb") as f:
+            f.truncate(total * 512)
+        kind = 0x06 if count * 512 >= 32 << 20 else 0x04
+        entry = b"\0" + _chs(self.start) + bytes([kind]) + _chs(total - 1) + \
+            struct.pack("<II", self.start, count)
+        mbr = bytearray(512)
+        mbr[446:462] = entry
+        mbr[510:512] = b"\x55\xaa"
+        with open(self.path, "r+b") as f:
+            f.write(mbr)
+        subprocess.run(["mkfs.fat", "-F", "16", "-s", "1", "--offset", str(self.start),
+                        "-h", str(self.start), "-g", "%d/%d" % (HEADS, SECTORS),
+                        "-n", "BRINDEXT", str(self.path), str(count // 2)],
+                       check=True, capture_output=True)
+        self.cylinders = cylinders
+
+    def where(self):
+        return "%s@@%d" % (self.path, self.start * 512)
+
+    def qemu_args(self, index):
+        return ["-drive", "file=%s,if=none,id=hd%d,format=raw" % (self.path, index),
+                "-device", "ide-hd,drive=hd%d,bus=ide.%d,unit=%d,cyls=%d,heads=%d,secs=%d"
+                % (index, index // 2, index % 2, self.cylinders, HEADS, SECTORS)]
+
+
+_NAME_83 = re.compile(r"^[A-Z0-9_$~!#%&'(){}@^`-]{1,8}(\.[A-Z0-9_$~!#%&'(){}@^`-]{1,3})?$")
+
+
+def dos_names(folder):
+    """{DOS path in upper case: host path} of the files and folders under
+    a host folder that DOS can name (8.3 at every level)."""
+    folder = Path(folder)
+    out = {}
+    for p in sorted(folder.rglob("*")):
+        name = p.relative_to(folder).as_posix().upper()
+        if all(_NAME_83.match(part) for part in name.split("/")) and (p.is_dir() or p.is_file()):
+            out[name] = p
+    return out
+
+
+def _fill(where, folder):
+    """Copies a host folder into an image, every name in upper case (as
+    DOS sees it) so that mtools writes no long names; names DOS cannot
+    have are left out. Returns the DOS names copied."""
+    names = dos_names(folder)
+    for name, p in names.items():
+        if p.is_dir():
+            _mtools("mmd", "-i", where, "::/" + name)
+        else:
+            _mtools("mcopy", "-m", "-i", where, str(p), "::/" + name)
+    return set(names)
+
+
+def _read_back(where, folder, scratch, copied):
+    """Makes a host folder hold what the image holds: changed and new files
+    written, the files and folders that were copied in (`copied`, their DOS
+    names) and that DOS removed removed. A host name keeps its case where
+    DOS's differs only in case."""
+    folder, scratch = Path(folder), Path(scratch)
+    shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir()
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    listed = subprocess.run(["mdir", "-/", "-b", "-a", "-i", where, "::/"], capture_output=True,
+                            env=env, text=True, errors="replace").stdout
+    if listed.strip():
+        _mtools("mcopy", "-s", "-n", "-m", "-i", where, "::/*", str(scratch) + "/")
+    host = {p.relative_to(folder).as_posix().upper(): p for p in folder.rglob("*")}
+    dos = {p.relative_to(scratch).as_posix().upper(): p for p in scratch.rglob("*")}
+    for name in sorted((set(host) & copied) - set(dos), reverse=True):
+        p = host[name]
+        if p.is_dir():
+            shutil.rmtree(p, ignore_errors=True)
+        elif p.exists() or p.is_symlink():
+            p.unlink()
+    for name in sorted(dos):
+        src = dos[name]
+        target = host.get(name)
+        if target is None:
+            parent = name.rpartition("/")[0]
+            base = host[parent] if parent in host else folder / parent if parent else folder
+            target = base / src.name
+            host[name] = target
+        if src.is_dir():
+            target.mkdir(parents=True, exist_ok=True)
+        elif not target.is_file() or target.read_bytes() != src.read_bytes():
+            shutil.copy2(src, target)
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
+def _floppy(path, folder=None):
+    """A 1.44 MB floppy image, formatted, holding a folder's files if given."""
+    with open(path, "wb") as f:
+        f.truncate(1474560)
+    subprocess.run(["mkfs.fat", "-F", "12", "-n", "FLOPPY", str(path)], check=True,
+                   capture_output=True)
+    if folder is not None:
+        _fill(str(path), folder)
+
+
+def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
+        floppy_read_only=False, ports=(1, 2), display=None, mono=False):
+    """One boot. drives: {letter: host folder} with C, Y and the mounts;
+    autoexec: DOS lines after the drives are set up; ports: the COM ports
+    the PC has (UARTs with nothing on the line). Returns (log bytes,
+    stopped, timed_out)."""
+    workdir = Path(workdir)
+    images = workdir / "images"
+    images.mkdir(exist_ok=True)
+    order = ["C"] + sorted(mounts)
+    letters = [chr(ord("C") + i) for i in range(len(order) + 1)]
+    if order != letters[:-1] or len(letters) > MOST_DISKS:
+        raise ValueError("the FreeDOS world gives hard disks the letters C: to %s: in order; "
+                         "cannot mount %s" % (chr(ord("C") + MOST_DISKS - 2), ", ".join(order)))
+    runner_letter = letters[-1]
+    retried = b""
+    for attempt in range(1 + BOOT_RETRIES):
+        result = _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s,
+                       floppy, floppy_read_only, ports, display, mono)
+        if result is not None:
+            break
+        retried += b"(the kernel hung in its boot: begun again)\n"
+    else:
+        result = b"(the kernel never finished its boot)", False, True
+    shutil.rmtree(images, ignore_errors=True)
+    return (retried + result[0],) + tuple(result[1:])
+
+
+def _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
+          floppy_read_only, ports, display, mono):
+    """One boot of run(); None if it hung before the batch began (nothing
+    of the folders was touched then)."""
+    (images / "monitor").unlink(missing_ok=True)
+    disks, copied = {}, {}
+    for letter in order + ["Y"]:
+        disks[letter] = Disk(images / ("%s.img" % letter.lower()))
+        copied[letter] = _fill(disks[letter].where(), drives[letter])
+
+    boot = images / "a.img"
+    shutil.copyfile(FLOPPY, boot)
+    os.chmod(boot, 0o644)
+    auto = ["@ECHO OFF", "A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM"] + \
+        (["A:\\MODE7.COM"] if mono else []) + list(autoexec) + ["A:\\POWEROFF.COM"]
+    for name, content in (("CONFIG.SYS", _dos_text(CONFIG_SYS)), ("AUTOEXEC.BAT", _dos_text(auto)),
+                          ("ALIAS.COM", ALIAS), ("POWEROFF.COM", POWEROFF), ("PORTS.COM", PORTS),
+                          ("MODE7.COM", MODE7)):
+        (images / name).write_bytes(content)
+        _mtools("mcopy", "-o", "-i", str(boot), str(images / name), "::/" + name)
+    args = [QEMU, "-accel", "tcg", "-m", "16", "-nodefaults", "-vga", "std",
+            "-no-reboot", "-nic", "none", "-boot", "a",
+            # A person's run keeps the real date.
+            "-rtc", "base=%s,clock=vm" % (CLOCK if display is None else "localtime"),
+            "-device", "isa-debug-exit,iobase=0xf4,iosize=1",
+            "-drive", "file=%s,if=floppy,index=0,format=raw,readonly=on" % boot]
+    if floppy is None:
+        args += ["-drive", "if=floppy,index=1"]
+    else:
+        b = images / "b.img"
+        _floppy(b, floppy)
+        args += ["-drive", "file=%s,if=floppy,index=1,format=raw%s"
+                 % (b, ",readonly=on" if floppy_read_only else "")]
+    for n in (1, 2):
+        if n in ports:
+            args += ["-chardev", "null,id=com%d" % n,
+                     "-device", "isa-serial,chardev=com%d,index=%d" % (n, n - 1)]
+    for index, letter in enumerate(order + ["Y"]):
+        args += disks[letter].qemu_args(index)
+    # For a look at a run: BRINDEXT_QEMU_DISPLAY=curses (in a terminal of its own).
+    display = display or os.environ.get("BRINDEXT_QEMU_DISPLAY")
+    console = images / "debugcon"
+    console.write_bytes(b"")
+    args += ["-chardev", "file,id=debugcon,path=%s" % console,
+             "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
+    stopped = False
+    if display is None:
+        monitor = images / "monitor"
+        args += ["-display", "none", "-monitor", "unix:%s,server,nowait" % monitor]
+        out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
+                                                monitor)
+        if timed_out and b"B" not in console.read_bytes():
+            return None
+    else:
+        args += ["-display", display]
+        status = subprocess.run(args).returncode
+        out, timed_out = b"", False
+    for letter in ("C", "Y"):
+        _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter])
+    if floppy is not None and not floppy_read_only:
+        _read_back(str(images / "b.img"), floppy, images / "scratch", dos_names(floppy).keys())
+    if status != ENDED and not timed_out and not stopped:
+        out += b"\n(QEMU ended with status %d)" % status
+    return out, stopped, timed_out
+
+
+# A run's time limit counts QEMU's processor time: its translator needs a
+# core, and on a loaded machine the wall clock says little about a hang (a
+# hung DOS program spins). The wall clock still ends a run at this many times
+# the limit.
+WALL_LIMIT_FACTOR = 3
+
+
+def _cpu_seconds(pid):
+    try:
+        fields = Path("/proc/%d/stat" % pid).read_text().rpartition(")")[2].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return 0.0
+
+
+def _screen_text(monitor):
+    """The text screen (B800h) as QEMU's monitor reads it, for the log of a
+    run that timed out; "" if it cannot be had."""
+    import socket
+    try:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.settimeout(2)
+            s.connect(str(monitor))
+            s.sendall(b"xp /2000hx 0xb8000\n")
+            data = b""
+            while data.count(b"(qemu)") < 2:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+    except OSError:
+        return ""
+    cells = [int(w, 16) for w in re.findall(rb"0x([0-9a-f]{4})\b", data.split(b"xp /", 1)[-1])]
+    chars = bytes(c & 0xFF for c in cells[-2000:]).decode("cp437")
+    return "\n".join(chars[i:i + 80].rstrip() for i in range(0, len(chars), 80)).rstrip()
+
+
+def _wait(args, timeout_s, console, stop, monitor):
+    """Runs QEMU until it ends, its time is up, its boot takes too long, or
+    (with stop) KEYFEED says on the console that its script is used up;
+    returns (output, status, timed_out, stopped). The log of a run that
+    timed out ends with the screen as it was."""
+    import threading
+    proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, start_new_session=True)
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
+    reader.start()
+    timed_out = stopped = False
+    wall_deadline = time.monotonic() + timeout_s * WALL_LIMIT_FACTOR
+    while proc.poll() is None:
+        said, cpu = console.read_bytes(), _cpu_seconds(proc.pid)
+        if stop and b"E" in said:
+            stopped = True
+        elif b"B" not in said and cpu > BOOT_LIMIT_S:
+            timed_out = True
+        elif cpu > timeout_s or time.monotonic() > wall_deadline:
+            timed_out = True
+            chunks.append(b"\n(the screen at the timeout)\n" + _screen_text(monitor).encode())
+        else:
+            time.sleep(0.02)
+            continue
+        os.killpg(proc.pid, 9)
+        proc.wait()
+        break
+    reader.join()
+    proc.stdout.close()
+    return b"".join(chunks), proc.returncode, timed_out, stopped
