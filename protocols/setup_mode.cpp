@@ -22,8 +22,10 @@ using dialogs::rule;
 constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
 constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
 
+// The title's 22 blanks and the last row's 6 are the renderer's repeat
+// escape (FF n c), which draws the same cells in fewer bytes.
 inline constexpr auto setup_form_text = screen::join_text(
-    "                      Brindlecom External Protocol Setup\r\n",
+    "\xFF\x16 Brindlecom External Protocol Setup\r\n",
     rule,
     " Protocol name\r\n"
     " Is Protocol friendly?\r\n",
@@ -36,7 +38,7 @@ inline constexpr auto setup_form_text = screen::join_text(
     " File name required\r\n"
     " Global filenames allowed\r\n",
     rule,
-    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
+    "\xFF\x06 Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
 
 constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
                                uint8_t down, char* data)
