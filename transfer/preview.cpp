@@ -59,14 +59,14 @@ void show_port()
         say(sample_port);
     }
     memcpy(port_line.command, port_template, sizeof port_template);
-    build_command_line(port_line, FileNames::sample);
+    build_command_line(port_line);
     show_tail();
 }
 
 // After its label: whether the command would run, then its line.
 void show_command(const config::CommandUnit& command)
 {
-    const bool runs = build_command_line(command, FileNames::sample);
+    const bool runs = build_command_line(command);
     say(runs ? fits : transfer_run.stop == Stop::no_command ? empty : too_long);
     show_tail();
 }
@@ -75,7 +75,7 @@ void show_command(const config::CommandUnit& command)
 
 void show_command_preview()
 {
-    const screen::WindowMark mark = screen::window_mark();
+    transfer_run.sample_names = true;  // setup mode runs no driver
     if (!screen::open_window(box, screen::palette_a.text(), screen::palette_a.frame())) {
         return;
     }
@@ -87,7 +87,7 @@ void show_command_preview()
     say(receive_label);
     show_command(config::current_protocol.receive);
     keyboard::read_key();
-    screen::close_windows_to(mark);
+    screen::close_window();
 }
 
 }  // namespace transfer

@@ -28,11 +28,10 @@ inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
 // The expansion under way: a copy of the unit (reached directly, not
-// through a pointer), what %F and %f give, the tail's text it writes,
-// and the name typed last.
+// through a pointer), the tail's text it writes, and the name typed
+// last.
 struct Line {
     config::CommandUnit command;
-    FileNames names = FileNames::asked;
     text::BoundedText<launch::command_text_most> text{run_tail.text};
     char typed_name[name_most + 1] = {};  // cut at its count
 };
@@ -133,7 +132,7 @@ bool put_macro(char letter)
         return put(s.stop_bits);
     case 'F':
     case 'f': {
-        const char* name = line.names == FileNames::sample ? sample_file_name : ask_file_name(letter == 'f');
+        const char* name = transfer_run.sample_names ? sample_file_name : ask_file_name(letter == 'f');
         if (name == nullptr) {
             transfer_run.stop = Stop::gave_up;
             return false;
@@ -158,7 +157,7 @@ RunEnd run_transfer(Direction direction)
     }
     const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
-    if (!build_command_line(command, FileNames::asked)) {
+    if (!build_command_line(command)) {
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
@@ -193,11 +192,10 @@ bool expand_line()
 
 }  // namespace
 
-bool expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail, FileNames names)
+bool expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail)
 {
     tail = launch::CommandTail{};
     line.command = command_unit;
-    line.names = names;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
     if (!expand_line()) {
         if (line.text.overflowed()) {
@@ -209,11 +207,11 @@ bool expand_template(const config::CommandUnit& command_unit, launch::CommandTai
     return true;
 }
 
-bool build_command_line(const config::CommandUnit& command, FileNames names)
+bool build_command_line(const config::CommandUnit& command)
 {
     form_config_directory();
     launch::CommandTail& tail = run_tail;
-    if (!expand_template(command, tail, names)) {
+    if (!expand_template(command, tail)) {
         return false;
     }
     if (command.command[0] == 0) {
