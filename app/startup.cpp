@@ -7,6 +7,7 @@
 #include "screen/text_block.h"
 #include "screen/window.h"
 #include "transfer/host_link.h"
+#include "transfer/preview.h"
 #include "transfer/transfer_run.h"
 #include "transfer/windows.h"
 
@@ -166,7 +167,7 @@ process::ExitCode main_routine()
     choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
-        if (protocols::run_setup() == protocols::SetupEnd::not_saved) {
+        if (protocols::run_setup(transfer::show_command_preview) == protocols::SetupEnd::not_saved) {
             return process::ExitCode::not_saved;
         }
         break;
