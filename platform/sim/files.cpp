@@ -398,10 +398,9 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes,
     return result;
 }
 
-// 3Ch makes the file or cuts it to nothing; 5Bh fails where it is there,
-// and is exclusive on the host too, so that two programs on one folder
-// never share the file.
-DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
+// What every create checks first: the call's injected failure, the
+// attributes, a free handle (its number as the value).
+DosResult begin_create(uint8_t function, uint16_t attributes)
 {
     if (const uint16_t error = sim::detail::enter_dos_call(function); error != 0) {
         return DosResult{0, error};
@@ -412,6 +411,18 @@ DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
     const std::optional<uint16_t> handle = free_handle();
     if (!handle) {
         return DosResult{0, dos_error::too_many_open_files};
+    }
+    return DosResult{*handle, 0};
+}
+
+// 3Ch makes the file or cuts it to nothing; 5Bh fails where it is there,
+// and is exclusive on the host too, so that two programs on one folder
+// never share the file.
+DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
+{
+    const DosResult handle = begin_create(function, attributes);
+    if (!handle.ok()) {
+        return handle;
     }
     const HostPath where = locate_entry(path);
     if (where.error != 0) {
@@ -424,7 +435,7 @@ DosResult create_file(uint8_t function, const char* path, uint16_t attributes)
     if (where.is_directory || where.other || (where.exists && host_read_only(where.path))) {
         return DosResult{0, dos_error::access_denied};
     }
-    return create_at(*handle, where, attributes, only_new);
+    return create_at(handle.value, where, attributes, only_new);
 }
 
 }  // namespace
@@ -932,15 +943,9 @@ DosResult dos_rename(const char* from, const char* to)
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
-    if (const uint16_t error = sim::detail::enter_dos_call(0x5A); error != 0) {
-        return DosResult{0, error};
-    }
-    if (!creatable_attributes(attributes)) {
-        return DosResult{0, dos_error::access_denied};
-    }
-    const std::optional<uint16_t> handle = free_handle();
-    if (!handle) {
-        return DosResult{0, dos_error::too_many_open_files};
+    const DosResult handle = begin_create(0x5A, attributes);
+    if (!handle.ok()) {
+        return handle;
     }
     // DOS wants the path to end in a backslash; like DOSBox, add one when it
     // does not, except after a bare drive.
@@ -969,7 +974,7 @@ DosResult dos_create_unique(char* directory, uint16_t attributes)
         where.path = folder.folder / name;
         where.exists = false;
         where.is_directory = false;
-        const DosResult result = create_at(*handle, where, attributes, true);
+        const DosResult result = create_at(handle.value, where, attributes, true);
         if (result.error == file_exists) {
             continue;  // another program took the name since we looked
         }
