@@ -3,13 +3,11 @@
 #include "config/config_file.h"
 #include "process/process.h"
 #include "protocols/setup_mode.h"
-#include "protocols/windows.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 #include "transfer/host_link.h"
 #include "transfer/preview.h"
 #include "transfer/transfer_run.h"
-#include "transfer/windows.h"
 
 namespace app {
 
@@ -124,15 +122,14 @@ Mode scan_mode(const TailReader& tail)
 }
 
 // Monochrome sets for /B and for the monochrome text buffer (a
-// multitasker's own buffer leaves only /B to decide), then into every spec.
+// multitasker's own buffer leaves only /B to decide); every window spec
+// names one of the two sets.
 void choose_colour_sets(bool mono_requested)
 {
     if (mono_requested || screen::screen_segment == 0xB000) {
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    screen::copy_colours(protocols::window_colours);
-    screen::copy_colours(transfer::window_colours);
 }
 
 // The exit code of a transfer run; the lines for a missing host and an

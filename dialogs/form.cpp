@@ -75,7 +75,7 @@ Action action_for(const FormSpec& form, keyboard::KeyCode key, bool right_leaves
 
 uint8_t run_form(const FormSpec& form, uint8_t start)
 {
-    const screen::Palette& palette = form.text_block->spec->palette;
+    const screen::Palette& palette = *form.text_block->spec->palette;
     const uint8_t normal = palette.field();
     const uint8_t highlight = palette.current_field();
     const screen::WindowMark mark = screen::window_mark();

@@ -63,7 +63,7 @@ uint8_t follow_neighbour(const Neighbours& neighbours, uint8_t current, keyboard
 
 uint8_t run_menu(const MenuSpec& menu, uint8_t start)
 {
-    const screen::Palette& palette = menu.text_block->spec->palette;
+    const screen::Palette& palette = *menu.text_block->spec->palette;
     const uint8_t normal = palette.text();
     const uint8_t highlight = palette.bar();
     const screen::WindowMark mark = screen::window_mark();

@@ -11,9 +11,9 @@ namespace protocols {
 
 namespace {
 
-constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, {}};
-constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, {}};
-constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, {}};
+constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, &screen::palette_a};
+constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, &screen::palette_a};
+constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, &screen::palette_b};
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"

@@ -35,7 +35,7 @@ enum class SlotClearing : uint8_t { off, on };
 Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
 
 // The menu's text and the windows of the protocol menu, its help, the
-// clear question and the setup form as at load (no palette yet); for the
+// clear question and the setup form as at load; for the
 // simulated PC's reset.
 void reset_protocols();
 

@@ -19,8 +19,8 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
-constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
+constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, &screen::palette_b};
+constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, &screen::palette_b};
 
 // The title's 22 blanks and the last row's 6 are the renderer's repeat
 // escape (FF n c), which draws the same cells in fewer bytes.
@@ -123,8 +123,8 @@ bool leave_unsaved(uint16_t error)
     print_at_row(reason_row);
     screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
                                                   : screen::dos_error_message(error),
-                       save_failed_window.palette);
-    screen::print_text(platform::far_of(save_failed_question), save_failed_window.palette);
+                       *save_failed_window.palette);
+    screen::print_text(platform::far_of(save_failed_question), *save_failed_window.palette);
     const bool leave = keyboard::read_yes_no();
     screen::close_windows_to(mark);
     return leave;

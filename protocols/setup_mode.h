@@ -17,7 +17,7 @@ enum class SetupEnd : uint8_t { saved, not_saved };
 SetupEnd run_setup(void (*preview)() = nullptr);
 
 // Part of reset_protocols(): the form's and the failed save's windows
-// (no palette yet) and the path the box shows.
+// and the path the box shows.
 void reset_setup_windows();
 
 }  // namespace protocols

@@ -236,7 +236,7 @@ void print_blanks(uint16_t count)
 
 void print_text(const TextBlock& block)
 {
-    print_text(platform::far_of_bytes(block.text, block.size), block.spec->palette);
+    print_text(platform::far_of_bytes(block.text, block.size), *block.spec->palette);
 }
 
 void detail::reset_text_blocks()
@@ -248,13 +248,13 @@ void detail::reset_text_blocks()
 bool show_text_block(const TextBlock& block, bool framed)
 {
     const WindowSpec& spec = *block.spec;
-    if (!open_window(spec, spec.palette.text(), spec.palette.frame())) {
+    if (!open_window(spec, spec.palette->text(), spec.palette->frame())) {
         return false;  // drawn nowhere rather than over the window beneath
     }
     if (framed) {
         draw_frame();
     }
-    window_state.attribute = spec.palette.text();
+    window_state.attribute = spec.palette->text();
     clear_window();
     print_text(block);
     return true;

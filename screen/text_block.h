@@ -42,9 +42,10 @@ struct Palette {
     constexpr uint8_t frame() const { return entry[7]; }
 };
 
-// A window's outer bounds and its palette, which start-up fills.
+// A window's outer bounds and the palette it is drawn in: palette_a or
+// palette_b, whose colours start-up chooses.
 struct WindowSpec : Rect {
-    Palette palette;
+    const Palette* palette = nullptr;
 };
 
 // A text and the window spec whose bounds and palette it uses.

@@ -11,9 +11,9 @@ namespace transfer {
 
 namespace {
 
-constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, {}};
-constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, {}};
-constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, {}};
+constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, &screen::palette_b};
+constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, &screen::palette_b};
+constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, &screen::palette_b};
 
 }  // namespace
 

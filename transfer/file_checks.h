@@ -22,13 +22,12 @@ Check check_download_name(const char* name);
 // The check of a name typed for a transfer in `direction`.
 Check check_file_name(Direction direction, const char* name);
 
-// The windows of the checks; start-up gives them palette_b, as it gives
-// the picker's.
+// The windows of the checks, in palette_b like the picker's.
 extern screen::WindowSpec pattern_prompt_window;
 extern screen::WindowSpec no_files_window;
 extern screen::WindowSpec overwrite_warning_window;
 
-// Part of reset_transfer(): the windows (no palette yet) and the pattern.
+// Part of reset_transfer(): the windows and the pattern.
 void reset_file_checks();
 
 }  // namespace transfer

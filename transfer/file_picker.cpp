@@ -13,8 +13,8 @@ char search_name[search_name_size];
 
 namespace {
 
-constexpr screen::WindowSpec picker_help_bounds{{0, 23, 4, 63}, {}};
-constexpr screen::WindowSpec pattern_notice_bounds{{19, 4, 23, 63}, {}};
+constexpr screen::WindowSpec picker_help_bounds{{0, 23, 4, 63}, &screen::palette_b};
+constexpr screen::WindowSpec pattern_notice_bounds{{19, 4, 23, 63}, &screen::palette_b};
 
 }  // namespace
 
@@ -215,7 +215,7 @@ void draw_page()
 {
     picker.bar_index = bar_last_page;
     picker.names_on_page = 0;
-    const screen::Palette& palette = picker_help_window.palette;
+    const screen::Palette& palette = *picker_help_window.palette;
     screen::print_text(platform::far_of(page_markers), palette);
     for (uint16_t slot = picker.page_start; picker.names_on_page < names_per_page && slot < picker.name_count;
          ++slot) {

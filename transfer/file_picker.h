@@ -33,11 +33,11 @@ enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
 // back.
 Outcome pick_file();
 
-// The picker's windows; start-up gives them palette_b.
+// The picker's windows, in palette_b.
 extern screen::WindowSpec picker_help_window;
 extern screen::WindowSpec pattern_notice_window;
 
-// Part of reset_transfer(): search_name, the windows (no palette yet) and
+// Part of reset_transfer(): search_name, the windows and
 // the state of a pick.
 void reset_picker();
 

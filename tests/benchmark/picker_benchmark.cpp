@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t esc = 0x011B;
 
-screen::WindowSpec* const check_windows[] = {
-    &transfer::picker_help_window,   &transfer::pattern_notice_window, &transfer::pattern_prompt_window,
-    &transfer::no_files_window,      &transfer::overwrite_warning_window,
-};
-
 // A scratch folder with C:\ holding `count` files, removed at the end.
 class Folder {
 public:
@@ -74,9 +69,6 @@ void set_up_pc(const Folder& folder)
     screen::palette_a = screen::colour_palette_a;
     screen::palette_b = screen::colour_palette_b;
     screen::init_video();
-    for (screen::WindowSpec* spec : check_windows) {
-        spec->palette = screen::colour_palette_b;
-    }
 }
 
 // *.* over the folder: the picker opens with as many names as it holds, and

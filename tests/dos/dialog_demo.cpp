@@ -120,7 +120,7 @@ void show_data(uint8_t choice, uint8_t last_field)
     }
     const uint8_t top = static_cast<uint8_t>(data_bounds.top + 1);
     const uint8_t left = static_cast<uint8_t>(data_bounds.left + 1);
-    window_state.attribute = data_window.palette.field();
+    window_state.attribute = data_window.palette->field();
     show_at(top, static_cast<uint8_t>(left + 8), text_data, sizeof(text_data));
     screen::print_literal(platform::far_of(closing_bracket), 1);
     show_at(static_cast<uint8_t>(top + 1), static_cast<uint8_t>(left + 8), flag_data, sizeof(flag_data));
@@ -147,9 +147,9 @@ void dialog_demo()
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    menu_window.palette = screen::palette_a;
-    form_window.palette = screen::palette_b;
-    data_window.palette = screen::palette_b;
+    menu_window.palette = &screen::palette_a;
+    form_window.palette = &screen::palette_b;
+    data_window.palette = &screen::palette_b;
 
     const screen::WindowMark start = screen::window_mark();
     if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text())) {

@@ -93,7 +93,7 @@ void screen_demo()
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    demo_spec.palette = screen::palette_b;
+    demo_spec.palette = &screen::palette_b;
     const screen::WindowMark start = screen::window_mark();
 
     // A background, and a framed window written through the teletype.

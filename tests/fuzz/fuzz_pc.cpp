@@ -12,11 +12,9 @@
 #include "keyboard/keyboard.h"
 #include "platform/sim/sim.h"
 #include "process/process.h"
-#include "protocols/windows.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
 #include "transfer/host_link.h"
-#include "transfer/windows.h"
 
 namespace fuzz {
 
@@ -132,8 +130,6 @@ void fresh_pc(bool with_video)
     sim::set_current_drive('C');
     process::psp_segment = sim::psp_segment;
     process::environment_segment = sim::environment_segment;
-    screen::copy_colours(protocols::window_colours);
-    screen::copy_colours(transfer::window_colours);
     if (with_video) {
         check(platform::dos_resize(sim::psp_segment, sim::default_program_paragraphs).ok(), "resize");
         screen::init_video();

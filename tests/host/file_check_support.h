@@ -87,9 +87,6 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        for (screen::WindowSpec* spec : check_windows) {
-            spec->palette = screen::colour_palette_b;
-        }
         for (const char* name : {"A.ZIP", "AB.ZIP", "AC.ZIP", "SUB\\S1.TXT", "SUB\\S2.TXT"}) {
             write_file(std::string("C:\\UP\\") + name, name);
         }

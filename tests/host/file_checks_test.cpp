@@ -235,14 +235,11 @@ TEST_F(FileChecks, KindChoosesTheCheck)
 
 TEST_F(FileChecks, StartUpGivesTheWindowsPaletteB)
 {
-    for (screen::WindowSpec* spec : check_windows) {
-        spec->palette = screen::Palette{};
-    }
     sim::set_command_tail("/B");
     sim::push_keys({esc});  // out of setup mode's menu
     app::start();
     for (const screen::WindowSpec* spec : check_windows) {
-        EXPECT_EQ(memcmp(&spec->palette, &screen::mono_palette_b, sizeof(screen::Palette)), 0)
+        EXPECT_EQ(memcmp(spec->palette, &screen::mono_palette_b, sizeof(screen::Palette)), 0)
             << int(spec->top) << "," << int(spec->left);
     }
 }

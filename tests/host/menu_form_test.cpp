@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        menu_window.palette = screen::colour_palette_a;
+        menu_window.palette = &screen::colour_palette_a;
     }
 };
 
@@ -118,7 +118,7 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        form_window.palette = screen::colour_palette_b;
+        form_window.palette = &screen::colour_palette_b;
         strcpy(name_data, "ABC");
         flag_data[0] = 'N';
         strcpy(command_data, "XFER");

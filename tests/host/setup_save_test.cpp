@@ -12,7 +12,6 @@
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "protocols/setup_mode.h"
-#include "protocols/windows.h"
 #include "tests/host/keys.h"
 #include "tests/host/screen_support.h"
 
@@ -38,7 +37,6 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        screen::copy_colours(protocols::window_colours);
         make_directory("C:\\WORK");
         make_directory("C:\\TOOLS");
         sim::set_current_directory('C', "WORK");

@@ -12,11 +12,9 @@
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "protocols/setup_mode.h"
-#include "protocols/windows.h"
 #include "tests/host/keys.h"
 #include "tests/host/transfer_support.h"
 #include "transfer/transfer_run.h"
-#include "transfer/windows.h"
 
 namespace {
 
@@ -37,8 +35,6 @@ protected:
     void SetUp() override
     {
         HostPc::SetUp();
-        screen::copy_colours(protocols::window_colours);
-        screen::copy_colours(transfer::window_colours);
         fill_screen_pattern();
         before_ = screen_bytes();
     }
