@@ -7,6 +7,7 @@
 #include "screen/text_block.h"
 #include "screen/window.h"
 #include "transfer/host_link.h"
+#include "transfer/preview.h"
 #include "transfer/transfer_run.h"
 #include "transfer/windows.h"
 
@@ -80,14 +81,26 @@ private:
     uint16_t psp_ = 0;
 };
 
+// Where the next / at or after `from` stands, or 0 when the tail has no
+// more (the tail's text starts at 81h, so 0 is never a place in it).
+uint16_t next_slash(const TailReader& tail, uint16_t from)
+{
+    if (tail.empty()) {
+        return 0;
+    }
+    for (uint16_t at = from; tail.at(at) != carriage_return; ++at) {
+        if (tail.at(at) == '/') {
+            return at;
+        }
+    }
+    return 0;
+}
+
 // Whether a / followed by `letter` stands anywhere in the tail.
 bool scan_option(const TailReader& tail, char letter)
 {
-    if (tail.empty()) {
-        return false;
-    }
-    for (uint16_t at = tail_text; tail.at(at) != carriage_return; ++at) {
-        if (tail.at(at) == '/' && tail.at(at + 1) == letter) {
+    for (uint16_t at = next_slash(tail, tail_text); at != 0; at = next_slash(tail, at + 1)) {
+        if (tail.at(at + 1) == letter) {
             return true;
         }
     }
@@ -96,22 +109,18 @@ bool scan_option(const TailReader& tail, char letter)
 
 Mode scan_mode(const TailReader& tail)
 {
-    if (tail.empty()) {
+    const uint16_t at = next_slash(tail, tail_text);
+    if (at == 0) {
         return Mode::setup;
     }
-    for (uint16_t at = tail_text; tail.at(at) != carriage_return; ++at) {
-        if (tail.at(at) == '/') {
-            switch (tail.at(at + 1)) {
-            case 'U':
-                return Mode::upload;
-            case 'D':
-                return Mode::download;
-            default:
-                return Mode::setup;
-            }
-        }
+    switch (tail.at(at + 1)) {
+    case 'U':
+        return Mode::upload;
+    case 'D':
+        return Mode::download;
+    default:
+        return Mode::setup;
     }
-    return Mode::setup;
 }
 
 // Monochrome sets for /B and for the monochrome text buffer (a
@@ -158,7 +167,7 @@ process::ExitCode main_routine()
     choose_colour_sets(options.mono_requested);
     switch (options.mode) {
     case Mode::setup:
-        if (protocols::run_setup() == protocols::SetupEnd::not_saved) {
+        if (protocols::run_setup(transfer::show_command_preview) == protocols::SetupEnd::not_saved) {
             return process::ExitCode::not_saved;
         }
         break;

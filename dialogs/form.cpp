@@ -45,12 +45,15 @@ void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute
     paint_entry(cell.row, cell.col, field.width, field.wrap_width, attribute);
 }
 
-enum class Action : uint8_t { end, navigate, edit };
+enum class Action : uint8_t { end, navigate, edit, command };
 
-Action action_for(keyboard::KeyCode key, bool right_leaves_field)
+Action action_for(const FormSpec& form, keyboard::KeyCode key, bool right_leaves_field)
 {
     if (key.is_escape() || key.is(keyboard::scan::f10)) {
         return Action::end;
+    }
+    if (form.command != nullptr && *form.command != nullptr && key.is(form.command_scan)) {
+        return Action::command;
     }
     if (!key.extended()) {
         return key.is_enter() ? Action::navigate : Action::edit;
@@ -100,11 +103,14 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         do {
             waiting = keyboard::peek_key();
         } while (!waiting.waiting);
-        const Action action = action_for(waiting.key, right_leaves_field);
+        const Action action = action_for(form, waiting.key, right_leaves_field);
         if (action == Action::end) {
             break;
         }
-        if (action == Action::navigate) {
+        if (action == Action::command) {
+            keyboard::read_key();
+            (*form.command)();
+        } else if (action == Action::navigate) {
             const keyboard::KeyCode key = keyboard::read_key();
             field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);
             right_leaves_field = false;

@@ -9,7 +9,8 @@
 namespace dialogs {
 
 // Returns the field that was current when F10 or Esc ended the form,
-// counted from 0. Every edit stays in the fields' data. A window that
+// counted from 0. The form's command key calls its command, when one is
+// put in, and the form goes on as it was. Every edit stays in the fields' data. A window that
 // cannot be opened reads no key, changes no field and gives `start`.
 uint8_t run_form(const FormSpec& form, uint8_t start);
 

@@ -23,7 +23,7 @@ struct Edit {
     uint16_t cursor = 0;
     uint8_t start_row = 0;
     uint8_t start_col = 0;
-    bool insert_mode = true;
+    bool insert_mode = false;  // every edit_line starts in insert mode; zero keeps `edit` out of the image
     LineEditOptions options;
 };
 Edit edit;

@@ -63,10 +63,18 @@ struct FieldSpec {
     char* data = nullptr;  // the value the field shows and edits
 };
 
+// A form's own key (setup mode's preview): shows something over the form
+// and changes no field. The form calls what its variable holds when the
+// key is pressed, so that the routine can come from a layer above the
+// form's owner; a null there leaves the key to the form.
+using FormCommand = void (*)();
+
 struct FormSpec {
     const screen::TextBlock* text_block = nullptr;
     uint8_t field_count = 0;
     const FieldSpec* fields = nullptr;
+    uint8_t command_scan = 0;        // the extended key of the command
+    FormCommand* command = nullptr;  // the variable that holds it; nullptr: none
 };
 
 // The number of entries of a table.
@@ -83,9 +91,11 @@ constexpr MenuSpec menu_spec(uint8_t escape_key, const screen::TextBlock& text_b
     return MenuSpec{escape_key, &text_block, count_of(items), items, command_scan, command};
 }
 
-template <size_t N> constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N])
+template <size_t N>
+constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpec (&fields)[N],
+                             uint8_t command_scan = 0, FormCommand* command = nullptr)
 {
-    return FormSpec{&text_block, count_of(fields), fields};
+    return FormSpec{&text_block, count_of(fields), fields, command_scan, command};
 }
 
 // Compile-time checks for a table of entries.

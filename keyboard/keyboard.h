@@ -35,6 +35,7 @@ struct KeyCode {
 namespace scan {
 constexpr uint8_t f1 = 0x3B;
 constexpr uint8_t f2 = 0x3C;
+constexpr uint8_t f3 = 0x3D;
 constexpr uint8_t f10 = 0x44;
 constexpr uint8_t up = 0x48;
 constexpr uint8_t left = 0x4B;

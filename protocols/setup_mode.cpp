@@ -22,8 +22,10 @@ using dialogs::rule;
 constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, {}};
 constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, {}};
 
+// The title's 22 blanks and the last row's 6 are the renderer's repeat
+// escape (FF n c), which draws the same cells in fewer bytes.
 inline constexpr auto setup_form_text = screen::join_text(
-    "                      Brindlecom External Protocol Setup\r\n",
+    "\xFF\x16 Brindlecom External Protocol Setup\r\n",
     rule,
     " Protocol name\r\n"
     " Is Protocol friendly?\r\n",
@@ -36,7 +38,7 @@ inline constexpr auto setup_form_text = screen::join_text(
     " File name required\r\n"
     " Global filenames allowed\r\n",
     rule,
-    "      Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
+    "\xFF\x06 Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
 
 constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
                                uint8_t down, char* data)
@@ -78,7 +80,12 @@ screen::WindowSpec save_failed_window = save_failed_bounds;
 namespace {
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
-const dialogs::FormSpec setup_form = dialogs::form_spec(setup_form_block, setup_fields);
+// F3 in the form: what the slot's commands come to, shown by transfer
+// mode's own expansion, which start-up hands in (it lies above this layer).
+dialogs::FormCommand command_preview = nullptr;
+
+const dialogs::FormSpec setup_form =
+    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &command_preview);
 
 // The path and DOS's reason go in between, on text rows 1 to 3.
 inline constexpr char save_failed_text[] = " The protocols could not be saved to";
@@ -147,13 +154,15 @@ void edit_table()
 
 void reset_setup_windows()
 {
+    command_preview = nullptr;
     setup_form_window = form_bounds;
     save_failed_window = save_failed_bounds;
     memset(shown_path, 0, sizeof shown_path);
 }
 
-SetupEnd run_setup()
+SetupEnd run_setup(void (*preview)())
 {
+    command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
     screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
     SetupEnd end = SetupEnd::not_saved;

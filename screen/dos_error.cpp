@@ -38,28 +38,89 @@ inline constexpr char error_21[] = "Drive not ready\r\n";
 inline constexpr char error_23[] = "Data error (CRC)\r\n";
 inline constexpr char error_26[] = "Unknown media type\r\n";
 inline constexpr char error_31[] = "General failure\r\n";
-inline constexpr char prompt[] = "       Press any key to continue";
+// Its seven leading blanks are a repeat escape (FF n c): the same cells.
+inline constexpr char prompt[] = "\xFF\x07 Press any key to continue";
 inline constexpr char cut_mark[] = "...";
 
-constexpr const char* dos_error_texts[] = {
-    error_1,  error_2,  error_3,  error_4,  error_5,  error_6,  error_7,  error_8,  error_9,  error_10, error_11,
-    error_12, error_13, error_14, error_15, error_16, error_17, error_18,
-    error_19,  // write-protected
-    error_31,  // unknown unit
-    error_21,  // not ready
-    error_31,  // unknown command
-    error_23,  // data error
-    error_31,  // bad request length
-    error_31,  // seek error
-    error_26,  // unknown media type
-    error_31,  // sector not found
-    error_31,  // printer out of paper
-    error_31,  // write fault
-    error_31,  // read fault
-    error_31,  // general failure
+// The texts one after another, each with its NUL, in the order of their
+// numbers below: the n-th is found by stepping over n texts, which costs
+// fewer bytes than a table of pointers to them.
+template <uint16_t... Sizes>
+constexpr JoinedText<(Sizes + ...)> join_messages(const char (&... pieces)[Sizes])
+{
+    JoinedText<(Sizes + ...)> joined;
+    uint16_t at = 0;
+    const auto append = [&](const auto& piece) {
+        for (uint16_t i = 0; i < sizeof(piece); ++i) {
+            joined.text[at++] = piece[i];
+        }
+    };
+    (append(pieces), ...);
+    return joined;
+}
+
+inline constexpr auto messages =
+    join_messages(error_1, error_2, error_3, error_4, error_5, error_6, error_7, error_8, error_9, error_10,
+                  error_11, error_12, error_13, error_14, error_15, error_16, error_17, error_18, error_19,
+                  error_21, error_23, error_26, error_31);
+constexpr uint8_t general_failure_text = 22;
+
+// For the checks below: where text `n` starts in `messages`, and whether
+// the text there is `expected`.
+constexpr uint16_t message_start(uint8_t n)
+{
+    uint16_t at = 0;
+    for (; n > 0; --n) {
+        while (messages.text[at] != 0) {
+            ++at;
+        }
+        ++at;
+    }
+    return at;
+}
+template <uint16_t N> constexpr bool message_is(uint8_t n, const char (&expected)[N])
+{
+    const uint16_t at = message_start(n);
+    for (uint16_t i = 0; i < N; ++i) {
+        if (messages.text[at + i] != expected[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+constexpr uint8_t message_count = 23;
+static_assert(message_start(message_count) == sizeof(messages.text));
+static_assert(message_is(0, error_1) && message_is(17, error_18) && message_is(18, error_19) &&
+              message_is(19, error_21) && message_is(20, error_23) && message_is(21, error_26) &&
+              message_is(general_failure_text, error_31));
+
+// Each code's text, by its number in `messages`.
+constexpr uint8_t code_messages[] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,  // codes 1 to 18
+    18,                    // write-protected
+    general_failure_text,  // unknown unit
+    19,                    // not ready
+    general_failure_text,  // unknown command
+    20,                    // data error
+    general_failure_text,  // bad request length
+    general_failure_text,  // seek error
+    21,                    // unknown media type
+    general_failure_text,  // sector not found
+    general_failure_text,  // printer out of paper
+    general_failure_text,  // write fault
+    general_failure_text,  // read fault
+    general_failure_text,  // general failure
 };
-constexpr uint8_t last_code = sizeof(dos_error_texts) / sizeof(dos_error_texts[0]);
+constexpr uint8_t last_code = sizeof(code_messages);
 static_assert(last_code == platform::dos_error::general_failure);
+static_assert([] {
+    for (const uint8_t number : code_messages) {
+        if (number >= message_count) {
+            return false;
+        }
+    }
+    return true;
+}());
 constexpr uint8_t unknown_error = 14;
 
 // The box: framed, its text two columns in from the frame, the prompt on
@@ -96,8 +157,13 @@ void draw_name(const char* name)
 // ask for the box again.
 bool box_showing = false;
 
-platform::FarPtr message_of(const char* text)
+// The text of `code`, 1 to last_code.
+platform::FarPtr message_of(uint16_t code)
 {
+    const char* text = messages.text;
+    for (uint8_t n = code_messages[code - 1]; n > 0; --n) {
+        text += text::length(text) + 1;
+    }
     return platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1));
 }
 
@@ -106,7 +172,7 @@ platform::FarPtr message_of(const char* text)
 platform::FarPtr dos_error_message(uint16_t code)
 {
     const bool known = code >= 1 && code <= last_code;
-    return message_of(dos_error_texts[(known ? code : unknown_error) - 1]);
+    return message_of(known ? code : unknown_error);
 }
 
 void show_dos_error(uint8_t code, const char* name)
@@ -128,7 +194,7 @@ void show_dos_error(uint8_t code, const char* name)
     window_state.cursor_row = text_start.row;
     window_state.cursor_col = text_start.col;
     if (code >= 1 && code <= last_code) {
-        print_text(message_of(dos_error_texts[code - 1]), palette_a);
+        print_text(message_of(code), palette_a);
         print_text(platform::far_of(prompt), palette_a);
         keyboard::read_key();
     }

@@ -145,8 +145,6 @@ void draw_frame()
     if (inner_rows >= 1 && inner_rows <= 41) {
         for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
             draw_at(row, w.left, frame_glyph::side, 1);
-        }
-        for (uint8_t row = static_cast<uint8_t>(w.top + 1); row < w.bottom; ++row) {
             draw_at(row, w.right, frame_glyph::side, 1);
         }
     }

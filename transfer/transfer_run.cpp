@@ -14,6 +14,7 @@
 namespace transfer {
 
 TransferRun transfer_run;
+launch::CommandTail run_tail;
 
 namespace {
 
@@ -26,14 +27,11 @@ constexpr uint8_t name_most = 128;
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
-launch::CommandTail run_tail;
-
 // The expansion under way: a copy of the unit (reached directly, not
-// through a pointer), the port, the tail's text it writes, and the name
-// typed last.
+// through a pointer), the tail's text it writes, and the name typed
+// last.
 struct Line {
     config::CommandUnit command;
-    const SerialState* port = nullptr;
     text::BoundedText<launch::command_text_most> text{run_tail.text};
     char typed_name[name_most + 1] = {};  // cut at its count
 };
@@ -110,7 +108,7 @@ const char* ask_file_name(bool with_directory)
 
 bool put_macro(char letter)
 {
-    const SerialState& s = *line.port;
+    const SerialState& s = serial_state;
     switch (letter) {
     case '%':
         return put('%');
@@ -134,7 +132,7 @@ bool put_macro(char letter)
         return put(s.stop_bits);
     case 'F':
     case 'f': {
-        const char* name = ask_file_name(letter == 'f');
+        const char* name = transfer_run.sample_names ? sample_file_name : ask_file_name(letter == 'f');
         if (name == nullptr) {
             transfer_run.stop = Stop::gave_up;
             return false;
@@ -159,22 +157,11 @@ RunEnd run_transfer(Direction direction)
     }
     const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
-    form_config_directory();
-    if (command.command[0] == 0) {
-        transfer_run.stop = Stop::no_command;
-        return RunEnd::nothing_started;
-    }
-    launch::CommandTail& tail = run_tail;
-    if (!expand_template(command, serial_state, tail)) {
-        return RunEnd::nothing_started;
-    }
-    tail.text[tail.count] = screen::control::carriage_return;
-    if (!launch::fits_dos(tail)) {
-        transfer_run.stop = Stop::too_long;
+    if (!build_command_line(command)) {
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(tail, restore_port);
+    const bool started = launch::run_command(run_tail, restore_port);
     restore_port();
     transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
@@ -205,11 +192,10 @@ bool expand_line()
 
 }  // namespace
 
-bool expand_template(const config::CommandUnit& command_unit, const SerialState& port, launch::CommandTail& tail)
+bool expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail)
 {
     tail = launch::CommandTail{};
     line.command = command_unit;
-    line.port = &port;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
     if (!expand_line()) {
         if (line.text.overflowed()) {
@@ -218,6 +204,25 @@ bool expand_template(const config::CommandUnit& command_unit, const SerialState&
         return false;
     }
     tail.count = static_cast<uint8_t>(line.text.size());
+    return true;
+}
+
+bool build_command_line(const config::CommandUnit& command)
+{
+    form_config_directory();
+    launch::CommandTail& tail = run_tail;
+    if (!expand_template(command, tail)) {
+        return false;
+    }
+    if (command.command[0] == 0) {
+        transfer_run.stop = Stop::no_command;
+        return false;
+    }
+    tail.text[tail.count] = screen::control::carriage_return;
+    if (!launch::fits_dos(tail)) {
+        transfer_run.stop = Stop::too_long;
+        return false;
+    }
     return true;
 }
 

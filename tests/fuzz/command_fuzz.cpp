@@ -103,7 +103,7 @@ launch::CommandTail tail;
 
 void run_line()
 {
-    expanded = transfer::expand_template(unit_run, transfer::serial_state, tail);
+    expanded = transfer::expand_template(unit_run, tail);
     if (!expanded) {
         return;
     }

@@ -106,6 +106,20 @@ TEST_F(ConfigFile, NoFileGivesDefaultsAndTheSaveMakesOneInTheCurrentDirectory)
     EXPECT_EQ(listing("C:\\TOOLS"), "");
 }
 
+// Whatever a slot held before, the reset leaves the default's bytes, as
+// the table and the working copy hold them before any file is read.
+TEST_F(ConfigFile, ResetSlotGivesTheDefaultRecordWhateverItHeld)
+{
+    memset(&config::protocol_table[3], 0xA5, sizeof(config::ProtocolRecord));
+    config::reset_slot(3);
+    EXPECT_EQ(slot_bytes(3), default_bytes);
+    EXPECT_EQ(memcmp(&config::protocol_table[3], &config::default_record, sizeof(config::ProtocolRecord)), 0);
+
+    memset(&config::current_protocol, 0xA5, sizeof(config::current_protocol));
+    config::load_config();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config::current_protocol), 256), default_bytes);
+}
+
 TEST_F(ConfigFile, RightFileIsLoadedWholeAndSavedBackInPlace)
 {
     write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());

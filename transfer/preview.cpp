@@ -1,0 +1,93 @@
+#include "transfer/preview.h"
+
+#include "config/config_file.h"
+#include "keyboard/keyboard.h"
+#include "platform/text.h"
+#include "screen/text_block.h"
+#include "screen/window.h"
+#include "transfer/host_link.h"
+#include "transfer/transfer_run.h"
+
+namespace transfer {
+
+namespace {
+
+// Framed; inside, 78 columns: a line of 253 characters takes 4 rows.
+constexpr screen::Rect box{3, 0, 17, 79};
+
+// The port is shown through the expansion too, as the macros give it.
+inline constexpr char port_template[] = " port COM%C:%B,%D%P%S";
+inline constexpr char live_port[] = "Live";
+inline constexpr char sample_port[] = "Sample";
+inline constexpr char send_label[] = "\r\n\nSend: ";
+inline constexpr char receive_label[] = "\r\n\nReceive: ";
+inline constexpr char fits[] = "fits DOS\r\n";
+inline constexpr char too_long[] = "too long for DOS\r\n";
+inline constexpr char empty[] = "empty\r\n";
+
+// Its template, NUL-terminated: the expansion stops there.
+config::CommandUnit port_line;
+
+void say(const char* text)
+{
+    screen::print_text(platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1)),
+                       screen::palette_a);
+}
+
+void show_tail()
+{
+    screen::print_literal(platform::far_of(run_tail.text), run_tail.count);
+}
+
+// The live port of a resident host, else COM2 at 2400 baud, 7E1, and
+// which of the two it is.
+void show_port()
+{
+    if (find_host_port() == HostFound::found) {
+        say(live_port);
+    } else {
+        SerialState& s = serial_state;
+        s.port.digit = '2';
+        s.baud_text[0] = '2';
+        s.baud_text[1] = '4';
+        s.baud_text[2] = '0';
+        s.baud_text[3] = '0';
+        s.baud_text[4] = 0;
+        s.data_bits = '7';
+        s.parity = 'E';
+        s.stop_bits = '1';
+        say(sample_port);
+    }
+    memcpy(port_line.command, port_template, sizeof port_template);
+    build_command_line(port_line);
+    show_tail();
+}
+
+// After its label: whether the command would run, then its line.
+void show_command(const config::CommandUnit& command)
+{
+    const bool runs = build_command_line(command);
+    say(runs ? fits : transfer_run.stop == Stop::no_command ? empty : too_long);
+    show_tail();
+}
+
+}  // namespace
+
+void show_command_preview()
+{
+    transfer_run.sample_names = true;  // setup mode runs no driver
+    if (!screen::open_window(box, screen::palette_a.text(), screen::palette_a.frame())) {
+        return;
+    }
+    screen::draw_frame();
+    screen::clear_window();  // the cursor inside the frame
+    show_port();
+    say(send_label);
+    show_command(config::current_protocol.send);
+    say(receive_label);
+    show_command(config::current_protocol.receive);
+    keyboard::read_key();
+    screen::close_window();
+}
+
+}  // namespace transfer
