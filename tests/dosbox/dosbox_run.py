@@ -117,6 +117,10 @@ _X_DRIVER = Path(__file__).resolve().parent / "x" / "run_x.js"
 _X_MARKER = "BRINDEXT-RUN-ENDED"
 _X_KEEP = "BRXKEEP.$$$"
 X_RETRIES = 2
+# V8's baseline wasm compiler only: a run is too short for its optimising
+# compiler to repay the work, which on two cores takes the emulator's own
+# time (a scenario script in DOSBox-X runs in about 60% of the time).
+_X_NODE_FLAGS = ["--liftoff-only"]
 _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
@@ -408,7 +412,7 @@ def _run_dosboxx(conf_path, drives, placeholders, stop_file, timeout_s):
     spec_path.write_text(json.dumps(spec))
     retried = ""
     for attempt in range(1 + X_RETRIES):
-        proc = subprocess.Popen(["node", str(_X_DRIVER), str(spec_path)],
+        proc = subprocess.Popen(["node"] + _X_NODE_FLAGS + [str(_X_DRIVER), str(spec_path)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         # run_x.js keeps the deadline itself; this one is for a stuck driver.

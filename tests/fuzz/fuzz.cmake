@@ -34,7 +34,7 @@ if(FUZZ_CXX)
     foreach(source IN LISTS fuzz_sources)
         get_filename_component(name ${source} NAME_WE)
         add_test(NAME fuzz.${name} COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh 5 ${name})
-        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST 6
                              ENVIRONMENT BRINDEXT_BUILD=${CMAKE_BINARY_DIR})
     endforeach()
 else()
