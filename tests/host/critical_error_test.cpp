@@ -118,7 +118,7 @@ TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
         {"a code past the table", 0x5B, invalid_disk_change, "General failure"},
     };
     for (const SaveCase& c : cases) {
-        SetUp();
+        fresh();
         sim::raise_critical_error(c.function, c.code);
         run("", {keys::esc, sim::snapshot_marker, 'y'});
         const Snapshot box = snapshot(1);
@@ -131,7 +131,6 @@ TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
         EXPECT_EQ(listing("C:\\"), "") << c.what;  // no file, and no companion left
         EXPECT_EQ(sim::exit_code(), 5) << c.what;   // not saved
         expect_left_as_found(c.what);
-        TearDown();
     }
 }
 
@@ -183,7 +182,7 @@ TEST_F(CriticalErrors, ThePickerOfAnEmptyDriveFindsNoFiles)
         {"at the first search", 0x4E, 1},
     };
     for (const PickCase& c : cases) {
-        SetUp();
+        fresh();
         define_slot_a("XFER %F", "");
         const unsigned skip = c.function == 0x3D ? load_opens() : 0;
         sim::raise_critical_error(c.function, not_ready, skip);
@@ -205,7 +204,6 @@ TEST_F(CriticalErrors, ThePickerOfAnEmptyDriveFindsNoFiles)
         EXPECT_TRUE(sim::exec_attempts().empty()) << c.what;
         EXPECT_EQ(sim::exit_code(), 2) << c.what;
         expect_left_as_found(c.what);
-        TearDown();
     }
 }
 

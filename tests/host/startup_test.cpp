@@ -190,7 +190,7 @@ TEST_F(Speaking, AHostAtAnUnknownSpeedIsNamedWithItsDivisorAndEndsWithOne)
         {'1', 65535, "BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 65535).\r\n"},
     };
     for (const SpeedCase& c : cases) {
-        SetUp();
+        fresh();
         sim::place_host(c.port, sim::host_segment, 0x0200);
         const uint16_t base = c.port == '1' ? sim::com1_base : sim::com2_base;
         port_settings(base, 0x03, c.divisor);
