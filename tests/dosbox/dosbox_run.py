@@ -141,10 +141,11 @@ def _errorlevel_batch():
     """EL.BAT for the DOSBox worlds, whose shells do not expand %ERRORLEVEL%."""
     # IF ERRORLEVEL n is true for codes >= n, so test from 255 down and jump
     # to the first match; only that label's ECHO runs, so only one value is
-    # ever written (a ">F" on a false IF would still create F).
-    lines = ["@ECHO OFF"]
+    # ever written (a ">F" on a false IF would still create F). Most
+    # commands end with 0, which is told first (in DOSBox-X 15 ms less).
+    lines = ["@ECHO OFF", "IF NOT ERRORLEVEL 1 GOTO L0"]
     lines += ["IF ERRORLEVEL %d GOTO L%d" % (n, n) for n in range(255, 0, -1)]
-    lines += ["ECHO 0>%s:\\EL%%1.TXT" % RUNNER_DRIVE, "GOTO END"]
+    lines += [":L0", "ECHO 0>%s:\\EL%%1.TXT" % RUNNER_DRIVE, "GOTO END"]
     for n in range(255, 0, -1):
         lines += [":L%d" % n, "ECHO %d>%s:\\EL%%1.TXT" % (n, RUNNER_DRIVE),
                   "GOTO END"]
