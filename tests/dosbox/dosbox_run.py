@@ -19,8 +19,9 @@ exit codes.
 How a run works: run() writes a DOSBox conf and a batch file RUN.BAT that
 sets the environment (SET lines), then runs each command on its own line
 followed by CALL Y:\\EL.BAT i, a descending IF ERRORLEVEL/GOTO chain that
-writes the code to Y:\\EL<i>.TXT (in FreeDOS, ECHO %ERRORLEVEL%). DOSBox's
-own exit status is always 0, so this is the only way to see the code.
+writes the code to Y:\\EL<i>.TXT (in FreeDOS, ECHO %ERRORLEVEL% in its
+place). DOSBox's own exit status is always 0, so this is the only way to
+see the code.
 
 FreeDOS (freedos_run.py) boots from its floppy in QEMU with disk images for
 C:, the mounts and Y:, made before the run and read back into their
@@ -125,17 +126,26 @@ _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
 
-def _errorlevel_batch(world):
-    # FreeCOM expands %ERRORLEVEL% (and reads a batch file a line at a
-    # time, reopening it: the chain below costs it seconds).
+def _errorlevel_lines(world, index):
+    """The batch lines after command `index` that write its exit code to
+    Y:\\EL<index>.TXT."""
+    # FreeCOM expands %ERRORLEVEL%. It reads a batch file a line at a time,
+    # reopening it, so a line there costs about 10 ms: the code is written
+    # in place rather than by a CALL of EL.BAT (60 ms a command less).
     if world == "freedos":
-        return ["@ECHO OFF", "ECHO %%ERRORLEVEL%%>%s:\\EL%%1.TXT" % RUNNER_DRIVE]
+        return ["ECHO %%ERRORLEVEL%%>%s:\\EL%d.TXT" % (RUNNER_DRIVE, index)]
+    return ["CALL %s:\\EL.BAT %d" % (RUNNER_DRIVE, index)]
+
+
+def _errorlevel_batch():
+    """EL.BAT for the DOSBox worlds, whose shells do not expand %ERRORLEVEL%."""
     # IF ERRORLEVEL n is true for codes >= n, so test from 255 down and jump
     # to the first match; only that label's ECHO runs, so only one value is
-    # ever written (a ">F" on a false IF would still create F).
-    lines = ["@ECHO OFF"]
+    # ever written (a ">F" on a false IF would still create F). Most
+    # commands end with 0, which is told first (in DOSBox-X 15 ms less).
+    lines = ["@ECHO OFF", "IF NOT ERRORLEVEL 1 GOTO L0"]
     lines += ["IF ERRORLEVEL %d GOTO L%d" % (n, n) for n in range(255, 0, -1)]
-    lines += ["ECHO 0>%s:\\EL%%1.TXT" % RUNNER_DRIVE, "GOTO END"]
+    lines += [":L0", "ECHO 0>%s:\\EL%%1.TXT" % RUNNER_DRIVE, "GOTO END"]
     for n in range(255, 0, -1):
         lines += [":L%d" % n, "ECHO %d>%s:\\EL%%1.TXT" % (n, RUNNER_DRIVE),
                   "GOTO END"]
@@ -286,7 +296,7 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
     bat += ["SET %s=%s" % (k, v) for k, v in env.items()]
     for i, c in enumerate(commands):
         bat += _program_checks(c, i, env)
-        bat += [c, "CALL %s:\\EL.BAT %d" % (RUNNER_DRIVE, i)]
+        bat += [c] + _errorlevel_lines(world, i)
     bat.append("ECHO.>%s:\\DONE.TXT" % RUNNER_DRIVE)
     if world == "dosboxx":
         bat.append("ECHO " + _X_MARKER)
@@ -297,7 +307,8 @@ def run(commands, files=None, folder=None, mounts=None, autoexec=None,
         _check_name(name)
         (ydir / name).write_bytes(bytes(content))
     (ydir / "RUN.BAT").write_bytes(_dos_text(bat))
-    (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch(world)))
+    if world != "freedos":
+        (ydir / "EL.BAT").write_bytes(_dos_text(_errorlevel_batch()))
 
     if world == "freedos":
         return _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,

@@ -2,12 +2,20 @@
 boot floppy in tests/freedos/, booted in QEMU (TCG, no display, no network).
 
 Every drive is an image made for the run, never QEMU's folder drive (it
-loses overwritten files): A: the floppy with the run's CONFIG.SYS and
-AUTOEXEC.BAT (read-only), B: a floppy drive (empty, or an image of a
-folder, possibly write-protected), C: and each extra mount a partitioned
-FAT16 disk filled with mtools, and last the runner's disk, which ALIAS.COM
-also makes drive Y: (DOS gives hard disks the letters from C: on, in
-order). When the run ends, C: and Y: are read back into their folders.
+loses overwritten files): A: the floppy with the runner's CONFIG.SYS,
+AUTOEXEC.BAT and tools (read-only), B: a floppy drive (empty, or an image
+of a folder, possibly write-protected), C: and each extra mount a
+partitioned FAT16 disk filled with mtools, and last the runner's disk,
+which ALIAS.COM also makes drive Y: (DOS gives hard disks the letters from
+C: on, in order) and which holds BOOT.BAT, the run's own lines. When the
+run ends, C: and Y: are read back into their folders.
+
+A run does not boot: each process boots a PC of each kind it needs (disks,
+B:, ports) once, on empty disks, up to WAITKEY.COM in AUTOEXEC.BAT, and
+saves it (QEMU's migration to a file). A run loads that machine with its
+own disks behind it and presses a key; WAITKEY.COM then drops DOS's
+buffers and AUTOEXEC.BAT goes on. The kernel and shell keep nothing else
+of a disk but its layout, which every disk shares.
 
 The run ends when POWEROFF.COM, after the batch, flushes DOS's buffers and
 writes to QEMU's exit port (status 1). A run with a stop file is also
@@ -16,11 +24,15 @@ flushed DOS's buffers and said so on QEMU's debug console (port E9h): the
 program is then left waiting for a key, the "stop" of the other worlds.
 """
 
+import atexit
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
+import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -57,6 +69,17 @@ CONFIG_SYS = [
 # (value 0 without a tail, else the tail's length):
 #     mov ah,0Dh / int 21h / mov al,[80h] / out 0F4h,al / mov ax,4C00h / int 21h
 POWEROFF = bytes.fromhex("b40dcd21a08000e6f4b8004ccd21")
+
+# WAITKEY.COM: the point at which a booted machine is saved. Says "R" on the
+# debug console and waits for a key; once the machine has been loaded
+# again, with the run's disks behind it, a key lets it go on, and it drops
+# every buffer DOS holds (they hold sectors of the disks it booted with):
+#     mov al,'R' / out 0E9h,al / xor ax,ax / int 16h
+#     mov ah,0Dh / int 21h / mov ax,4C00h / int 21h
+WAITKEY = bytes.fromhex("b052e6e931c0cd16b40dcd21b8004ccd21")
+
+# The run's own lines, on the runner's disk, called by AUTOEXEC.BAT.
+BOOT_BAT = "BOOT.BAT"
 
 # ALIAS.COM L: says on QEMU's debug console that the boot is over ("B"),
 # then makes drive Y: another name for drive L:, as SUBST would, by copying
@@ -186,11 +209,12 @@ def _fill(where, folder):
     return set(names)
 
 
-def _read_back(where, folder, scratch, copied):
+def _read_back(where, folder, scratch, copied, own=()):
     """Makes a host folder hold what the image holds: changed and new files
     written, the files and folders that were copied in (`copied`, their DOS
     names) and that DOS removed removed. A host name keeps its case where
-    DOS's differs only in case."""
+    DOS's differs only in case. The runner's `own` files in the root stay
+    out of the folder."""
     folder, scratch = Path(folder), Path(scratch)
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
@@ -201,6 +225,8 @@ def _read_back(where, folder, scratch, copied):
         _mtools("mcopy", "-s", "-n", "-m", "-i", where, "::/*", str(scratch) + "/")
     host = {p.relative_to(folder).as_posix().upper(): p for p in folder.rglob("*")}
     dos = {p.relative_to(scratch).as_posix().upper(): p for p in scratch.rglob("*")}
+    for name in own:
+        dos.pop(name, None)
     for name in sorted((set(host) & copied) - set(dos), reverse=True):
         p = host[name]
         if p.is_dir():
@@ -234,7 +260,7 @@ def _floppy(path, folder=None):
 
 def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
         floppy_read_only=False, ports=(1, 2), display=None, mono=False):
-    """One boot. drives: {letter: host folder} with C, Y and the mounts;
+    """One run. drives: {letter: host folder} with C, Y and the mounts;
     autoexec: DOS lines after the drives are set up; ports: the COM ports
     the PC has (UARTs with nothing on the line). Returns (log bytes,
     stopped, timed_out)."""
@@ -246,84 +272,210 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     if order != letters[:-1] or len(letters) > MOST_DISKS:
         raise ValueError("the FreeDOS world gives hard disks the letters C: to %s: in order; "
                          "cannot mount %s" % (chr(ord("C") + MOST_DISKS - 2), ", ".join(order)))
-    runner_letter = letters[-1]
-    retried = b""
-    for attempt in range(1 + BOOT_RETRIES):
-        result = _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s,
-                       floppy, floppy_read_only, ports, display, mono)
-        if result is not None:
-            break
-        retried += b"(the kernel hung in its boot: begun again)\n"
-    else:
-        result = b"(the kernel never finished its boot)", False, True
-    shutil.rmtree(images, ignore_errors=True)
-    return (retried + result[0],) + tuple(result[1:])
+    try:
+        return _run_machine(images, drives, order, letters[-1], autoexec, stop_file, timeout_s,
+                            floppy, floppy_read_only, ports, display, mono)
+    finally:
+        shutil.rmtree(images, ignore_errors=True)
 
 
-def _boot(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
-          floppy_read_only, ports, display, mono):
-    """One boot of run(); None if it hung before the batch began (nothing
-    of the folders was touched then)."""
-    (images / "monitor").unlink(missing_ok=True)
-    disks, copied = {}, {}
-    for letter in order + ["Y"]:
-        disks[letter] = Disk(images / ("%s.img" % letter.lower()))
-        copied[letter] = _fill(disks[letter].where(), drives[letter])
-
-    boot = images / "a.img"
-    shutil.copyfile(FLOPPY, boot)
-    os.chmod(boot, 0o644)
-    auto = ["@ECHO OFF", "A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM"] + \
-        (["A:\\MODE7.COM"] if mono else []) + list(autoexec) + ["A:\\POWEROFF.COM"]
+def _boot_floppy(path, runner_letter, saved):
+    """A: the boot floppy with the CONFIG.SYS and AUTOEXEC.BAT of every run
+    and the runner's tools. AUTOEXEC.BAT calls BOOT.BAT on the runner's
+    disk, which holds the run's own lines; with `saved`, it first waits
+    in WAITKEY.COM, where the machine is saved."""
+    shutil.copyfile(FLOPPY, path)
+    os.chmod(path, 0o644)
+    auto = ["@ECHO OFF"] + (["A:\\WAITKEY.COM"] if saved else []) + \
+        ["A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM", "CALL Y:\\" + BOOT_BAT,
+         "A:\\POWEROFF.COM"]
     for name, content in (("CONFIG.SYS", _dos_text(CONFIG_SYS)), ("AUTOEXEC.BAT", _dos_text(auto)),
                           ("ALIAS.COM", ALIAS), ("POWEROFF.COM", POWEROFF), ("PORTS.COM", PORTS),
-                          ("MODE7.COM", MODE7)):
-        (images / name).write_bytes(content)
-        _mtools("mcopy", "-o", "-i", str(boot), str(images / name), "::/" + name)
+                          ("MODE7.COM", MODE7), ("WAITKEY.COM", WAITKEY)):
+        source = path.with_name(name)
+        source.write_bytes(content)
+        _mtools("mcopy", "-o", "-i", str(path), str(source), "::/" + name)
+        source.unlink()
+
+
+def _machine(boot, disks, floppy, floppy_read_only, ports, console):
+    """QEMU's command line for the PC: the boot floppy, B:, the COM ports,
+    the hard disks (images in order) and the debug console."""
     args = [QEMU, "-accel", "tcg", "-m", "16", "-nodefaults", "-vga", "std",
             "-no-reboot", "-nic", "none", "-boot", "a",
-            # A person's run keeps the real date.
-            "-rtc", "base=%s,clock=vm" % (CLOCK if display is None else "localtime"),
             "-device", "isa-debug-exit,iobase=0xf4,iosize=1",
             "-drive", "file=%s,if=floppy,index=0,format=raw,readonly=on" % boot]
     if floppy is None:
         args += ["-drive", "if=floppy,index=1"]
     else:
-        b = images / "b.img"
-        _floppy(b, floppy)
         args += ["-drive", "file=%s,if=floppy,index=1,format=raw%s"
-                 % (b, ",readonly=on" if floppy_read_only else "")]
+                 % (floppy, ",readonly=on" if floppy_read_only else "")]
     for n in (1, 2):
         if n in ports:
             args += ["-chardev", "null,id=com%d" % n,
                      "-device", "isa-serial,chardev=com%d,index=%d" % (n, n - 1)]
-    for index, letter in enumerate(order + ["Y"]):
-        args += disks[letter].qemu_args(index)
-    # For a look at a run: BRINDEXT_QEMU_DISPLAY=curses (in a terminal of its own).
-    display = display or os.environ.get("BRINDEXT_QEMU_DISPLAY")
+    for index, disk in enumerate(disks):
+        args += disk.qemu_args(index)
+    return args + ["-chardev", "file,id=debugcon,path=%s" % console,
+                   "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
+
+
+def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
+                 floppy_read_only, ports, display, mono):
+    """run() on its disk images: a saved machine loaded, or with a display
+    a machine booted."""
+    (images / "monitor").unlink(missing_ok=True)
+    disks, copied = {}, {}
+    for letter in order + ["Y"]:
+        disks[letter] = Disk(images / ("%s.img" % letter.lower()))
+        copied[letter] = _fill(disks[letter].where(), drives[letter])
+    if (Path(drives["Y"]) / BOOT_BAT).exists():
+        raise ValueError("%s is the FreeDOS runner's own" % BOOT_BAT)
+    boot_bat = images / BOOT_BAT
+    boot_bat.write_bytes(_dos_text(["@ECHO OFF"] + (["A:\\MODE7.COM"] if mono else []) + list(autoexec)))
+    _mtools("mcopy", "-i", disks["Y"].where(), str(boot_bat), "::/" + BOOT_BAT)
+    b = None
+    if floppy is not None:
+        b = images / "b.img"
+        _floppy(b, floppy)
+    kind = (len(disks), floppy is not None, floppy_read_only, tuple(ports), runner_letter)
     console = images / "debugcon"
     console.write_bytes(b"")
-    args += ["-chardev", "file,id=debugcon,path=%s" % console,
-             "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
+    # For a look at a run: BRINDEXT_QEMU_DISPLAY=curses (in a terminal of its own).
+    display = display or os.environ.get("BRINDEXT_QEMU_DISPLAY")
     stopped = False
     if display is None:
+        saved = _saved_machine(kind)
+        if saved is None:
+            return b"(the kernel never finished its boot)", False, True
         monitor = images / "monitor"
-        args += ["-display", "none", "-monitor", "unix:%s,server,nowait" % monitor]
+        args = _machine(saved.boot, [disks[x] for x in order + ["Y"]], b, floppy_read_only, ports,
+                        console)
+        args += ["-rtc", "base=%s,clock=vm" % CLOCK, "-display", "none",
+                 "-monitor", "unix:%s,server,nowait" % monitor, "-incoming", "exec:cat %s" % saved.state]
         out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
                                                 monitor)
-        if timed_out and b"B" not in console.read_bytes():
-            return None
     else:
-        args += ["-display", display]
+        boot = images / "a.img"
+        _boot_floppy(boot, runner_letter, saved=False)
+        args = _machine(boot, [disks[x] for x in order + ["Y"]], b, floppy_read_only, ports, console)
+        # A person's run keeps the real date.
+        args += ["-rtc", "base=localtime,clock=vm", "-display", display]
         status = subprocess.run(args).returncode
         out, timed_out = b"", False
     for letter in ("C", "Y"):
-        _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter])
+        _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter],
+                   own={BOOT_BAT})
     if floppy is not None and not floppy_read_only:
-        _read_back(str(images / "b.img"), floppy, images / "scratch", dos_names(floppy).keys())
+        _read_back(str(b), floppy, images / "scratch", dos_names(floppy).keys())
     if status != ENDED and not timed_out and not stopped:
         out += b"\n(QEMU ended with status %d)" % status
     return out, stopped, timed_out
+
+
+class _Saved:
+    """A machine saved in WAITKEY.COM: its boot floppy and QEMU's state."""
+
+    def __init__(self, boot, state):
+        self.boot, self.state = boot, state
+
+
+# Booted machines, one for each kind of PC (disks, B:, ports), made once a
+# process and kept until it ends. A run loads one instead of booting: the
+# kernel and shell's start took about 0.6 s of a run's 1 s.
+_saved = {}
+_saved_lock = threading.Lock()
+_saved_dir = None
+
+
+def _saved_machine(kind):
+    global _saved_dir
+    with _saved_lock:
+        if kind not in _saved:
+            if _saved_dir is None:
+                _saved_dir = Path(tempfile.mkdtemp(prefix="brindext-freedos-saved-"))
+                atexit.register(shutil.rmtree, _saved_dir, True)
+            for attempt in range(1 + BOOT_RETRIES):
+                saved = _save_machine(_saved_dir / ("%d-%d" % (len(_saved), attempt)), *kind)
+                if saved is not None:
+                    _saved[kind] = saved
+                    break
+        return _saved.get(kind)
+
+
+def _save_machine(folder, disk_count, with_floppy, floppy_read_only, ports, runner_letter):
+    """Boots a PC of that kind on empty disks up to WAITKEY.COM and saves
+    it; None if the boot hung."""
+    folder.mkdir()
+    boot = folder / "a.img"
+    _boot_floppy(boot, runner_letter, saved=True)
+    disks = [Disk(folder / ("disk%d.img" % n)) for n in range(disk_count)]
+    b = None
+    if with_floppy:
+        b = folder / "b.img"
+        _floppy(b)
+    console, monitor, state = folder / "debugcon", folder / "monitor", folder / "state"
+    console.write_bytes(b"")
+    args = _machine(boot, disks, b, floppy_read_only, ports, console)
+    args += ["-rtc", "base=%s,clock=vm" % CLOCK, "-display", "none",
+             "-monitor", "unix:%s,server,nowait" % monitor]
+    proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        while b"R" not in console.read_bytes():
+            if proc.poll() is not None or _cpu_seconds(proc.pid) > BOOT_LIMIT_S:
+                return None
+            time.sleep(0.01)
+        _monitor(monitor, ["stop", "migrate \"exec:cat > %s\"" % state])
+        _migrated(monitor)
+    finally:
+        os.killpg(proc.pid, 9)
+        proc.wait()
+    for disk in disks:
+        disk.path.unlink()
+    if b is not None:
+        b.unlink()
+    return _Saved(boot, state)
+
+
+def _monitor(monitor, commands, timeout_s=10):
+    """Gives QEMU's monitor the commands in turn; returns the last one's
+    answer. OSError if the monitor does not answer within timeout_s."""
+    with socket.socket(socket.AF_UNIX) as s:
+        s.settimeout(timeout_s)
+        deadline = time.monotonic() + timeout_s
+        while True:
+            try:
+                s.connect(str(monitor))
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.002)
+        answer = b""
+        for command in [None] + list(commands):
+            if command is not None:
+                s.sendall(command.encode() + b"\n")
+            answer = b""
+            while not answer.endswith(b"(qemu) "):
+                chunk = s.recv(65536)
+                if not chunk:
+                    raise OSError("QEMU's monitor closed")
+                answer += chunk
+    return answer.decode("latin-1")
+
+
+def _migrated(monitor, timeout_s=10):
+    """Waits until QEMU has saved or loaded the machine."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        answer = _monitor(monitor, ["info migrate"])
+        if "Migration status: completed" in answer:
+            return
+        if "Migration status: failed" in answer or "Migration status: cancelled" in answer \
+                or time.monotonic() > deadline:
+            raise RuntimeError("QEMU could not save or load the machine")
+        time.sleep(0.005)
 
 
 # A run's time limit counts QEMU's processor time: its translator needs a
@@ -344,44 +496,40 @@ def _cpu_seconds(pid):
 def _screen_text(monitor):
     """The text screen (B800h) as QEMU's monitor reads it, for the log of a
     run that timed out; "" if it cannot be had."""
-    import socket
     try:
-        with socket.socket(socket.AF_UNIX) as s:
-            s.settimeout(2)
-            s.connect(str(monitor))
-            s.sendall(b"xp /2000hx 0xb8000\n")
-            data = b""
-            while data.count(b"(qemu)") < 2:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
+        data = _monitor(monitor, ["xp /2000hx 0xb8000"], timeout_s=2)
     except OSError:
         return ""
-    cells = [int(w, 16) for w in re.findall(rb"0x([0-9a-f]{4})\b", data.split(b"xp /", 1)[-1])]
+    cells = [int(w, 16) for w in re.findall(r"0x([0-9a-f]{4})\b", data)]
     chars = bytes(c & 0xFF for c in cells[-2000:]).decode("cp437")
     return "\n".join(chars[i:i + 80].rstrip() for i in range(0, len(chars), 80)).rstrip()
 
 
 def _wait(args, timeout_s, console, stop, monitor):
-    """Runs QEMU until it ends, its time is up, its boot takes too long, or
-    (with stop) KEYFEED says on the console that its script is used up;
-    returns (output, status, timed_out, stopped). The log of a run that
-    timed out ends with the screen as it was."""
-    import threading
+    """Runs QEMU on a saved machine (args load it) until it ends, its time
+    is up, or (with stop) KEYFEED says on the console that its script is
+    used up; returns (output, status, timed_out, stopped). The log of a run
+    that timed out ends with the screen as it was."""
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
     chunks = []
     reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
     reader.start()
-    timed_out = stopped = False
+    timed_out = stopped = failed = False
+    try:
+        _migrated(monitor)
+        # A stopped machine takes no keys; the key's release comes 1 ms after.
+        _monitor(monitor, ["cont", "sendkey ret 1"])
+    except (OSError, RuntimeError) as why:
+        chunks.append(b"(the saved machine did not load: %s)\n" % str(why).encode())
+        failed = True
     wall_deadline = time.monotonic() + timeout_s * WALL_LIMIT_FACTOR
     while proc.poll() is None:
         said, cpu = console.read_bytes(), _cpu_seconds(proc.pid)
-        if stop and b"E" in said:
+        if failed:
+            pass  # ended at once
+        elif stop and b"E" in said:
             stopped = True
-        elif b"B" not in said and cpu > BOOT_LIMIT_S:
-            timed_out = True
         elif cpu > timeout_s or time.monotonic() > wall_deadline:
             timed_out = True
             chunks.append(b"\n(the screen at the timeout)\n" + _screen_text(monitor).encode())

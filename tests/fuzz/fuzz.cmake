@@ -9,10 +9,14 @@
 
 set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${fuzz_dir}/*_fuzz.cpp)
+# The fuzzed PC and the replaying main, built once for every target.
+add_library(fuzz_replay_support STATIC ${fuzz_dir}/fuzz_pc.cpp ${fuzz_dir}/replay_main.cpp)
+target_link_libraries(fuzz_replay_support PUBLIC brindext_sim)
+target_compile_options(fuzz_replay_support PRIVATE ${warnings})
 foreach(source IN LISTS fuzz_sources)
     get_filename_component(name ${source} NAME_WE)
-    add_executable(${name}_replay ${source} ${fuzz_dir}/fuzz_pc.cpp ${fuzz_dir}/replay_main.cpp)
-    target_link_libraries(${name}_replay PRIVATE brindext_sim)
+    add_executable(${name}_replay ${source})
+    target_link_libraries(${name}_replay PRIVATE fuzz_replay_support)
     target_compile_options(${name}_replay PRIVATE ${warnings})
     add_test(NAME fuzz_replay.${name}
              COMMAND ${name}_replay ${fuzz_dir}/corpus/${name} ${fuzz_dir}/regressions/${name})
