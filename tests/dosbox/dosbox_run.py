@@ -400,6 +400,11 @@ def _empty_folders(drives):
 
 def _run_dosbox(conf_path, ydir, stop_file, deadline):
     proc_env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    # The build's tests/dosbox/nosplash.cpp, named by CTest: DOSBox's splash
+    # screen was 0.6 s of a 0.7 s run.
+    preload = os.environ.get("BRINDEXT_DOSBOX_PRELOAD")
+    if preload:
+        proc_env["LD_PRELOAD"] = " ".join(filter(None, [preload, os.environ.get("LD_PRELOAD")]))
     proc = subprocess.Popen(["dosbox", "-conf", str(conf_path), "-noconsole"],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, env=proc_env,

@@ -93,9 +93,9 @@ BOOT_BAT = "BOOT.BAT"
 ALIAS = bytes.fromhex(
     "b042e6e9a0820024df2c41b258f6e289c6b452cd2126c55f1601de1e078dbf4008b95800fcf3a4"
     "26808f8408100e1fb8004ccd21")
-# Now and then (a run in about sixty, with three hard disks) the kernel
-# hangs in its disk set-up at boot, before anything of the run's: a boot
-# that has not ended after this much of QEMU's time is begun again, twice
+# Now and then (a boot in about sixty, with three hard disks) the kernel
+# hangs in its disk set-up: a boot of a machine to be saved that has not
+# reached WAITKEY.COM after this much of QEMU's time is begun again, twice
 # at most.
 BOOT_LIMIT_S = 5
 BOOT_RETRIES = 2
