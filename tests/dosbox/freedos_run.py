@@ -324,7 +324,6 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
                  floppy_read_only, ports, display, mono):
     """run() on its disk images: a saved machine loaded, or with a display
     a machine booted."""
-    (images / "monitor").unlink(missing_ok=True)
     disks, copied = {}, {}
     for letter in order + ["Y"]:
         disks[letter] = Disk(images / ("%s.img" % letter.lower()))
@@ -365,7 +364,7 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
         out, timed_out = b"", False
     for letter in ("C", "Y"):
         _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter],
-                   own={BOOT_BAT})
+                   own={BOOT_BAT} if letter == "Y" else ())
     if floppy is not None and not floppy_read_only:
         _read_back(str(b), floppy, images / "scratch", dos_names(floppy).keys())
     if status != ENDED and not timed_out and not stopped:
