@@ -57,35 +57,6 @@ EXIT_NOT_SAVED = 5
 TIMEOUT_S = {"freedos": 7}
 DOSBOX_TIMEOUT_S = 30
 
-# SCRSAVE.COM: the text screen's 4,000 bytes and the cursor to Y:\SCREEN.OUT.
-SCREEN_SAVER = """
-        org 100h
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, out_name
-        int     21h
-        mov     bx, ax
-        push    ds
-        mov     ax, 0B800h
-        mov     ds, ax
-        mov     ah, 40h
-        mov     cx, 4000
-        xor     dx, dx
-        int     21h
-        mov     ax, 40h
-        mov     ds, ax
-        mov     ah, 40h
-        mov     cx, 2
-        mov     dx, 50h
-        int     21h
-        pop     ds
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C00h
-        int     21h
-out_name db "Y:\\SCREEN.OUT", 0
-"""
-
 # CRITOUT.COM: CRITREC.COM's state (behind vector 60h) to Y:\CRITREC.OUT:
 # its 8-byte name, then the calls through "started" and through "later".
 CRITREC_READER = """
@@ -321,7 +292,7 @@ def main():
     try:
         tools = {n: (build / n).read_bytes() for n in ("BRINDEXT.COM", "KEYFEED.COM",
                                                          "HOSTSTUB.COM", "CHILD.COM", "CRITREC.COM")}
-        tools["SCRSAVE.COM"] = assemble(scratch, "SCRSAVE", SCREEN_SAVER)
+        tools["SCRSAVE.COM"] = assemble(scratch, "SCRSAVE", screen_dump.SAVER)
         tools["CRITOUT.COM"] = assemble(scratch, "CRITOUT", CRITREC_READER)
         cases = [
             ("dat", "BRINDEXT.DAT along a PATH that names an empty drive",

@@ -36,30 +36,6 @@ EXIT_NOTHING_STARTED = 2
 PORT_AS_THE_HOST_LEFT_IT = bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])
 MASK_AS_THE_HOST_LEFT_IT = 0xF0
 
-# SCRSAVE.COM: the text screen's 4,000 bytes to SCREEN.OUT.
-SCREEN_SAVER = """
-        org 100h
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, out_name
-        int     21h
-        mov     bx, ax
-        push    ds
-        mov     ax, 0B800h
-        mov     ds, ax
-        mov     ah, 40h
-        mov     cx, 4000
-        xor     dx, dx
-        int     21h
-        pop     ds
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C00h
-        int     21h
-out_name db "SCREEN.OUT", 0
-"""
-
-
 def too_large_exe():
     """An .EXE of one paragraph of code whose header asks for F000h more
     (960 KiB: FreeDOS adds FFFFh to the image's size in 16 bits, and would
@@ -122,7 +98,7 @@ def line_case(tools, badload_words):
         return "BRINDEXT ended with %r, want %d" % (code, EXIT_NOTHING_STARTED), r
     if (r.runner_dir / "SNAP0001.BIN").exists() or (r.folder / "CHILD.OUT").exists():
         return "a screen or the driver ran after the failed load", r
-    screen = screen_dump.Screen((r.folder / "SCREEN.OUT").read_bytes() + b"\0\0")
+    screen = screen_dump.read(r.runner_dir / "SCREEN.OUT")
     lines = [t.rstrip() for t in screen.text if "DOS error" in t]
     if lines != ["Cannot run the driver: DOS error 008"]:
         return "the screen's lines with the error: %r" % lines, r
@@ -152,7 +128,7 @@ def main():
     scratch = Path(tempfile.mkdtemp(prefix="brindext-probes-"))
     try:
         tools = {n: build / n for n in names}
-        tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", SCREEN_SAVER)
+        tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", screen_dump.SAVER)
         core = dosbox_run.linked_symbols(build)["__core_paragraphs"]
         child = {"DRIVER.COM": tools["CHILD.COM"]}
         return dosbox_run.run_cases([
