@@ -320,6 +320,13 @@ def _machine(boot, disks, floppy, floppy_read_only, ports, console):
                    "-device", "isa-debugcon,iobase=0xe9,chardev=debugcon"]
 
 
+def _headless(monitor):
+    """QEMU's arguments for a run of the tests: no display, the test clock,
+    the monitor on a socket."""
+    return ["-rtc", "base=%s,clock=vm" % CLOCK, "-display", "none",
+            "-monitor", "unix:%s,server,nowait" % monitor]
+
+
 def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
                  floppy_read_only, ports, display, mono):
     """run() on its disk images: a saved machine loaded, or with a display
@@ -337,6 +344,7 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
     if floppy is not None:
         b = images / "b.img"
         _floppy(b, floppy)
+    in_order = [disks[letter] for letter in order + ["Y"]]
     kind = (len(disks), floppy is not None, floppy_read_only, tuple(ports), runner_letter)
     console = images / "debugcon"
     console.write_bytes(b"")
@@ -348,16 +356,14 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
         if saved is None:
             return b"(the kernel never finished its boot)", False, True
         monitor = images / "monitor"
-        args = _machine(saved.boot, [disks[x] for x in order + ["Y"]], b, floppy_read_only, ports,
-                        console)
-        args += ["-rtc", "base=%s,clock=vm" % CLOCK, "-display", "none",
-                 "-monitor", "unix:%s,server,nowait" % monitor, "-incoming", "exec:cat %s" % saved.state]
+        args = _machine(saved.boot, in_order, b, floppy_read_only, ports, console)
+        args += _headless(monitor) + ["-incoming", "exec:cat %s" % saved.state]
         out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
                                                 monitor)
     else:
         boot = images / "a.img"
         _boot_floppy(boot, runner_letter, saved=False)
-        args = _machine(boot, [disks[x] for x in order + ["Y"]], b, floppy_read_only, ports, console)
+        args = _machine(boot, in_order, b, floppy_read_only, ports, console)
         # A person's run keeps the real date.
         args += ["-rtc", "base=localtime,clock=vm", "-display", display]
         status = subprocess.run(args).returncode
@@ -415,9 +421,7 @@ def _save_machine(folder, disk_count, with_floppy, floppy_read_only, ports, runn
         _floppy(b)
     console, monitor, state = folder / "debugcon", folder / "monitor", folder / "state"
     console.write_bytes(b"")
-    args = _machine(boot, disks, b, floppy_read_only, ports, console)
-    args += ["-rtc", "base=%s,clock=vm" % CLOCK, "-display", "none",
-             "-monitor", "unix:%s,server,nowait" % monitor]
+    args = _machine(boot, disks, b, floppy_read_only, ports, console) + _headless(monitor)
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
