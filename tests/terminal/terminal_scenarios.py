@@ -1013,7 +1013,7 @@ def told_and_left(pane, reason):
     text = ["".join(c.char for c in row) for row in rows]
     out = []
     if text[9][6:42] != " The protocols could not be saved to" or not text[12][7:].startswith(reason):
-        out.append("the box shows %r" % [text[9], text[12]])
+        out.append("the box shows %r" % ([text[9], text[12]],))
     pane.send(0x1579)  # y
     if not pane.wait_end() or pane.exit_code() != 5:
         out.append("y: exit %s, want 5" % pane.exit_code())
