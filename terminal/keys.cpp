@@ -85,8 +85,8 @@ uint16_t function_word(const TermKeyKey& key)
 }
 
 // A character above ASCII as the Alt-keypad gives it: its code page 437
-// byte, no scan code. The glyphs of 01h-1Fh and 7Fh are none: the screen
-// code acts on some of those bytes (bell, backspace, line feed, return).
+// byte, no scan code. The glyphs of 01h-1Fh and 7Fh give none: the dialogs
+// take 08h for Backspace and 0Dh for Enter, the teletype acts on others.
 uint16_t glyph_word(char32_t c)
 {
     uint8_t byte = 0;

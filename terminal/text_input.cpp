@@ -28,7 +28,16 @@ constexpr Lead leads[] = {
     {0xF1, 0xF3, 3, 0x80, 0xBF},
     {0xF4, 0xF4, 3, 0x80, 0x8F},
 };
-static_assert(leads[0].first == 0xC2, "C0h and C1h only begin overlong forms");
+constexpr bool leads_follow_on()
+{
+    for (size_t i = 1; i < sizeof leads / sizeof leads[0]; ++i) {
+        if (leads[i].first != leads[i - 1].last + 1 || leads[i].first > leads[i].last) {
+            return false;
+        }
+    }
+    return leads[0].first == 0xC2 && leads[sizeof leads / sizeof leads[0] - 1].last == 0xF4;
+}
+static_assert(leads_follow_on(), "C2h-F4h begin a character, each once; C0h, C1h and F5h-FFh never do");
 
 constexpr uint8_t continuation_low = 0x80;
 constexpr uint8_t continuation_high = 0xBF;
@@ -77,17 +86,17 @@ char32_t TextDecoder::take_utf8(uint8_t byte)
 {
     if (pending_ != 0) {
         if (byte >= next_low_ && byte <= next_high_) {
-            partial_ = partial_ << 6 | (byte & 0x3F);
+            code_point_ = code_point_ << 6 | (byte & 0x3F);
             next_low_ = continuation_low;
             next_high_ = continuation_high;
-            return --pending_ == 0 ? partial_ : 0;
+            return --pending_ == 0 ? code_point_ : 0;
         }
         pending_ = 0;  // broken off: what came is dropped, and the byte may begin the next
     }
     for (const Lead& lead : leads) {
         if (byte >= lead.first && byte <= lead.last) {
             pending_ = lead.following;
-            partial_ = byte & (0x3F >> lead.following);
+            code_point_ = byte & (0x3F >> lead.following);
             next_low_ = lead.second_low;
             next_high_ = lead.second_high;
             return 0;

@@ -25,7 +25,7 @@ private:
 
     bool utf8_ = false;
     char32_t upper_half_[128] = {};  // single-byte: the character of 80h-FFh; 0 none
-    char32_t partial_ = 0;
+    char32_t code_point_ = 0;
     uint8_t pending_ = 0;  // continuation bytes still to come
     uint8_t next_low_ = 0x80;
     uint8_t next_high_ = 0xBF;
