@@ -59,15 +59,16 @@ void show_port()
         say(sample_port);
     }
     memcpy(port_line.command, port_template, sizeof port_template);
-    build_command_line(port_line);
+    // The port's macros always fit; the line shows whatever came out.
+    static_cast<void>(build_command_line(port_line, FileNames::sample));
     show_tail();
 }
 
 // After its label: whether the command would run, then its line.
 void show_command(const config::CommandUnit& command)
 {
-    const bool runs = build_command_line(command);
-    say(runs ? fits : transfer_run.stop == Stop::no_command ? empty : too_long);
+    const Stop stop = build_command_line(command, FileNames::sample);
+    say(stop == Stop::none ? fits : stop == Stop::no_command ? empty : too_long);
     show_tail();
 }
 
@@ -75,7 +76,6 @@ void show_command(const config::CommandUnit& command)
 
 void show_command_preview()
 {
-    transfer_run.sample_names = true;  // setup mode runs no driver
     if (!screen::open_window(box, screen::palette_a.text(), screen::palette_a.frame())) {
         return;
     }
