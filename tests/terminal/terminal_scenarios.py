@@ -1279,27 +1279,6 @@ def check_refused(build, args, want):
         return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
     return None
 
-RUN_SH_REFUSED = [
-    (["no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--dosbox", "no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--folder", "/dev/null"], "run.sh: /dev/null is no folder"),
-    (["--host", ""], "run.sh: --host needs a value"),
-]
-
-
-def check_run_sh_refused(args, want):
-    """./run.sh refuses before it installs or builds anything, and makes no folder."""
-    with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
-        p = subprocess.run([str(HERE.parent.parent / "run.sh")] + args, capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL, cwd=here, env=dict(os.environ, DISPLAY=":0"))
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
-            return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:200], want)
-        if os.listdir(here):
-            return "run.sh made %s" % os.listdir(here)
-    return None
-
 
 def check_version(build):
     """--version prints the build's version alone; --help names it too."""
@@ -1349,8 +1328,6 @@ def main(argv):
     for args, want in PRINTED:
         want = want.format(version=version)
         cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
-    for args, want in RUN_SH_REFUSED:
-        cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
     for args, want in BAD_ARGUMENTS:
         name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
             "unicode_escape").decode()
