@@ -19,9 +19,6 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, &screen::palette_b};
-constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, &screen::palette_b};
-
 // The title's 22 blanks and the last row's 6 are the renderer's repeat
 // escape (FF n c), which draws the same cells in fewer bytes.
 inline constexpr auto setup_form_text = screen::join_text(
@@ -69,15 +66,7 @@ constexpr FieldSpec setup_fields[] = {
 };
 static_assert(dialogs::count_of(setup_fields) == 8);
 static_assert(dialogs::neighbours_in_range(setup_fields));
-static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
-                                      form_bounds.right));
-
-}  // namespace
-
-screen::WindowSpec setup_form_window = form_bounds;
-screen::WindowSpec save_failed_window = save_failed_bounds;
-
-namespace {
+static_assert(dialogs::entries_inside(setup_fields, setup_form_window));
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 // F3 in the form: what the slot's commands come to, shown by transfer
@@ -160,8 +149,6 @@ void edit_table()
 void reset_setup_windows()
 {
     command_preview = nullptr;
-    setup_form_window = form_bounds;
-    save_failed_window = save_failed_bounds;
     memset(shown_path, 0, sizeof shown_path);
 }
 

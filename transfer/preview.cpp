@@ -60,7 +60,6 @@ void show_tail()
                           run_tail.count != 0 ? run_tail.count : launch::command_text_most);
 }
 
-
 // The live port of a resident host, else COM2 at 2400 baud, 7E1, and
 // which of the two it is.
 void show_port()
@@ -81,7 +80,8 @@ void show_port()
         say(sample_port);
     }
     memcpy(port_line.command, port_template, sizeof port_template);
-    build_command_line(port_line);
+    // The port's macros always fit; the line shows whatever came out.
+    static_cast<void>(build_command_line(port_line, FileNames::sample));
     show_tail();
 }
 
@@ -89,9 +89,10 @@ void show_port()
 // how much), then its line.
 void show_command(const config::CommandUnit& command)
 {
-    if (build_command_line(command)) {
+    const Stop stop = build_command_line(command, FileNames::sample);
+    if (stop == Stop::none) {
         say(fits);
-    } else if (transfer_run.stop == Stop::no_command) {
+    } else if (stop == Stop::no_command) {
         say(empty);
     } else {
         say(too_long);
@@ -109,7 +110,6 @@ void show_command(const config::CommandUnit& command)
 
 void show_command_preview()
 {
-    transfer_run.sample_names = true;  // setup mode runs no driver
     if (!screen::open_window(box, screen::palette_a.text(), screen::palette_a.frame())) {
         return;
     }

@@ -26,7 +26,7 @@ using testing_support::ScreenPc;
 
 // ---- A menu of four items in rows 1 to 4 of its frame ----------------------------
 
-screen::WindowSpec menu_window{{2, 0, 8, 20}, {}};
+constexpr screen::WindowSpec menu_window{{2, 0, 8, 20}, &screen::colour_palette_a};
 inline constexpr char menu_text[] = " A) one\r\n B) two\r\n B) too\r\n Q) quit";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
 constexpr MenuItem menu_items[] = {
@@ -36,16 +36,9 @@ constexpr MenuItem menu_items[] = {
     {4, 2, 10, 'Q', {2, 0, 2, 0}},
 };
 static_assert(dialogs::neighbours_in_range(menu_items));
-static_assert(dialogs::entries_inside(menu_items, 2, 0, 8, 20));
+static_assert(dialogs::entries_inside(menu_items, menu_window));
 
-class Menu : public ScreenPc {
-protected:
-    void SetUp() override
-    {
-        ScreenPc::SetUp();
-        menu_window.palette = &screen::colour_palette_a;
-    }
-};
+class Menu : public ScreenPc {};
 
 struct MenuCase {
     const char* what;
@@ -101,7 +94,7 @@ char name_data[27];
 char flag_data[1];
 char command_data[112];
 
-screen::WindowSpec form_window{{0, 2, 17, 77}, {}};
+constexpr screen::WindowSpec form_window{{0, 2, 17, 77}, &screen::colour_palette_b};
 inline constexpr char form_text[] = " Name\r\n Flag\r\n Command";
 const screen::TextBlock form_block = screen::text_block(form_window, form_text);
 constexpr FieldSpec form_fields[] = {
@@ -110,7 +103,7 @@ constexpr FieldSpec form_fields[] = {
     {6, 20, 108, 54, {1, 0, 1, 0}, dialogs::edit_text_field, dialogs::show_text_field, command_data},
 };
 static_assert(dialogs::neighbours_in_range(form_fields));
-static_assert(dialogs::entries_inside(form_fields, 0, 2, 17, 77));
+static_assert(dialogs::entries_inside(form_fields, form_window));
 const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 class Form : public ScreenPc {
@@ -118,7 +111,6 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        form_window.palette = &screen::colour_palette_b;
         strcpy(name_data, "ABC");
         flag_data[0] = 'N';
         strcpy(command_data, "XFER");

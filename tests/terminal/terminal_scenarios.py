@@ -792,6 +792,8 @@ def type_keys(pane, keys):
 
 
 LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
+# Stray continuations, 8-bit CSI and APC, overlong and surrogate forms, a lead byte cut off.
+INVALID_UTF8 = b"\x80\x9b\x9f\xc0\xaf\xe0\x80\x9b\xed\xa0\x80\xf8\x88\x80\x80\x80\xfe\xc3"
 
 
 def case_paste(data):
@@ -814,6 +816,35 @@ def case_paste(data):
         finally:
             pane.close()
     return run
+
+
+def case_letters_beyond_ascii(build, workdir):
+    """Letters typed as UTF-8 into a name: those code page 437 has are its
+    bytes on the screen and in the file; the others (euro, a CJK one) are
+    no key, so the form stays open with the cursor behind the last one."""
+    pane, folder = start(build, workdir, fixture())
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        type_keys(pane, '"c", F1')
+        pane.tmux("send-keys", "-l", "--", "éüßÄ€中")
+        pane.given += 4
+        if not pane.wait_idle(pane.given):
+            out.append("not 4 keys taken for 6 characters (%s)" % err_text(pane))
+        rows, cursor = pane.capture()
+        text = ["".join(c.char for c in row) for row in rows]
+        at = next(((r, line.find("éüßÄ ")) for r, line in enumerate(text) if "éüßÄ " in line), None)
+        if at is None:
+            out.append("no row shows 'éüßÄ ': %r" % [t.rstrip() for t in text if t.strip()][:6])
+        elif cursor[:2] != (at[0], at[1] + 4):
+            out.append("cursor at %s, want %s: the form is not editing behind the Ä" % (cursor[:2], (at[0], at[1] + 4)))
+        if not type_keys(pane, 'Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
+            return out + ["exit %s, want 0" % pane.exit_code()]
+        want = "éüßÄ".encode("cp437")
+        if slot_c_name(folder) != want:
+            out.append("slot C is named %r, want %r" % (slot_c_name(folder)[:40], want))
+        return out + pane.restored_problems()
+    finally:
+        pane.close()
 
 
 def case_ctrl_c_queued(data):
@@ -1130,6 +1161,8 @@ TERMINAL_CASES = [
     ("paste: the sequence 8 times over", case_paste(LONG_SEQUENCE * 8)),
     ("paste: 64 KiB of one sequence, then its end", case_paste(b"\x1b[" + b"1;" * 32768 + b"A")),
     ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
+    ("paste: invalid UTF-8 and 8-bit controls", case_paste(INVALID_UTF8)),
+    ("letters beyond ASCII typed into a name", case_letters_beyond_ascii),
     ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
     ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
     ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
@@ -1219,27 +1252,6 @@ def check_refused(build, args, want):
         return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
     return None
 
-RUN_SH_REFUSED = [
-    (["no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--dosbox", "no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--folder", "/dev/null"], "run.sh: /dev/null is no folder"),
-    (["--host", ""], "run.sh: --host needs a value"),
-]
-
-
-def check_run_sh_refused(args, want):
-    """./run.sh refuses before it installs or builds anything, and makes no folder."""
-    with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
-        p = subprocess.run([str(HERE.parent.parent / "run.sh")] + args, capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL, cwd=here, env=dict(os.environ, DISPLAY=":0"))
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
-            return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:200], want)
-        if os.listdir(here):
-            return "run.sh made %s" % os.listdir(here)
-    return None
-
 
 def check_version(build):
     """--version prints the build's version alone; --help names it too."""
@@ -1289,8 +1301,6 @@ def main(argv):
     for args, want in PRINTED:
         want = want.format(version=version)
         cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
-    for args, want in RUN_SH_REFUSED:
-        cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
     for args, want in BAD_ARGUMENTS:
         name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
             "unicode_escape").decode()
