@@ -818,33 +818,56 @@ def case_paste(data):
     return run
 
 
-def case_letters_beyond_ascii(build, workdir):
-    """Letters typed as UTF-8 into a name: those code page 437 has are its
-    bytes on the screen and in the file; the others (euro, a CJK one) are
-    no key, so the form stays open with the cursor behind the last one."""
-    pane, folder = start(build, workdir, fixture())
-    try:
-        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
-        type_keys(pane, '"c", F1')
-        pane.tmux("send-keys", "-l", "--", "éüßÄ€中")
-        pane.given += 4
-        if not pane.wait_idle(pane.given):
-            out.append("not 4 keys taken for 6 characters (%s)" % err_text(pane))
-        rows, cursor = pane.capture()
-        text = ["".join(c.char for c in row) for row in rows]
-        at = next(((r, line.find("éüßÄ ")) for r, line in enumerate(text) if "éüßÄ " in line), None)
-        if at is None:
-            out.append("no row shows 'éüßÄ ': %r" % [t.rstrip() for t in text if t.strip()][:6])
-        elif cursor[:2] != (at[0], at[1] + 4):
-            out.append("cursor at %s, want %s: the form is not editing behind the Ä" % (cursor[:2], (at[0], at[1] + 4)))
-        if not type_keys(pane, 'Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
-            return out + ["exit %s, want 0" % pane.exit_code()]
-        want = "éüßÄ".encode("cp437")
-        if slot_c_name(folder) != want:
-            out.append("slot C is named %r, want %r" % (slot_c_name(folder)[:40], want))
-        return out + pane.restored_problems()
-    finally:
-        pane.close()
+def latin1_locale(workdir):
+    """The environment of a locale in ISO 8859-1, made for the run; None
+    when localedef cannot make it."""
+    folder = workdir / "locales"
+    folder.mkdir()
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", str(folder / "de_DE.ISO-8859-1")],
+                          capture_output=True, timeout=60)
+    if made.returncode != 0:
+        return None
+    return {"LOCPATH": str(folder), "LANG": "de_DE.ISO-8859-1", "LC_ALL": "de_DE.ISO-8859-1"}
+
+
+def case_typed_letters(locale, typed, taken, shown):
+    """Letters beyond ASCII typed into slot C's name in the terminal's
+    encoding (`typed`: text for send-keys, bytes pasted as they are), then
+    x: the letters of `taken` are the keys that come, the form stays open
+    with the cursor behind `shown` + x, and the file holds `taken` + x in
+    code page 437."""
+    def run(build, workdir):
+        env = latin1_locale(workdir) if locale == "latin1" else locale
+        if env is None:
+            return ["localedef could not make de_DE.ISO-8859-1"]
+        pane, folder = start(build, workdir, fixture(), env=env)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1')
+            if isinstance(typed, bytes):
+                paste(pane, typed)
+            else:
+                pane.tmux("send-keys", "-l", "--", typed)
+            pane.given += len(taken)
+            if not pane.wait_idle(pane.given) or not type_keys(pane, '"x"'):
+                out.append("not %d keys taken for %r (%s)" % (len(taken), typed, err_text(pane)))
+            rows, cursor = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            label = next((r for r, line in enumerate(text) if "Protocol name" in line), None)
+            at = -1 if label is None else text[label].find(shown + "x ", text[label].find("Protocol name") + 13)
+            if at < 0:
+                out.append("the name shows %r, want %r" % (text[label] if label is not None else None, shown + "x"))
+            elif cursor[:2] != (label, at + len(shown) + 1):
+                out.append("cursor at %s, want %s: the form is not editing behind the name"
+                           % (cursor[:2], (label, at + len(shown) + 1)))
+            if not type_keys(pane, 'Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
+                return out + ["exit %s, want 0" % pane.exit_code()]
+            if slot_c_name(folder) != taken.encode("cp437") + b"x":
+                out.append("slot C is named %r, want %r" % (slot_c_name(folder)[:40], taken.encode("cp437") + b"x"))
+            return out + pane.restored_problems()
+        finally:
+            pane.close()
+    return run
 
 
 def case_ctrl_c_queued(data):
@@ -1162,7 +1185,11 @@ TERMINAL_CASES = [
     ("paste: 64 KiB of one sequence, then its end", case_paste(b"\x1b[" + b"1;" * 32768 + b"A")),
     ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
     ("paste: invalid UTF-8 and 8-bit controls", case_paste(INVALID_UTF8)),
-    ("letters beyond ASCII typed into a name", case_letters_beyond_ascii),
+    ("letters beyond ASCII typed into a name, UTF-8", case_typed_letters(UTF8, "éüßÄ€中", "éüßÄ", "éüßÄ")),
+    ("letters beyond ASCII typed into a name, ISO 8859-1", case_typed_letters(
+        "latin1", b"\xe9\xfc\xdf\xc4\xa4\x80\x9b\x9f", "éüßÄ", "euBA")),
+    ("letters beyond ASCII typed into a name, C locale", case_typed_letters(
+        {"LANG": "C", "LC_ALL": "C"}, "éüßÄ€中", "", "")),
     ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
     ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
     ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
