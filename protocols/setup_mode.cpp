@@ -79,6 +79,11 @@ inline constexpr char save_failed_text[] = " The protocols could not be saved to
 inline constexpr char save_failed_question[] =
     "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
     " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
+// Below the menu and the form: the keys their texts do not name.
+inline constexpr char key_line[] =
+    " Menu: \xFF\xC2" "Del\xFF\xC0 clears a slot    Form: \xFF\xC2" "F3\xFF\xC0 previews the commands";
+constexpr uint8_t key_line_row = 24;
+
 inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
 constexpr uint8_t path_row = 1;
 constexpr uint8_t reason_row = 3;
@@ -141,7 +146,10 @@ SetupEnd run_setup(void (*preview)())
 {
     state.command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    if (screen::open_window({0, 0, key_line_row, 79}, screen::palette_a.text(), screen::palette_a.text())) {
+        screen::window_state.cursor_row = key_line_row;
+        screen::print_text(platform::far_of(key_line), screen::palette_a);
+    }
     SetupEnd end = SetupEnd::not_saved;
     for (;;) {
         edit_table();

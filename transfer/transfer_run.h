@@ -43,7 +43,8 @@ inline constexpr char sample_file_name[] = "REPORT.ZIP";
 // Expands the template of `command` with the settings of serial_state into
 // `tail`: its text and count (no CR yet; the rest of the tail zero).
 // Stop::none when it did; gave_up when a file check answered abort;
-// too_long when the line would not fit.
+// too_long when the line would not fit (the text then holds what did,
+// NUL-terminated, and the count stays 0).
 [[nodiscard]] Stop expand_template(const config::CommandUnit& command, launch::CommandTail& tail,
                                    FileNames names = FileNames::asked);
 
