@@ -149,9 +149,4 @@ bool run_command(CommandTail& line, void (*put_back)())
     return started;
 }
 
-void reset_launch()
-{
-    child_start = ChildStart{};
-}
-
 }  // namespace launch
