@@ -87,7 +87,8 @@ fi
 if [ $dosbox -eq 1 ]; then
     target=brindext_com; built=$top/build/BRINDEXT.COM; worlds=dosbox
 elif [ $freedos -eq 1 ]; then
-    target=brindext_com; built=$top/build/BRINDEXT.COM; worlds=freedos
+    # The runner boots FreeDOS with tools of tests/dos, assembled with the tests.
+    target="brindext_com harness_programs"; built=$top/build/BRINDEXT.COM; worlds=freedos
 else
     target=brindext; built=$top/build/brindext; worlds=terminal
 fi
