@@ -9,6 +9,7 @@
 namespace dialogs {
 
 CountedLine counted_line;
+FormKey form_key;
 
 namespace {
 
@@ -160,6 +161,25 @@ void overwrite_character(uint8_t c)
     advance();
 }
 
+// Field mode's result: the text as edited so far, NUL-terminated.
+void store_field()
+{
+    edit.work[edit.length] = 0;
+    if (!edit.options.keep_in_buffer) {
+        memcpy(edit.source, edit.work, edit.length + 1u);
+    }
+}
+
+// The form's key is the form's, not the editor's to drop: its routine sees
+// the field as it stands, and the edit goes on where it was.
+void run_form_key()
+{
+    store_field();
+    form_key.run();
+    place_cursor(edit.cursor);
+    show_mode_cursor();
+}
+
 // Acts on an extended key still waiting; false when it ends the edit.
 bool extended_key(keyboard::KeyCode key)
 {
@@ -225,6 +245,9 @@ bool extended_key(keyboard::KeyCode key)
         delete_at_cursor();
         break;
     default:
+        if (field_mode && form_key.run != nullptr && key.scan() == form_key.scan) {
+            run_form_key();
+        }
         break;
     }
     return true;
@@ -233,10 +256,7 @@ bool extended_key(keyboard::KeyCode key)
 void finish()
 {
     if (edit.options.stop_on_navigation) {
-        edit.work[edit.length] = 0;
-        if (!edit.options.keep_in_buffer) {
-            memcpy(edit.source, edit.work, edit.length + 1u);
-        }
+        store_field();
         return;
     }
     edit.work[edit.length] = screen::control::carriage_return;
@@ -316,6 +336,7 @@ CountedLine& prompt_line(uint8_t maximum, const char* start)
 void reset_dialogs()
 {
     counted_line = CountedLine{};
+    form_key = FormKey{};
     edit = Edit{};
     right_at_end = false;
 }

@@ -28,6 +28,16 @@ struct CountedLine {
 };
 extern CountedLine counted_line;
 
+// A form's own key while one of its text fields is edited (setup mode's
+// preview): the edit puts the text as edited so far into the field, calls
+// `run` and goes on where it was, cursor and mode kept. The form sets it
+// while it runs; `run` null: none.
+struct FormKey {
+    uint8_t scan = 0;
+    FormCommand run = nullptr;
+};
+extern FormKey form_key;
+
 // The work buffer and the edit's state as at load; for the simulated PC's
 // reset. Menus and forms keep no state between runs.
 void reset_dialogs();

@@ -11,10 +11,6 @@ namespace protocols {
 
 namespace {
 
-constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, &screen::palette_a};
-constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, &screen::palette_a};
-constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, &screen::palette_b};
-
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
     " modify and press the enter key, or press\r\n"
@@ -57,8 +53,7 @@ constexpr dialogs::MenuItem protocol_menu_items[] = {
 };
 static_assert(dialogs::count_of(protocol_menu_items) == config::slot_count + 1);  // the slots and Quit
 static_assert(dialogs::neighbours_in_range(protocol_menu_items));
-static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
-                                      menu_bounds.right));
+static_assert(dialogs::entries_inside(protocol_menu_items, protocol_menu_window));
 
 // The question before a slot is cleared, beside the menu so that the bar
 // on the slot stays in sight; the slot's letter is written in.
@@ -114,10 +109,6 @@ const dialogs::MenuSpec protocol_menu =
 
 }  // namespace
 
-screen::WindowSpec protocol_menu_window = menu_bounds;
-screen::WindowSpec help_window = help_bounds;
-screen::WindowSpec clear_question_window = clear_question_bounds;
-
 const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
@@ -125,9 +116,6 @@ const screen::TextBlock transfer_menu_help = screen::text_block(help_window, tra
 void reset_protocols()
 {
     memset(protocol_menu_text, 0, sizeof protocol_menu_text);
-    protocol_menu_window = menu_bounds;
-    help_window = help_bounds;
-    clear_question_window = clear_question_bounds;
     slot_clearing = SlotClearing::off;
     reset_setup_windows();
 }

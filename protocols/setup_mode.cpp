@@ -19,9 +19,6 @@ using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
 
-constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, &screen::palette_b};
-constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, &screen::palette_b};
-
 // The title's 22 blanks and the last row's 6 are the renderer's repeat
 // escape (FF n c), which draws the same cells in fewer bytes.
 inline constexpr auto setup_form_text = screen::join_text(
@@ -69,15 +66,7 @@ constexpr FieldSpec setup_fields[] = {
 };
 static_assert(dialogs::count_of(setup_fields) == 8);
 static_assert(dialogs::neighbours_in_range(setup_fields));
-static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
-                                      form_bounds.right));
-
-}  // namespace
-
-screen::WindowSpec setup_form_window = form_bounds;
-screen::WindowSpec save_failed_window = save_failed_bounds;
-
-namespace {
+static_assert(dialogs::entries_inside(setup_fields, setup_form_window));
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
 // F3 in the form: what the slot's commands come to, shown by transfer
@@ -92,6 +81,11 @@ inline constexpr char save_failed_text[] = " The protocols could not be saved to
 inline constexpr char save_failed_question[] =
     "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
     " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
+// Below the menu and the form: the keys their texts do not name.
+inline constexpr char key_line[] =
+    " Menu: \xFF\xC2" "Del\xFF\xC0 clears a slot    Form: \xFF\xC2" "F3\xFF\xC0 previews the commands";
+constexpr uint8_t key_line_row = 24;
+
 inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
 constexpr uint8_t path_row = 1;
 constexpr uint8_t reason_row = 3;
@@ -155,8 +149,6 @@ void edit_table()
 void reset_setup_windows()
 {
     command_preview = nullptr;
-    setup_form_window = form_bounds;
-    save_failed_window = save_failed_bounds;
     memset(shown_path, 0, sizeof shown_path);
 }
 
@@ -164,7 +156,10 @@ SetupEnd run_setup(void (*preview)())
 {
     command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    if (screen::open_window({0, 0, key_line_row, 79}, screen::palette_a.text(), screen::palette_a.text())) {
+        screen::window_state.cursor_row = key_line_row;
+        screen::print_text(platform::far_of(key_line), screen::palette_a);
+    }
     SetupEnd end = SetupEnd::not_saved;
     for (;;) {
         edit_table();

@@ -24,7 +24,7 @@ if(NASM)
         endif()
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${com}
-            COMMAND ${NASM} -f bin -i ${CMAKE_SOURCE_DIR}/tests/dos/ -o ${CMAKE_BINARY_DIR}/${com} ${source}
+            COMMAND ${NASM} -Werror -f bin -i ${CMAKE_SOURCE_DIR}/tests/dos/ -o ${CMAKE_BINARY_DIR}/${com} ${source}
             DEPENDS ${source} ${harness_includes}
             VERBATIM)
         list(APPEND harness_programs ${CMAKE_BINARY_DIR}/${com})
