@@ -35,7 +35,7 @@ sys.path.insert(0, str(HERE.parents[1] / "scripts"))
 import harness  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
-from tmux_pane import (COLUMNS, KEY_TIMEOUT_S, ROWS, Pane, colour_codes, paste,  # noqa: E402
+from tmux_pane import (COLUMNS, KEY_TIMEOUT_S, ROWS, UTF8, Pane, colour_codes, paste,  # noqa: E402
                        process_state, screen_problems, screen_text, tmux_key, tty_modes,
                        type_keys, wait_for)
 
