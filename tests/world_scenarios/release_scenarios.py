@@ -112,7 +112,7 @@ def run_demo(build):
     r = dos_run.run(["CD DEMO", "CALL DEMO.BAT", "Y:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM /U"],
                     files=unpacked, settings=dos_run.SERIAL_PORTS, timeout_s=60,
                     runner_files={"KEYS.BIN": scenario_file.key_bytes(keys),
-                                     "KEYFEED.COM": (build / "KEYFEED.COM").read_bytes()})
+                                  "KEYFEED.COM": (build / "KEYFEED.COM").read_bytes()})
     if r.problem():
         return r.problem(), r
     if r.exit_codes[2:] != [0, 0]:
