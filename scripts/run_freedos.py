@@ -6,7 +6,8 @@ curses display), for ./run.sh --freedos.
 FOLDER is copied to C: (what DOS can name: 8.3 names, 32 MB at most; a
 read-only file is read-only there and never copied back) and BRINDEXT.COM
 to D:; when the run ends, the files it changed, made or removed in C: are
-put back into FOLDER. Without --demo BRINDEXT runs with OPTIONS and QEMU
+put back into FOLDER. Without --demo BRINDEXT runs with OPTIONS (run.sh
+has checked that a DOS command line takes them as they are) and QEMU
 ends with it: what it wrote to standard output is printed here afterwards,
 and its exit code is this script's. With --demo, C:\\DEMO.BAT loads the
 stand-in host and a shell waits for BRINDEXT /U or /D until EXIT.
@@ -24,14 +25,13 @@ import textwrap
 import tty
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "dosbox"))
-import freedos_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parent.parent / "tests" / d) for d in ("worlds", "lib")]
+import built  # noqa: E402
+import freedos  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 # On the runner's disk: BRINDEXT's standard output and its exit code.
 OUTPUT, STATUS = "OUT.TXT", "RC.TXT"
-# What FreeCOM would take for redirection, a pipe or a variable in the batch line.
-SHELL_MARKS = set('<>|%"')
 # Ended by Ctrl-C, as brindext is.
 INTERRUPTED = 128 + signal.SIGINT
 
@@ -76,19 +76,6 @@ def wait_for_room():
         signal.signal(signal.SIGWINCH, previous)
 
 
-def bad_options(options):
-    """Why the options cannot go into the DOS command line, or None."""
-    try:
-        options.encode("ascii")
-    except UnicodeEncodeError:
-        return "BRINDEXT's options are ASCII"
-    if any(c in SHELL_MARKS or c < " " for c in options):
-        return "BRINDEXT's options hold none of < > | %% \" or control characters"
-    if len(options) > 100:
-        return "BRINDEXT's options are %d characters, DOS's command line takes fewer" % len(options)
-    return None
-
-
 def dos_text(data):
     """A DOS text file as this terminal's text."""
     return data.split(b"\x1a", 1)[0].decode("cp437").replace("\r\n", "\n")
@@ -101,20 +88,18 @@ def main(argv):
     build, folder = Path(argv[1]), Path(argv[2])
     demo = "--demo" in argv[3:]
     options = " ".join(a for a in argv[3:] if a != "--demo")
-    why = bad_options(options)
-    if why:
-        print("run.sh: %s" % why, file=sys.stderr)
-        return 2
-    if not freedos_run.available():
-        print("run.sh: --freedos needs qemu-system-i386 and mtools", file=sys.stderr)
+    missing = freedos.available()
+    if missing:
+        print("run.sh: --freedos needs qemu-system-i386 and mtools (%s)" % missing, file=sys.stderr)
         return 1
+    built.use(build)
     if not sys.stdout.isatty():
         # QEMU draws DOS's screen on standard output.
         print("run.sh: --freedos draws DOS's screen in a terminal, and standard output is none",
               file=sys.stderr)
         return 1
     skipped = sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")
-                     if p.relative_to(folder).as_posix().upper() not in freedos_run.dos_names(folder))
+                     if p.relative_to(folder).as_posix().upper() not in freedos.dos_names(folder))
     if skipped:
         print("not on C: (no DOS name): %s" % ", ".join(skipped[:8])
               + (" ..." if len(skipped) > 8 else ""), file=sys.stderr)
@@ -134,8 +119,8 @@ def main(argv):
             lines = ["C:", "D:\\BRINDEXT.COM%s >Y:\\%s" % (" " + options if options else "", OUTPUT),
                      "ECHO %%ERRORLEVEL%%>Y:\\%s" % STATUS]
         try:
-            out = freedos_run.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
-                                  None, None, display="curses")[0]
+            out = freedos.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
+                              None, None, display="curses")[0]
         except subprocess.CalledProcessError as failed:
             # mtools: most likely a folder that does not fit on C:. The disk
             # images stay, so that nothing the run wrote is lost.

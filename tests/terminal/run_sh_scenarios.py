@@ -23,9 +23,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 TOP = HERE.parents[1]
 RUN_SH = TOP / "run.sh"
-sys.path.insert(0, str(HERE.parent / "dosbox"))
-import dosbox_run  # noqa: E402
-import freedos_run  # noqa: E402
+sys.path[:0] = [str(HERE.parent / d) for d in ("worlds", "lib")]
+import freedos  # noqa: E402
+import harness  # noqa: E402
 
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 # A FreeDOS boot and BRINDEXT's run, on a loaded machine.
@@ -72,6 +72,10 @@ REFUSED = [
     (["--freedos", "--host", "COM2:2400,7E1"], "run.sh: --host is for the terminal world"),
     (["--freedos", "--demo", "/U"], "run.sh: with --demo, DOS's prompt takes BRINDEXT /U or /D"),
     (["--zip", "{rel}"], "run.sh: --zip takes nothing else"),
+    # Words that a DOS batch line would take for a redirection or a variable.
+    (["--freedos", "{rel}", "-x>BRINDEXT.DAT"], "run.sh: in DOS, the options are at most 100 characters"),
+    (["--dosbox", "{rel}", "-x|DEL BRINDEXT.DAT"], "run.sh: in DOS, the options are at most 100 characters"),
+    (["--freedos", "{rel}", "-%PATH%"], "run.sh: in DOS, the options are at most 100 characters"),
 ]
 DEMO = "run.sh: --demo runs in /tmp/brindext-demo-%d and takes no folder" % os.getuid()
 for world in ([], ["--freedos"], ["--dosbox"]):
@@ -194,8 +198,9 @@ def case_absolute_folder(build):
 
 def freedos_case(run):
     def case(build):
-        if not freedos_run.available():
-            raise dosbox_run.Skip("no qemu-system-i386 or mtools")
+        missing = freedos.available()
+        if missing:
+            raise harness.Skip(missing)
         with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
             return run(build, Path(here))
     return case
@@ -277,7 +282,7 @@ def main(argv):
     cases += [(name, lambda r=run: r(build)) for name, run in CASES]
     if names:
         cases = [c for c in cases if c[0] in names]
-    return dosbox_run.run_cases(cases)
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":
