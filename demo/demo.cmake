@@ -8,7 +8,7 @@ if(NASM AND Python3_FOUND)
     set(demo_driver ${CMAKE_BINARY_DIR}/DEMODRV.COM)
     add_custom_command(
         OUTPUT ${demo_driver}
-        COMMAND ${NASM} -f bin -o ${demo_driver} ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
+        COMMAND ${NASM} -Werror -f bin -o ${demo_driver} ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
         DEPENDS ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
         VERBATIM)
 

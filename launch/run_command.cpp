@@ -128,13 +128,15 @@ uint16_t run_split(CommandTail& line, const Split& s)
 
 }  // namespace
 
+uint16_t tail_length(const CommandTail& line)
+{
+    const Split s = split(line);
+    return s.ok ? static_cast<uint16_t>(s.line_end - s.name_end) : 0;
+}
+
 bool fits_dos(const CommandTail& line)
 {
-    if (line.count > command_text_most) {
-        return false;
-    }
-    const Split s = split(line);
-    return !s.ok || s.line_end - s.name_end <= child_tail_most;
+    return line.count <= command_text_most && tail_length(line) <= child_tail_most;
 }
 
 bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back)

@@ -50,7 +50,7 @@ struct WindowSpec : Rect {
 
 // A text and the window spec whose bounds and palette it uses.
 struct TextBlock {
-    WindowSpec* spec = nullptr;
+    const WindowSpec* spec = nullptr;
     const char* text = nullptr;
     uint16_t size = 0;  // bytes of `text`, its NUL included
 };
@@ -123,7 +123,7 @@ void print_blanks(uint16_t count);
 bool show_text_block(const TextBlock& block, bool framed);
 
 // A TextBlock over a character array, its size taken from the array.
-template <uint16_t N> constexpr TextBlock text_block(WindowSpec& spec, const char (&text)[N])
+template <uint16_t N> constexpr TextBlock text_block(const WindowSpec& spec, const char (&text)[N])
 {
     return TextBlock{&spec, text, N};
 }

@@ -7,7 +7,8 @@
 #     dosbox    BRINDEXT.COM in a DOSBox window (./run.sh --dosbox)
 #     freedos   BRINDEXT.COM on FreeDOS in QEMU (./run.sh --freedos)
 #     tests     everything ./test.sh runs: all of the above, the fuzzers,
-#               tmux, the pictures' fonts, and DOSBox-X (the npm package
+#               tmux, the pictures' fonts, the convention checkers (pyflakes,
+#               clang-format) and DOSBox-X (the npm package
 #               pinned in tests/dosbox/x, with npm ci); the default
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,7 @@ for world in "$@"; do
     freedos) packages="$packages qemu-system-x86 mtools dosfstools" ;;
     tests)
         packages="$packages libtermkey-dev libunibilium-dev nasm dosbox tmux console-data clang libfuzzer-14-dev"
-        packages="$packages qemu-system-x86 mtools dosfstools"
+        packages="$packages qemu-system-x86 mtools dosfstools pyflakes3 clang-format git"
         # Node (with npm) may come from elsewhere than Debian: only a missing one is installed.
         command -v npm >/dev/null || packages="$packages nodejs npm"
         dosbox_x=1 ;;

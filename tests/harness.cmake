@@ -18,7 +18,7 @@ if(NASM)
         list(GET pair 1 source)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${com}
-            COMMAND ${NASM} -f bin -i ${CMAKE_SOURCE_DIR}/tests/dos/ -o ${CMAKE_BINARY_DIR}/${com} ${CMAKE_SOURCE_DIR}/${source}
+            COMMAND ${NASM} -Werror -f bin -i ${CMAKE_SOURCE_DIR}/tests/dos/ -o ${CMAKE_BINARY_DIR}/${com} ${CMAKE_SOURCE_DIR}/${source}
             DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/tests/dos/tsr.inc ${CMAKE_SOURCE_DIR}/tests/dos/fast_uart.inc
             VERBATIM)
         list(APPEND harness_programs ${CMAKE_BINARY_DIR}/${com})

@@ -191,7 +191,7 @@ own_critical_error_entry:
     movb %al, %cs:critical_error_code
     movb $3, %al
 own_break_entry:
-    iret
+    iretw
 2:  ljmpw *%cs:0x12
 
 # void install_own_handlers_call(), bool remove_own_handlers_call(): the

@@ -12,17 +12,14 @@
 // that a file replaced by renames is replaced at the target and the link
 // stays. Anything that is neither a file nor a directory (a FIFO, a socket,
 // a device, a link that loops) is refused as "access denied" and never
-// opened. Every failure of the host reaches the program as the answer DOS
-// gives on a disk that fails so (sim.h, fail_host_call).
+// opened. The host calls beneath, and their failures, are host_calls.cpp's.
 //
 // The read-only attribute is the host owner-write bit, enforced here because
 // the tests may run as root; hidden and system live in a table of our own.
-#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +32,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/dos_names.h"
+#include "platform/sim/host_calls.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -54,24 +52,25 @@ using sim::detail::attributes_of;
 using sim::detail::DosEntry;
 using sim::detail::dos_names_of;
 using sim::detail::EntryKind;
+using sim::detail::file_exists;
+using sim::detail::host_read_only;
 using sim::detail::files;
 using sim::detail::Files;
 using sim::detail::handle_count;
 using sim::detail::host_size;
 using sim::detail::HostPath;
+using sim::detail::kind_of;
+using sim::detail::link_target;
 using sim::detail::locate;
+using sim::detail::not_same_device;
 using sim::detail::OpenFile;
+using sim::detail::set_host_read_only;
 using sim::detail::short_name;
 using sim::detail::upper;
 
 constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
-constexpr uint16_t not_same_device = 0x11;
-constexpr uint16_t write_fault = 0x1D;
-constexpr uint16_t read_fault = 0x1E;
-constexpr uint16_t file_exists = 0x50;
-constexpr int most_link_steps = 40;  // as the host's own limit
 
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
 constexpr uint16_t standard_output_handle = 1;
@@ -195,93 +194,6 @@ std::optional<sim::detail::DosEntry> find_on_host(const fs::path& folder, const 
     return std::nullopt;
 }
 
-// Where a symbolic link's chain ends; `loops` when it never does.
-fs::path link_target(const fs::path& link, bool& loops)
-{
-    fs::path at = link;
-    loops = false;
-    for (int step = 0; step < most_link_steps; ++step) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
-            return at;
-        }
-        const fs::path next = fs::read_symlink(at, ec);
-        if (ec) {
-            break;
-        }
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    loops = true;
-    return at;
-}
-
-sim::detail::EntryKind kind_of(const fs::file_status& status)
-{
-    using sim::detail::EntryKind;
-    if (fs::is_regular_file(status)) {
-        return EntryKind::file;
-    }
-    if (fs::is_directory(status)) {
-        return EntryKind::directory;
-    }
-    return status.type() == fs::file_type::not_found ? EntryKind::missing : EntryKind::other;
-}
-
-// The answer of the host's open, create or rename as DOS words it.
-uint16_t dos_error_of(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return dos_error::file_not_found;
-    case ENOTDIR:
-        return dos_error::path_not_found;
-    case EMFILE:
-    case ENFILE:
-        return dos_error::too_many_open_files;
-    case EXDEV:
-        return not_same_device;
-    case EEXIST:
-        return file_exists;
-    default:
-        // EACCES, EPERM, EROFS, ENOSPC (DOS's answer to a full directory),
-        // ELOOP, ENXIO and the rest.
-        return dos_error::access_denied;
-    }
-}
-
-// The errno that fail_host_call() asked this host call to fail with, or 0.
-int injected(sim::HostCall call)
-{
-    std::vector<sim::detail::HostFailure>& failures = files().host_failures;
-    for (auto it = failures.begin(); it != failures.end(); ++it) {
-        if (it->call == call && it->skip == 0) {
-            const int error = it->error;
-            failures.erase(it);
-            return error;
-        }
-    }
-    for (sim::detail::HostFailure& failure : failures) {
-        if (failure.call == call) {
-            --failure.skip;
-        }
-    }
-    return 0;
-}
-
-// A write that stops because the disk is full: DOS reports the bytes that
-// fit and no error.
-bool disk_full(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-bool host_read_only(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::perms perms = fs::status(path, ec).permissions();
-    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
-}
-
 // A path that must name a file or directory entry; DOS refuses a path that
 // ends in a backslash or at the root with "path not found".
 HostPath locate_entry(const char* text)
@@ -300,18 +212,6 @@ void set_hidden_system(const fs::path& path, uint16_t attributes)
         files().hidden_system.erase(path.string());
     } else {
         files().hidden_system[path.string()] = bits;
-    }
-}
-
-void set_host_read_only(const fs::path& path, bool read_only)
-{
-    std::error_code ec;
-    if (read_only) {
-        fs::permissions(path,
-                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove, ec);
-    } else {
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
     }
 }
 
@@ -347,29 +247,13 @@ std::optional<uint16_t> free_handle()
     return std::nullopt;
 }
 
-uint64_t size_of(const OpenFile& open)
-{
-    struct stat status {};
-    return fstat(open.fd, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-}
-
-// Opens without ever waiting: should the entry have turned into a FIFO or a
-// device since it was looked up, it is refused, not read.
 DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // A create finds no folder to create in (a link into a missing one).
-        const bool no_folder = errno == ENOENT && (flags & O_CREAT) != 0;
-        return DosResult{0, no_folder ? dos_error::path_not_found : dos_error_of(errno)};
+    const sim::detail::HostOpen opened = sim::detail::open_without_waiting(path, flags);
+    if (opened.error != 0) {
+        return DosResult{0, opened.error};
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return DosResult{0, dos_error::access_denied};
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    files().handles[handle] = OpenFile{fd, path, drive, access, 0, false};
+    files().handles[handle] = OpenFile{opened.fd, path, drive, access, 0, false};
     return DosResult{handle, 0};
 }
 
@@ -542,13 +426,6 @@ uint16_t attributes_of(const fs::path& path, bool is_directory, bool dot_file)
     return attributes;
 }
 
-uint64_t host_size(const fs::path& path)
-{
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
 bool drive_mounted(int index)
 {
     return files().drives[static_cast<size_t>(index)].mounted;
@@ -646,11 +523,6 @@ int open_handles()
     return count;
 }
 
-void fail_host_call(HostCall call, int error, unsigned skip)
-{
-    files().host_failures.push_back(detail::HostFailure{call, error, skip});
-}
-
 }  // namespace sim
 
 namespace platform {
@@ -706,24 +578,9 @@ DosResult dos_close(uint16_t handle)
     if (open == nullptr) {
         return DosResult{0, invalid_handle};
     }
-    // DOS's close writes the file's buffers to the disk, and says so when
-    // it cannot; the host's disk is the one here.
-    int failed = 0;
-    if (open->written) {
-        failed = injected(sim::HostCall::flush);
-        if (failed == 0 && fdatasync(open->fd) != 0 && errno != EINVAL && errno != EROFS) {
-            failed = errno;
-        }
-    }
-    const int close_failed = injected(sim::HostCall::close);
-    if (::close(open->fd) != 0 && errno != EINTR && failed == 0) {
-        failed = errno;
-    }
-    if (failed == 0) {
-        failed = close_failed;
-    }
+    const uint16_t error = sim::detail::flush_and_close(open->fd, open->written);
     *open = OpenFile{};
-    return failed == 0 ? DosResult{} : DosResult{0, write_fault};
+    return DosResult{0, error};
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
@@ -738,23 +595,9 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
     if (open->access == Access::write) {
         return DosResult{0, dos_error::access_denied};
     }
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = pread(open->fd, static_cast<char*>(buffer) + got, count - got,
-                                static_cast<off_t>(open->position + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return DosResult{0, read_fault};
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    open->position += got;
-    return DosResult{static_cast<uint16_t>(got), 0};
+    const DosResult got = sim::detail::read_at(open->fd, buffer, count, open->position);
+    open->position += got.value;
+    return got;
 }
 
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
@@ -774,12 +617,12 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
         return DosResult{0, dos_error::access_denied};
     }
     Drive& drive = files().drives[static_cast<size_t>(open->drive)];
-    const uint64_t size = size_of(*open);
+    const uint64_t size = sim::detail::size_of_open(open->fd);
     open->written = true;
     if (count == 0) {
         if (open->position < size) {
             if (ftruncate(open->fd, static_cast<off_t>(open->position)) != 0) {
-                return DosResult{0, write_fault};
+                return DosResult{0, sim::detail::write_fault};
             }
             release_space(open->drive, size - open->position);
         }
@@ -793,34 +636,15 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
             fits = limit > open->position ? limit - open->position : 0;
         }
     }
-    size_t written = 0;
-    int failed = 0;
-    while (written < fits) {
-        failed = injected(sim::HostCall::write);
-        const ssize_t n = failed != 0 ? -1
-                                      : pwrite(open->fd, static_cast<const char*>(buffer) + written,
-                                               fits - written, static_cast<off_t>(open->position + written));
-        if (n < 0) {
-            failed = failed != 0 ? failed : errno;
-            if (failed == EINTR) {
-                failed = 0;
-                continue;
-            }
-            break;
-        }
-        if (n == 0) {
-            break;  // a host that takes nothing and says nothing: short, as full
-        }
-        written += static_cast<size_t>(n);
-    }
-    open->position += written;
+    const sim::detail::HostWrite wrote = sim::detail::write_at(open->fd, buffer, fits, open->position);
+    open->position += wrote.written;
     if (drive.space_limited && open->position > size) {
         drive.free_bytes -= std::min(drive.free_bytes, open->position - size);
     }
-    if (failed != 0 && !disk_full(failed)) {
-        return DosResult{0, write_fault};
+    if (wrote.error != 0) {
+        return DosResult{0, wrote.error};
     }
-    return DosResult{static_cast<uint16_t>(written), 0};
+    return DosResult{static_cast<uint16_t>(wrote.written), 0};
 }
 
 DosResult dos_delete(const char* path)
@@ -839,8 +663,7 @@ DosResult dos_delete(const char* path)
         return DosResult{0, dos_error::access_denied};
     }
     const uint64_t size = host_size(where.path);
-    std::error_code ec;
-    if (!fs::remove(where.path, ec)) {
+    if (!sim::detail::remove_entry(where.path)) {
         return DosResult{0, dos_error::access_denied};
     }
     release_space(where.drive, size);
@@ -919,12 +742,8 @@ DosResult dos_rename(const char* from, const char* to)
         return DosResult{0, dos_error::access_denied};
     }
     // Linked names are renamed at their targets, which may lie elsewhere.
-    int failed = injected(sim::HostCall::rename);
-    if (failed == 0 && ::rename(source.path.c_str(), target.path.c_str()) != 0) {
-        failed = errno;
-    }
-    if (failed != 0) {
-        return DosResult{0, failed == ENOENT ? dos_error::path_not_found : dos_error_of(failed)};
+    if (const uint16_t error = sim::detail::rename_entry(source.path, target.path); error != 0) {
+        return DosResult{0, error};
     }
     Files& f = files();
     const auto hidden = f.hidden_system.find(source.path.string());

@@ -8,7 +8,8 @@ of a folder, possibly write-protected), C: and each extra mount a
 partitioned FAT16 disk filled with mtools, and last the runner's disk,
 which ALIAS.COM also makes drive Y: (DOS gives hard disks the letters from
 C: on, in order) and which holds BOOT.BAT, the run's own lines. When the
-run ends, C: and Y: are read back into their folders.
+run ends, C: and Y: are read back into their folders; a read-only host
+file is read-only on the disk and is never written back.
 
 A run does not boot: each process boots a PC of each kind it needs (disks,
 B:, ports) once, on empty disks, up to WAITKEY.COM in AUTOEXEC.BAT, and
@@ -206,7 +207,16 @@ def _fill(where, folder):
             _mtools("mmd", "-i", where, "::/" + name)
         else:
             _mtools("mcopy", "-m", "-i", where, str(p), "::/" + name)
+            if read_only(p):
+                _mtools("mattrib", "-i", where, "+r", "::/" + name)
     return set(names)
+
+
+def read_only(path):
+    """Whether a host file is one that DOS must see read-only and that a run
+    never writes back: one this process may not write, or one with no write
+    bit at all (root may write anything)."""
+    return path.is_file() and (not os.access(path, os.W_OK) or not path.stat().st_mode & 0o222)
 
 
 def _read_back(where, folder, scratch, copied, own=()):
@@ -214,7 +224,7 @@ def _read_back(where, folder, scratch, copied, own=()):
     written, the files and folders that were copied in (`copied`, their DOS
     names) and that DOS removed removed. A host name keeps its case where
     DOS's differs only in case. The runner's `own` files in the root stay
-    out of the folder."""
+    out of the folder, and read-only host files stay as they are."""
     folder, scratch = Path(folder), Path(scratch)
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
@@ -229,6 +239,8 @@ def _read_back(where, folder, scratch, copied, own=()):
         dos.pop(name, None)
     for name in sorted((set(host) & copied) - set(dos), reverse=True):
         p = host[name]
+        if read_only(p):
+            continue
         if p.is_dir():
             shutil.rmtree(p, ignore_errors=True)
         elif p.exists() or p.is_symlink():
@@ -243,6 +255,8 @@ def _read_back(where, folder, scratch, copied, own=()):
             host[name] = target
         if src.is_dir():
             target.mkdir(parents=True, exist_ok=True)
+        elif read_only(target):
+            continue
         elif not target.is_file() or target.read_bytes() != src.read_bytes():
             shutil.copy2(src, target)
     shutil.rmtree(scratch, ignore_errors=True)

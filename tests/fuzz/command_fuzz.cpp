@@ -105,7 +105,7 @@ launch::CommandTail tail;
 
 void run_line()
 {
-    expanded = transfer::expand_template(unit_run, tail);
+    expanded = transfer::expand_template(unit_run, tail) == transfer::Stop::none;
     if (!expanded) {
         return;
     }

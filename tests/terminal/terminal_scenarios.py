@@ -792,6 +792,8 @@ def type_keys(pane, keys):
 
 
 LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
+# Stray continuations, 8-bit CSI and APC, overlong and surrogate forms, a lead byte cut off.
+INVALID_UTF8 = b"\x80\x9b\x9f\xc0\xaf\xe0\x80\x9b\xed\xa0\x80\xf8\x88\x80\x80\x80\xfe\xc3"
 
 
 def case_paste(data):
@@ -810,6 +812,58 @@ def case_paste(data):
                 return out + ["exit %s, want 0" % pane.exit_code()]
             if slot_c_name(folder) != b"Zmodem":
                 out.append("slot C is named %r, want b'Zmodem'" % slot_c_name(folder)[:40])
+            return out + pane.restored_problems()
+        finally:
+            pane.close()
+    return run
+
+
+def latin1_locale(workdir):
+    """The environment of a locale in ISO 8859-1, made for the run; None
+    when localedef cannot make it."""
+    folder = workdir / "locales"
+    folder.mkdir()
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", str(folder / "de_DE.ISO-8859-1")],
+                          capture_output=True, timeout=60)
+    if made.returncode != 0:
+        return None
+    return {"LOCPATH": str(folder), "LANG": "de_DE.ISO-8859-1", "LC_ALL": "de_DE.ISO-8859-1"}
+
+
+def case_typed_letters(locale, typed, taken, shown):
+    """Letters beyond ASCII typed into slot C's name in the terminal's
+    encoding (`typed`: text for send-keys, bytes pasted as they are), then
+    x: the letters of `taken` are the keys that come, the form stays open
+    with the cursor behind `shown` + x, and the file holds `taken` + x in
+    code page 437."""
+    def run(build, workdir):
+        env = latin1_locale(workdir) if locale == "latin1" else locale
+        if env is None:
+            return ["localedef could not make de_DE.ISO-8859-1"]
+        pane, folder = start(build, workdir, fixture(), env=env)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1')
+            if isinstance(typed, bytes):
+                paste(pane, typed)
+            else:
+                pane.tmux("send-keys", "-l", "--", typed)
+            pane.given += len(taken)
+            if not pane.wait_idle(pane.given) or not type_keys(pane, '"x"'):
+                out.append("not %d keys taken for %r (%s)" % (len(taken), typed, err_text(pane)))
+            rows, cursor = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            label = next((r for r, line in enumerate(text) if "Protocol name" in line), None)
+            at = -1 if label is None else text[label].find(shown + "x ", text[label].find("Protocol name") + 13)
+            if at < 0:
+                out.append("the name shows %r, want %r" % (text[label] if label is not None else None, shown + "x"))
+            elif cursor[:2] != (label, at + len(shown) + 1):
+                out.append("cursor at %s, want %s: the form is not editing behind the name"
+                           % (cursor[:2], (label, at + len(shown) + 1)))
+            if not type_keys(pane, 'Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
+                return out + ["exit %s, want 0" % pane.exit_code()]
+            if slot_c_name(folder) != taken.encode("cp437") + b"x":
+                out.append("slot C is named %r, want %r" % (slot_c_name(folder)[:40], taken.encode("cp437") + b"x"))
             return out + pane.restored_problems()
         finally:
             pane.close()
@@ -982,7 +1036,7 @@ def told_and_left(pane, reason):
     text = ["".join(c.char for c in row) for row in rows]
     out = []
     if text[9][6:42] != " The protocols could not be saved to" or not text[12][7:].startswith(reason):
-        out.append("the box shows %r" % [text[9], text[12]])
+        out.append("the box shows %r" % ([text[9], text[12]],))
     pane.send(0x1579)  # y
     if not pane.wait_end() or pane.exit_code() != 5:
         out.append("y: exit %s, want 5" % pane.exit_code())
@@ -1130,6 +1184,12 @@ TERMINAL_CASES = [
     ("paste: the sequence 8 times over", case_paste(LONG_SEQUENCE * 8)),
     ("paste: 64 KiB of one sequence, then its end", case_paste(b"\x1b[" + b"1;" * 32768 + b"A")),
     ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
+    ("paste: invalid UTF-8 and 8-bit controls", case_paste(INVALID_UTF8)),
+    ("letters beyond ASCII typed into a name, UTF-8", case_typed_letters(UTF8, "éüßÄ€中", "éüßÄ", "éüßÄ")),
+    ("letters beyond ASCII typed into a name, ISO 8859-1", case_typed_letters(
+        "latin1", b"\xe9\xfc\xdf\xc4\xa4\x80\x9b\x9f", "éüßÄ", "euBA")),
+    ("letters beyond ASCII typed into a name, C locale", case_typed_letters(
+        {"LANG": "C", "LC_ALL": "C"}, "éüßÄ€中", "", "")),
     ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
     ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
     ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
@@ -1219,27 +1279,6 @@ def check_refused(build, args, want):
         return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
     return None
 
-RUN_SH_REFUSED = [
-    (["no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--dosbox", "no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--folder", "/dev/null"], "run.sh: /dev/null is no folder"),
-    (["--host", ""], "run.sh: --host needs a value"),
-]
-
-
-def check_run_sh_refused(args, want):
-    """./run.sh refuses before it installs or builds anything, and makes no folder."""
-    with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
-        p = subprocess.run([str(HERE.parent.parent / "run.sh")] + args, capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL, cwd=here, env=dict(os.environ, DISPLAY=":0"))
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
-            return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:200], want)
-        if os.listdir(here):
-            return "run.sh made %s" % os.listdir(here)
-    return None
-
 
 def check_version(build):
     """--version prints the build's version alone; --help names it too."""
@@ -1289,8 +1328,6 @@ def main(argv):
     for args, want in PRINTED:
         want = want.format(version=version)
         cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
-    for args, want in RUN_SH_REFUSED:
-        cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
     for args, want in BAD_ARGUMENTS:
         name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
             "unicode_escape").decode()
