@@ -4,7 +4,7 @@
 #include "launch/run_command.h"
 #include "platform/platform.h"
 #include "process/process.h"
-#include "protocols/protocol_menu.h"
+#include "protocols/state.h"
 #include "screen/state.h"
 #include "transfer/transfer_run.h"
 
@@ -12,12 +12,13 @@ namespace platform {
 
 void reset_program_state()
 {
-    process::reset_process();
+    process::state = process::State{};
     keyboard::reset_keyboard();
     screen::reset_screen();
-    config::reset_config();
-    dialogs::reset_dialogs();
-    protocols::reset_protocols();
+    config::state = config::State{};
+    config::config_path = config::config_file_name;
+    dialogs::state = dialogs::State{};
+    protocols::state = protocols::State{};
     launch::reset_launch();
     transfer::reset_transfer();
 }

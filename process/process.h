@@ -17,12 +17,18 @@ constexpr uint16_t tail_text = 0x81;        // its text, ended by a CR
 constexpr uint16_t tail_end = 0x100;        // a tail without its CR stops here
 }  // namespace psp
 
-extern uint16_t psp_segment;
-extern uint16_t environment_segment;
-
-// The segments unrecorded and the path search's buffer empty, as at load;
-// for the simulated PC's reset.
-void reset_process();
+// The subsystem's state in one record, as DOS loads it; the simulated
+// PC's reset assigns a fresh one.
+constexpr uint16_t path_buffer_size = 80;
+struct State {
+    uint16_t psp_segment = 0;
+    uint16_t environment_segment = 0;
+    // The path that find_on_path tried last: after a success, the found path.
+    char path_buffer[path_buffer_size] = {};
+};
+extern State state;
+inline constexpr uint16_t& psp_segment = state.psp_segment;
+inline constexpr uint16_t& environment_segment = state.environment_segment;
 
 // The program's exit codes, for IF ERRORLEVEL in batch files.
 enum class ExitCode : uint8_t {

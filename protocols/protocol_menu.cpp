@@ -5,9 +5,12 @@
 #include "dialogs/question.h"
 #include "platform/text.h"
 #include "protocols/setup_mode.h"
+#include "protocols/state.h"
 #include "screen/window.h"
 
 namespace protocols {
+
+State state;
 
 namespace {
 
@@ -34,9 +37,8 @@ inline constexpr char menu_quit[] = " Q) Quit";
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
 constexpr uint16_t slot_line_size = 4 + screen::literal_insert_size + 2;  // " A) ", the name's insert, CR LF
-constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
-                                    config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
-char protocol_menu_text[menu_text_size];
+static_assert(menu_text_size == (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
+                                    config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1);
 
 // A slot's bar: from its letter at column 2 over 29 cells, up to the last
 // column but one inside the frame; Left and Right move like Up and Down.
@@ -70,7 +72,7 @@ void append(char*& at, const char* text)
 
 void build_menu_text()
 {
-    char* at = protocol_menu_text;
+    char* at = state.protocol_menu_text;
     append(at, menu_title);
     append(at, dialogs::rule);
     for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
@@ -87,12 +89,11 @@ void build_menu_text()
     *at = 0;
 }
 
-SlotClearing slot_clearing = SlotClearing::off;  // as choose_protocol was asked
 
 // Del on a slot of the setup menu: asked first, then the default record.
 bool clear_slot(uint8_t item)
 {
-    if (slot_clearing == SlotClearing::off || item >= config::slot_count) {
+    if (state.slot_clearing == SlotClearing::off || item >= config::slot_count) {
         return false;  // transfer mode, or Quit
     }
     clear_question_text[clear_question_letter] = static_cast<char>('A' + item);
@@ -103,7 +104,7 @@ bool clear_slot(uint8_t item)
     return true;
 }
 
-const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
+const screen::TextBlock protocol_menu_block{&protocol_menu_window, state.protocol_menu_text, menu_text_size};
 const dialogs::MenuSpec protocol_menu =
     dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items, keyboard::scan::del, clear_slot);
 
@@ -113,13 +114,6 @@ const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
 
-void reset_protocols()
-{
-    memset(protocol_menu_text, 0, sizeof protocol_menu_text);
-    slot_clearing = SlotClearing::off;
-    reset_setup_windows();
-}
-
 Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
 {
     // Without its help the menu would fail as well: one error box, and quit.
@@ -128,7 +122,7 @@ Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
         return Choice::quit;
     }
     build_menu_text();
-    slot_clearing = clearing;
+    state.slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {

@@ -34,8 +34,4 @@ enum class SlotClearing : uint8_t { off, on };
 // the menu goes on.
 Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
 
-// The menu's text and setup mode's state as at load; for the simulated
-// PC's reset.
-void reset_protocols();
-
 }  // namespace protocols

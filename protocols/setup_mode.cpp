@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
+#include "protocols/state.h"
 #include "screen/dos_error.h"
 #include "screen/window.h"
 
@@ -69,12 +70,9 @@ static_assert(dialogs::neighbours_in_range(setup_fields));
 static_assert(dialogs::entries_inside(setup_fields, setup_form_window));
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
-// F3 in the form: what the slot's commands come to, shown by transfer
-// mode's own expansion, which start-up hands in (it lies above this layer).
-dialogs::FormCommand command_preview = nullptr;
 
 const dialogs::FormSpec setup_form =
-    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &command_preview);
+    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &state.command_preview);
 
 // The path and DOS's reason go in between, on text rows 1 to 3.
 inline constexpr char save_failed_text[] = " The protocols could not be saved to";
@@ -92,8 +90,6 @@ constexpr uint8_t reason_row = 3;
 
 const screen::TextBlock save_failed_block = screen::text_block(save_failed_window, save_failed_text);
 
-char shown_path[process::full_path_size];
-
 void print_at_row(uint8_t row)
 {
     screen::window_state.cursor_row = static_cast<uint8_t>(screen::window_state.top + row);
@@ -105,15 +101,15 @@ void print_at_row(uint8_t row)
 // never let the user go.
 bool leave_unsaved(uint16_t error)
 {
-    if (process::full_path_name(config::config_path, shown_path) != process::FullPath::ok) {
-        memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
+    if (process::full_path_name(config::config_path, state.shown_path) != process::FullPath::ok) {
+        memcpy(state.shown_path, config::config_path, text::length(config::config_path) + 1u);
     }
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(save_failed_block, true)) {
         return true;
     }
     print_at_row(path_row);
-    screen::print_literal(platform::far_of(shown_path), sizeof(shown_path));
+    screen::print_literal(platform::far_of(state.shown_path), sizeof(state.shown_path));
     print_at_row(reason_row);
     screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
                                                   : screen::dos_error_message(error),
@@ -146,15 +142,9 @@ void edit_table()
 
 }  // namespace
 
-void reset_setup_windows()
-{
-    command_preview = nullptr;
-    memset(shown_path, 0, sizeof shown_path);
-}
-
 SetupEnd run_setup(void (*preview)())
 {
-    command_preview = preview;
+    state.command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
     if (screen::open_window({0, 0, key_line_row, 79}, screen::palette_a.text(), screen::palette_a.text())) {
         screen::window_state.cursor_row = key_line_row;

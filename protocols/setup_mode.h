@@ -16,8 +16,4 @@ enum class SetupEnd : uint8_t { saved, not_saved };
 // command lines (F3 in the form); it must change nothing of the record.
 SetupEnd run_setup(void (*preview)() = nullptr);
 
-// Part of reset_protocols(): the form's command and the path the box
-// shows.
-void reset_setup_windows();
-
 }  // namespace protocols

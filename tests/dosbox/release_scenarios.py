@@ -6,13 +6,16 @@ DEMODRV.COM, whose screen shows the tail and the port it was given.
     python3 tests/dosbox/release_scenarios.py BUILD_DIR [--world W]
 """
 
+import re
 import sys
 import zipfile
 from pathlib import Path
 
+TOP = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import dosbox_run  # noqa: E402
+import guide_text  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
@@ -60,16 +63,43 @@ def check_contents(build):
         return "BRINDEXT.TXT keeps markup: %s" % leftovers
     named = "BRINDEXT %s" % release.build_version(build)
     missing = [words for words in ("SETUP MODE", "TRANSFER MODE", "%B", "F10 or Esc", "IF ERRORLEVEL",
-                                   "(Picture: ", named) if words not in text]
+                                   named) if words not in text]
     if missing:
         return "BRINDEXT.TXT lacks %s" % missing
-    # For DOS users: nothing of Linux, and no file the archive does not hold.
-    foreign = [words for words in ("run.sh", "test.sh", "README", "Linux", "build/", "/tmp", "work/", "<!--")
-               if words in text]
+    # For DOS users: nothing of Linux, the terminal program or the tests, and
+    # no file the archive does not hold (it has no pictures).
+    foreign = [words for words in ("run.sh", "test.sh", "README", "Linux", "build/", "/tmp", "work/", "<!--",
+                                   "terminal", "brindext", "tmux", "DOSBox", "QEMU", "FreeDOS", "Picture",
+                                   ".png") if words in text]
     if foreign:
         return "BRINDEXT.TXT names %s" % foreign
+    problem = examples_problem(text.split("\r\n"))
+    if problem:
+        return problem
     if not diz.startswith(named.encode("cp437") + b" "):
         return "FILE_ID.DIZ starts %r, not with %r" % (diz[:40], named)
+    return None
+
+
+def examples_problem(lines):
+    """Every example of the README's DOS guide whole in BRINDEXT.TXT: a line
+    of a code block as a line, and code in the text on one line, quoted
+    where blanks begin or end it."""
+    guide = (TOP / "README.md").read_text(encoding="utf-8").split("\n" + guide_text.END_OF_GUIDE)[0]
+    guide = guide_text.SKIPPED.sub("", guide)
+    blocks = [line.rstrip() for line in guide.split("\n") if line.startswith("    ") and line.strip()]
+    missing = [line for line in blocks if line not in lines]
+    if missing:
+        return "BRINDEXT.TXT lacks the example lines %s" % missing
+    broken = []
+    for span in re.findall(r"`([^`]+)`", guide):
+        span = span.replace("\\|", "|")
+        if span != span.strip():
+            span = '"%s"' % span
+        if not any(span in line for line in lines):
+            broken.append(span)
+    if broken:
+        return "BRINDEXT.TXT lacks, or breaks across lines, %s" % broken
     return None
 
 

@@ -1,9 +1,11 @@
 // The one table from the terminal's keys to the BIOS key words the program
-// reads, and the code page 437 glyphs the terminal shows.
+// reads, the bytes typed in the locale's encoding as those words, and the
+// code page 437 glyphs the terminal shows.
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -231,7 +233,8 @@ TEST(TerminalKeyDecoder, EachLatin1CharacterIsItsCodePage437ByteOrNoKey)
 {
     const std::string c_locale = c_locale_codeset();
     for (char32_t c = 0xA0; c <= 0xFF; ++c) {
-        const std::string name = "U+" + std::to_string(static_cast<unsigned>(c));
+        char name[8];
+        snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
         expect_in_any_reads(utf8_of(c), "UTF-8", latin1_words(c), name);
         expect_in_any_reads(std::string(1, static_cast<char>(c)), "ISO-8859-1", latin1_words(c), name);
         expect_in_any_reads(utf8_of(c), c_locale.c_str(), {}, name);
