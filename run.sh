@@ -134,7 +134,8 @@ if [ $zip -eq 1 ]; then
 elif [ $dosbox -eq 1 ]; then
     target=brindext_com; built=$build/BRINDEXT.COM; worlds=dosbox
 elif [ $freedos -eq 1 ]; then
-    target=brindext_com; built=$build/BRINDEXT.COM; worlds=freedos
+    # The runner boots FreeDOS with tools of tests/dos, assembled with the tests.
+    target="brindext_com harness_programs"; built=$build/BRINDEXT.COM; worlds=freedos
 else
     target=brindext; built=$build/brindext; worlds=terminal
 fi

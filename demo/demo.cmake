@@ -13,7 +13,7 @@ if(NASM AND Python3_FOUND)
         VERBATIM)
 
     set(demo_inputs ${demo_driver} ${CMAKE_BINARY_DIR}/HOSTSTUB.COM ${com_file}
-        ${CMAKE_SOURCE_DIR}/demo/demo.py ${CMAKE_SOURCE_DIR}/tests/dosbox/config_images.py)
+        ${CMAKE_SOURCE_DIR}/demo/demo.py ${CMAKE_SOURCE_DIR}/tests/lib/config_images.py)
     set(demo_stamp ${CMAKE_BINARY_DIR}/demo/BRINDEXT.DAT)
     add_custom_command(
         OUTPUT ${demo_stamp}

@@ -13,7 +13,7 @@ import sys
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "dosbox"))
+sys.path.insert(0, str(TOP / "tests" / "lib"))
 import config_images as images  # noqa: E402
 
 # The host's port and settings: DEMO.BAT, the screen's words and the guide say the same.

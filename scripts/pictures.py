@@ -24,7 +24,7 @@ import zlib
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "dosbox"))
+sys.path.insert(0, str(TOP / "tests" / "lib"))
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 

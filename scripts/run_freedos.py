@@ -24,8 +24,9 @@ import textwrap
 import tty
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "dosbox"))
-import freedos_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parent.parent / "tests" / d) for d in ("worlds", "lib")]
+import built  # noqa: E402
+import freedos  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 # On the runner's disk: BRINDEXT's standard output and its exit code.
@@ -105,16 +106,18 @@ def main(argv):
     if why:
         print("run.sh: %s" % why, file=sys.stderr)
         return 2
-    if not freedos_run.available():
-        print("run.sh: --freedos needs qemu-system-i386 and mtools", file=sys.stderr)
+    missing = freedos.available()
+    if missing:
+        print("run.sh: --freedos needs qemu-system-i386 and mtools (%s)" % missing, file=sys.stderr)
         return 1
+    built.use(build)
     if not sys.stdout.isatty():
         # QEMU draws DOS's screen on standard output.
         print("run.sh: --freedos draws DOS's screen in a terminal, and standard output is none",
               file=sys.stderr)
         return 1
     skipped = sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")
-                     if p.relative_to(folder).as_posix().upper() not in freedos_run.dos_names(folder))
+                     if p.relative_to(folder).as_posix().upper() not in freedos.dos_names(folder))
     if skipped:
         print("not on C: (no DOS name): %s" % ", ".join(skipped[:8])
               + (" ..." if len(skipped) > 8 else ""), file=sys.stderr)
@@ -134,8 +137,8 @@ def main(argv):
             lines = ["C:", "D:\\BRINDEXT.COM%s >Y:\\%s" % (" " + options if options else "", OUTPUT),
                      "ECHO %%ERRORLEVEL%%>Y:\\%s" % STATUS]
         try:
-            out = freedos_run.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
-                                  None, None, display="curses")[0]
+            out = freedos.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
+                              None, None, display="curses")[0]
         except subprocess.CalledProcessError as failed:
             # mtools: most likely a folder that does not fit on C:. The disk
             # images stay, so that nothing the run wrote is lost.

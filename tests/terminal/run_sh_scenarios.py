@@ -23,9 +23,9 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 TOP = HERE.parents[1]
 RUN_SH = TOP / "run.sh"
-sys.path.insert(0, str(HERE.parent / "dosbox"))
-import dosbox_run  # noqa: E402
-import freedos_run  # noqa: E402
+sys.path[:0] = [str(HERE.parent / d) for d in ("worlds", "lib")]
+import freedos  # noqa: E402
+import harness  # noqa: E402
 
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 # A FreeDOS boot and BRINDEXT's run, on a loaded machine.
@@ -194,8 +194,9 @@ def case_absolute_folder(build):
 
 def freedos_case(run):
     def case(build):
-        if not freedos_run.available():
-            raise dosbox_run.Skip("no qemu-system-i386 or mtools")
+        missing = freedos.available()
+        if missing:
+            raise harness.Skip(missing)
         with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
             return run(build, Path(here))
     return case
@@ -277,7 +278,7 @@ def main(argv):
     cases += [(name, lambda r=run: r(build)) for name, run in CASES]
     if names:
         cases = [c for c in cases if c[0] in names]
-    return dosbox_run.run_cases(cases)
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ with the stack and registers as the child left them and AL = 3 on return.
 The same two INT 24h without BRINDEXT (no filter, so both reach "started")
 show that a difference under BRINDEXT is the filter's.
 
-    python3 tests/dosbox/critical_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/critical_scenarios.py BUILD_DIR
 """
 
 import shutil
@@ -19,9 +19,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import dosbox_run  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 
 ENTER = 0x1C0D
 PROGRAMS = ("BRINDEXT.COM", "KEYFEED.COM", "CRITREC.COM", "HOSTSTUB.COM", "CRIT24.COM")
@@ -64,11 +65,11 @@ def scenario(build, commands, want):
     try:
         for name in PROGRAMS[:-1]:
             shutil.copyfile(build / name, programs / name)
-        r = dosbox_run.run(commands,
-                           files={"BRINDEXT.DAT": configuration(), "CRIT24.COM": build / "CRIT24.COM"},
-                           mounts={"D": programs},
-                           runner_files={"KEYS.BIN": struct.pack("<H", ENTER)},
-                           settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
+        r = dos_run.run(commands,
+                        files={"BRINDEXT.DAT": configuration(), "CRIT24.COM": build / "CRIT24.COM"},
+                        mounts={"D": programs},
+                        runner_files={"KEYS.BIN": struct.pack("<H", ENTER)},
+                        settings=dos_run.SERIAL_PORTS, timeout_s=30)
     finally:
         shutil.rmtree(programs, ignore_errors=True)
     if r.problem():
@@ -82,7 +83,7 @@ def scenario(build, commands, want):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, PROGRAMS)
+    build = dos_run.program_dir(sys.argv, PROGRAMS)
     resident = ["D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "D:\\CRITREC.COM"]
     through_filter = resident + ["D:\\HOSTSTUB.COM 1 S8N1 9600", "D:\\BRINDEXT.COM /U"]
     cases = [
@@ -94,7 +95,7 @@ def main():
          lambda: scenario(build, resident + ["CRIT24.COM"],
                           [("first", (1, 0)), ("second", (2, 0))])),
     ]
-    return dosbox_run.run_cases(cases)
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":

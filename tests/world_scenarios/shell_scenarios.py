@@ -11,16 +11,17 @@ FreeDOS floppy's A:) `%$` is that shell in every world, and it runs
 CHILD.COM 7. BRINDEXT's exit code is 0 (a driver was started), whatever
 the shell's: FreeCOM's COMMAND /C does not pass its child's code on.
 
-    python3 tests/dosbox/shell_scenarios.py BUILD_DIR [--world dosbox|dosboxx|freedos]
+    python3 tests/world_scenarios/shell_scenarios.py BUILD_DIR [--world dosbox|dosboxx|freedos]
 """
 
 import struct
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import dosbox_run  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 import screen_dump  # noqa: E402
 
 ENTER = 0x1C0D
@@ -34,11 +35,11 @@ def shell_run(build, env):
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     # Enter picks slot A; where an error box then waits, the screen is
     # dumped and a second Enter closes it.
-    return dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
+    return dos_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                            "BRINDEXT.COM /U"],
-                          files=dict(tools, **{"BRINDEXT.DAT": config}), env=env,
-                          settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
-                          runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
+                       files=dict(tools, **{"BRINDEXT.DAT": config}), env=env,
+                       settings=dos_run.SERIAL_PORTS, timeout_s=30,
+                       runner_files={"KEYS.BIN": struct.pack("<3H", ENTER, SNAP, ENTER)})
 
 
 def world_shell(build):
@@ -59,12 +60,12 @@ def bare_comspec(build):
     if r.problem():
         return r.problem(), r
     # BRINDEXT ends with 0 once the shell ran, with 2 when nothing was started.
-    want = [0, 0, 0 if SHELL_RUNS[dosbox_run.default_world] else 2]
+    want = [0, 0, 0 if SHELL_RUNS[dos_run.default_world] else 2]
     if r.exit_codes != want:
         return "exit codes %r, want %r" % (r.exit_codes, want), r
     out = r.folder / "CHILD.OUT"
     box = r.runner_dir / "SNAP0001.BIN"
-    if not SHELL_RUNS[dosbox_run.default_world]:
+    if not SHELL_RUNS[dos_run.default_world]:
         if out.exists():
             return "the shell ran CHILD.COM", r
         shown = "".join(screen_dump.read(box).text) if box.exists() else ""
@@ -78,10 +79,10 @@ def bare_comspec(build):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM",
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM",
                                               "CHILD.COM"])
-    world = dosbox_run.default_world
-    return dosbox_run.run_cases([(
+    world = dos_run.default_world
+    return harness.run_cases([(
         "%%$ without COMSPEC (%s): %s" % (
             world, "the shell runs CHILD.COM 7" if SHELL_RUNS[world]
             else "\"File not found\", nothing runs"),

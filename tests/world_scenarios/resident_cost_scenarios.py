@@ -7,16 +7,18 @@ block (__core_paragraphs, as the build reports it) and the program's
 environment, each with its arena header, and nothing more; and it must be
 within the goal of its world, GOAL_BYTES, which is printed beside it.
 
-    python3 tests/dosbox/resident_cost_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/resident_cost_scenarios.py BUILD_DIR
 """
 
 import struct
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import dosbox_run  # noqa: E402
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
@@ -31,11 +33,11 @@ GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096, "freedos": 3072}
 def measure(build):
     config = config_images.table(config_images.record(b"Measure", b"CHILD MEM"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
-    r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
+    r = dos_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
-                       files=dict(tools, **{"BRINDEXT.DAT": config}),
-                       settings=dosbox_run.SERIAL_PORTS,
-                       runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+                    files=dict(tools, **{"BRINDEXT.DAT": config}),
+                    settings=dos_run.SERIAL_PORTS,
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0, 0, 0, 0, 0]:
@@ -46,8 +48,8 @@ def measure(build):
     except (OSError, struct.error) as why:
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
-    resident = dosbox_run.linked_symbols(build)["__core_paragraphs"]
-    world = dosbox_run.default_world
+    resident = built.linked_symbols(build)["__core_paragraphs"]
+    world = dos_run.default_world
     print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
           "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at "
           "most %d) while it runs; its core's block is %d paragraphs, its environment %d" % (
@@ -64,9 +66,9 @@ def measure(build):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
                                               "HOSTSTUB.COM", "CHILD.COM"])
-    return dosbox_run.run_cases([("the memory BRINDEXT.COM /U keeps from its child",
+    return harness.run_cases([("the memory BRINDEXT.COM /U keeps from its child",
                                   lambda: measure(build))])
 
 

@@ -1,5 +1,6 @@
-"""The FreeDOS world of dosbox_run: the FreeDOS kernel and FreeCOM from the
+"""The FreeDOS world of dos_run: the FreeDOS kernel and FreeCOM from the
 boot floppy in tests/freedos/, booted in QEMU (TCG, no display, no network).
+./run.sh --freedos (scripts/run_freedos.py) runs it with a display.
 
 Every drive is an image made for the run, never QEMU's folder drive (it
 loses overwritten files): A: the floppy with the runner's CONFIG.SYS,
@@ -9,7 +10,8 @@ partitioned FAT16 disk filled with mtools, and last the runner's disk,
 which ALIAS.COM also makes drive Y: (DOS gives hard disks the letters from
 C: on, in order) and which holds BOOT.BAT, the run's own lines. When the
 run ends, C: and Y: are read back into their folders; a read-only host
-file is read-only on the disk and is never written back.
+file is read-only on the disk and is never written back. FreeCOM
+expands %ERRORLEVEL%, so RUN.BAT echoes each command's code itself.
 
 A run does not boot: each process boots a PC of each kind it needs (disks,
 B:, ports) once, on empty disks, up to WAITKEY.COM in AUTOEXEC.BAT, and
@@ -32,10 +34,15 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
+import built  # noqa: E402
+from harness import Skip  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 FLOPPY = HERE.parent / "freedos" / "freedos-boot-1440k.img"
@@ -50,7 +57,7 @@ DISK_CYLINDERS = 65              # 32 MiB less a little: FAT16 with 512-byte clu
 CLOCK = "2024-06-01T12:00:00"
 
 # The DOSBox machines whose adapter QEMU's standard VGA is, and the one it
-# stands in for in its monochrome mode (MODE7.COM below).
+# stands in for in its monochrome mode (tests/dos/mode7.asm).
 MACHINES = ("vgaonly", "svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
             "vesa_oldvbe", "hercules")
 
@@ -66,34 +73,13 @@ CONFIG_SYS = [
     "SHELL=A:\\COMMAND.COM A:\\ /E:1024 /P",
 ]
 
-# POWEROFF.COM: flushes DOS's buffers, then ends QEMU through its exit port
-# (value 0 without a tail, else the tail's length):
-#     mov ah,0Dh / int 21h / mov al,[80h] / out 0F4h,al / mov ax,4C00h / int 21h
-POWEROFF = bytes.fromhex("b40dcd21a08000e6f4b8004ccd21")
 
-# WAITKEY.COM: the point at which a booted machine is saved. Says "R" on the
-# debug console and waits for a key; once the machine has been loaded
-# again, with the run's disks behind it, a key lets it go on, and it drops
-# every buffer DOS holds (they hold sectors of the disks it booted with):
-#     mov al,'R' / out 0E9h,al / xor ax,ax / int 16h
-#     mov ah,0Dh / int 21h / mov ax,4C00h / int 21h
-WAITKEY = bytes.fromhex("b052e6e931c0cd16b40dcd21b8004ccd21")
 
 # The run's own lines, on the runner's disk, called by AUTOEXEC.BAT.
 BOOT_BAT = "BOOT.BAT"
+# The boot floppy's tools, from tests/dos (their sources say what each does).
+FLOPPY_TOOLS = ("ALIAS.COM", "POWEROFF.COM", "PORTS.COM", "MODE7.COM", "WAITKEY.COM")
 
-# ALIAS.COM L: says on QEMU's debug console that the boot is over ("B"),
-# then makes drive Y: another name for drive L:, as SUBST would, by copying
-# L:'s entry of DOS's current directory structure over Y:'s and marking it
-# substituted:
-#     mov al,'B' / out 0E9h,al
-#     mov al,[82h] / and al,0DFh / sub al,'A' / mov dl,58h / mul dl / mov si,ax
-#     mov ah,52h / int 21h / lds bx,[es:bx+16h] / add si,bx / push ds / pop es
-#     lea di,[bx+24*58h] / mov cx,58h / cld / rep movsb
-#     or byte [es:bx+24*58h+44h],10h / push cs / pop ds / mov ax,4C00h / int 21h
-ALIAS = bytes.fromhex(
-    "b042e6e9a0820024df2c41b258f6e289c6b452cd2126c55f1601de1e078dbf4008b95800fcf3a4"
-    "26808f8408100e1fb8004ccd21")
 # Now and then (a boot in about sixty, with three hard disks) the kernel
 # hangs in its disk set-up: a boot of a machine to be saved that has not
 # reached WAITKEY.COM after this much of QEMU's time is begun again, twice
@@ -101,37 +87,52 @@ ALIAS = bytes.fromhex(
 BOOT_LIMIT_S = 5
 BOOT_RETRIES = 2
 
-# TAKEMEM.COM N: stays resident in N KiB (its PSP included), so the next
-# program loads above them; the floppy has no LOADFIX:
-#     mov si,81h / xor dx,dx
-#   n: lodsb / cmp al,'0' / jb e / cmp al,'9' / ja n / sub al,'0'
-#      imul dx,dx,10 / cbw / add dx,ax / jmp n
-#   e: cmp al,0Dh / jne n / shl dx,6 / mov ax,3100h / int 21h
-TAKEMEM = bytes.fromhex(
-    "be810031d2ac3c30720e3c3977f72c306bd20a9801c2ebed3c0d75e9c1e206b80031cd21")
 
 
-# PORTS.COM: both serial ports as DOSBox starts them, 9600 baud 8N1, IER
-# and MCR 00h, scratch FFh (FreeDOS leaves an unused port at 2400 baud with
-# OUT2 on, QEMU's scratch register holds 00h):
-#     mov dx,3FBh / call set / mov dx,2FBh / call set / mov ax,4C00h / int 21h
-#   set: LCR 80h, divisor 000Ch, LCR 03h, IER 00h, MCR 00h, scratch FFh
-#        (DX from LCR on)
-PORTS = bytes.fromhex(
-    "bafb03e80b00bafb02e80500b8004ccd21b080ee83ea03b00cee4230c0ee83c202b003ee83ea0230c0ee"
-    "83c203ee83c203b0ffeec3")
 
 
-# MODE7.COM: the monochrome text mode (7, B000h) on the VGA, the equipment
-# word saying so, as a monochrome adapter's PC starts:
-#     push ds / mov ax,40h / mov ds,ax / or byte [10h],30h / pop ds
-#     mov ax,0007h / int 10h / mov ax,4C00h / int 21h
-MODE7 = bytes.fromhex("1eb840008ed8800e1000301fb80700cd10b8004ccd21")
 
 
 def available():
-    """Whether this machine has what the world needs (QEMU and mtools)."""
-    return all(shutil.which(p) for p in (QEMU, "mcopy", "mmd", "mkfs.fat")) and FLOPPY.is_file()
+    """None, or why this world cannot run here (QEMU and mtools)."""
+    missing = [p for p in (QEMU, "mcopy", "mmd", "mkfs.fat") if not shutil.which(p)]
+    if missing:
+        return "no %s on PATH" % ", ".join(missing)
+    return None if FLOPPY.is_file() else "no %s" % FLOPPY
+
+
+def check(description):
+    if description.machine not in MACHINES:
+        raise Skip("QEMU's PC has a VGA only, no %s adapter" % description.machine)
+
+
+def errorlevel_lines(runner, index):
+    """The batch line after command `index` that writes its exit code."""
+    # FreeCOM reads a batch file a line at a time, reopening it, so a line
+    # there costs about 10 ms: the code is written in place rather than by
+    # a CALL of a batch file (60 ms a command less).
+    return ["ECHO %%ERRORLEVEL%%>%s:\\EL%d.TXT" % (runner, index)]
+
+
+def batch_end():
+    return []
+
+
+def runner_batches(runner):
+    return {}
+
+
+def execute(description, workdir, drives):
+    """One run of a saved machine; returns (output, stopped, timed_out)."""
+    d = description
+    ports = [n for n in (1, 2) if d.settings.get("serial", {}).get("serial%d" % n,
+                                                                    "disabled") != "disabled"]
+    lines = list(d.autoexec) + ["C:", "CALL Y:\\RUN.BAT"]
+    out, stopped, timed_out = run(workdir, drives, d.mounts, lines, d.stop_file, d.timeout_s,
+                                  d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules")
+    if d.stop_file and stopped and not (Path(drives["Y"]) / d.stop_file).exists():
+        stopped = False
+    return out, stopped, timed_out
 
 
 def _dos_text(lines):
@@ -303,13 +304,13 @@ def _boot_floppy(path, runner_letter, saved):
     auto = ["@ECHO OFF"] + (["A:\\WAITKEY.COM"] if saved else []) + \
         ["A:\\ALIAS.COM %s" % runner_letter, "A:\\PORTS.COM", "CALL Y:\\" + BOOT_BAT,
          "A:\\POWEROFF.COM"]
-    for name, content in (("CONFIG.SYS", _dos_text(CONFIG_SYS)), ("AUTOEXEC.BAT", _dos_text(auto)),
-                          ("ALIAS.COM", ALIAS), ("POWEROFF.COM", POWEROFF), ("PORTS.COM", PORTS),
-                          ("MODE7.COM", MODE7), ("WAITKEY.COM", WAITKEY)):
+    for name, content in (("CONFIG.SYS", _dos_text(CONFIG_SYS)), ("AUTOEXEC.BAT", _dos_text(auto))):
         source = path.with_name(name)
         source.write_bytes(content)
         _mtools("mcopy", "-o", "-i", str(path), str(source), "::/" + name)
         source.unlink()
+    for name in FLOPPY_TOOLS:
+        _mtools("mcopy", "-o", "-i", str(path), str(built.program(name)), "::/" + name)
 
 
 def _machine(boot, disks, floppy, floppy_read_only, ports, console):

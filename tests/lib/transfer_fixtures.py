@@ -2,7 +2,7 @@
 tests/scenarios/data/transfer.dat; with --check, only says whether the
 committed file is what this script makes.
 
-    python3 tests/dosbox/transfer_fixtures.py [--check]
+    python3 tests/lib/transfer_fixtures.py [--check]
 
 Slots (XFER is CHILD.COM under another name in the scenarios). The names
 that slot C asks for come third, out of the FCBs: DOSBox's 29h takes a

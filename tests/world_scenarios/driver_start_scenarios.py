@@ -13,19 +13,18 @@ mask and the vectors it finds (HOSTSTUB.COM set COM2 up at 2400 7E1).
   - a driver that stays resident (TSRDRV.COM): a clean end, the port
     restored, and the driver's memory lies right above BRINDEXT's core.
 
-    python3 tests/dosbox/driver_start_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/driver_start_scenarios.py BUILD_DIR
 """
 
-import shutil
 import struct
 import sys
-import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import dosbox_run  # noqa: E402
-import host_stub_scenarios  # noqa: E402
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -35,16 +34,6 @@ EXIT_NOTHING_STARTED = 2
 # COM2 as HOSTSTUB left it: LCR 1Ah, divisor 48, IER 01h, MCR 0Bh; IRQ 3 unmasked.
 PORT_AS_THE_HOST_LEFT_IT = bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])
 MASK_AS_THE_HOST_LEFT_IT = 0xF0
-
-def too_large_exe():
-    """An .EXE of one paragraph of code whose header asks for F000h more
-    (960 KiB: FreeDOS adds FFFFh to the image's size in 16 bits, and would
-    load it into the little that sum comes to)."""
-    code = bytes([0xB8, 0x00, 0x4C, 0xCD, 0x21]).ljust(16, b"\0")  # mov ax,4C00h; int 21h
-    header = struct.pack("<2s13H", b"MZ", (32 + 16) % 512, 1, 0, 2, 0xF000, 0xFFFF,
-                         0, 0x100, 0, 0, 0, 0x1C, 0).ljust(32, b"\0")
-    return header + code
-
 
 def scenario(tools, before, driver_files, keys, with_screen):
     config = config_images.table(config_images.record(b"Driver", b"DRIVER 1 2"))
@@ -57,15 +46,15 @@ def scenario(tools, before, driver_files, keys, with_screen):
         files["SCRSAVE.COM"] = tools["SCRSAVE.COM"]
         commands.append("SCRSAVE.COM")
     commands += ["CD AFTER", "CHILD.COM"]
-    return dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
-                          runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
+    return dos_run.run(commands, files=files, settings=dos_run.SERIAL_PORTS, timeout_s=30,
+                       runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
 
 
 def port_problem(r):
     out = (r.folder / "AFTER" / "CHILD.OUT").read_bytes() if (r.folder / "AFTER" / "CHILD.OUT").exists() else b""
     if len(out) != 185:
         return "the child after the run wrote no CHILD.OUT"
-    mask = host_stub_scenarios.pic_mask(MASK_AS_THE_HOST_LEFT_IT)
+    mask = dos_run.pic_mask(MASK_AS_THE_HOST_LEFT_IT)
     if out[165:170] != PORT_AS_THE_HOST_LEFT_IT or out[170] != mask:
         return "COM2 %s and mask %02Xh after the run, want %s and %02Xh" % (
             out[165:170].hex(), out[170], PORT_AS_THE_HOST_LEFT_IT.hex(), mask)
@@ -114,7 +103,7 @@ def tsr_case(tools, core_paragraphs):
     record = (r.folder / "TSR.OUT").read_bytes()
     own, parent = struct.unpack("<HH", record)
     # Above the core: the core's block, its arena header, the environment's copy and its header.
-    most = core_paragraphs + 2 + ENVIRONMENT_MOST[dosbox_run.default_world]
+    most = core_paragraphs + 2 + ENVIRONMENT_MOST[dos_run.default_world]
     if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r
@@ -124,26 +113,22 @@ def tsr_case(tools, core_paragraphs):
 def main():
     names = ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM",
              "BADLOAD.COM", "TSRDRV.COM"]
-    build = dosbox_run.program_dir(sys.argv, names)
-    scratch = Path(tempfile.mkdtemp(prefix="brindext-probes-"))
-    try:
-        tools = {n: build / n for n in names}
-        tools["SCRSAVE.COM"] = host_stub_scenarios.assemble(scratch, "SCRSAVE", screen_dump.SAVER)
-        core = dosbox_run.linked_symbols(build)["__core_paragraphs"]
-        child = {"DRIVER.COM": tools["CHILD.COM"]}
-        return dosbox_run.run_cases([
-            ("a driver too large for memory: the box, a clean end, the port restored",
-             lambda: box_case(tools, [], {"DRIVER.EXE": too_large_exe()})),
-            ("a load that fails without harm: the box", lambda: box_case(tools, ["BADLOAD.COM"], child)),
-            ("a load that damaged the freed memory: one line, exit 2, the port restored",
-             lambda: line_case(tools, "DAMAGE")),
-            ("a block that cannot grow back: one line, exit 2, the port restored",
-             lambda: line_case(tools, "GRAB")),
-            ("a driver that stays resident: a clean end above the core, the port restored",
-             lambda: tsr_case(tools, core)),
-        ])
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    build = dos_run.program_dir(sys.argv, names)
+    tools = {n: build / n for n in names}
+    tools["SCRSAVE.COM"] = built.program("SCRSAVE.COM")
+    core = built.linked_symbols(build)["__core_paragraphs"]
+    child = {"DRIVER.COM": tools["CHILD.COM"]}
+    return harness.run_cases([
+        ("a driver too large for memory: the box, a clean end, the port restored",
+         lambda: box_case(tools, [], {"DRIVER.EXE": built.program("TOOLARGE.EXE")})),
+        ("a load that fails without harm: the box", lambda: box_case(tools, ["BADLOAD.COM"], child)),
+        ("a load that damaged the freed memory: one line, exit 2, the port restored",
+         lambda: line_case(tools, "DAMAGE")),
+        ("a block that cannot grow back: one line, exit 2, the port restored",
+         lambda: line_case(tools, "GRAB")),
+        ("a driver that stays resident: a clean end above the core, the port restored",
+         lambda: tsr_case(tools, core)),
+    ])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Runs one DOSBox-X session (the `emulators` package's WebAssembly build)
-// for tests/dosbox/dosbox_run.py, and copies what DOS left back to the host.
+// for tests/worlds/dosboxx.py, and copies what DOS left back to the host.
 //
 //     node run_x.js SPEC.json
 //

@@ -7,35 +7,25 @@ BRINDEXT.COM /U with the host at a speed it does not know names the port
 and the divisor, with the no-host exit code (the transfers at 57600 and
 115200 baud are screen scenarios: tests/scenarios/transfer_*.scn).
 
-    python3 tests/dosbox/host_stub_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/host_stub_scenarios.py BUILD_DIR
 
-The two probes, small .COM programs of this script's own, are assembled
-with nasm into a temporary folder.
+The two probes are tests/dos/hostprob.asm and tests/dos/regprob.asm.
 """
 
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 
 SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
 KEYS = [0x1E61, 0x011B]
 
 
-def pic_mask(mask):
-    """A value of the interrupt controller's mask in this world: QEMU's BIOS
-    unmasks IRQ 6 for its floppy drives, which the FreeDOS world boots from
-    (masked, its next floppy read would never end); DOSBox masks it."""
-    return mask & ~0x40 if dosbox_run.default_world == "freedos" else mask
-
-
 def register_steps():
-    return [(d, port, pic_mask(value) if port == 0x21 else value)
+    return [(d, port, dos_run.pic_mask(value) if port == 0x21 else value)
             for d, port, value in REGISTER_STEPS]
 
 
@@ -73,119 +63,20 @@ REGISTER_STEPS = _power_on(0x3F8) + _power_on(0x2F8) + [
     ("out", 0x21, 0xF8),
 ]
 
-_WRITE_FILE = """
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, out_name
-        int     21h
-        mov     bx, ax
-        mov     ah, 40h
-        mov     cx, di
-        sub     cx, buffer
-        mov     dx, buffer
-        int     21h
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C00h
-        int     21h
-out_name db "PROBE.OUT", 0
-buffer:
-"""
-
-
-def register_probe_source():
-    lines = ["        cpu 386", "        org 100h", "        mov di, buffer"]
-    for direction, port, value in register_steps():
-        lines.append("        mov dx, 0x%X" % port)
-        if direction == "out":
-            lines += ["        mov al, 0x%X" % value, "        out dx, al"]
-        else:
-            lines += ["        in al, dx", "        stosb"]
-    return "\n".join(lines) + _WRITE_FILE
-
-
-# PROBE.OUT: the vector of the port named by the tail's digit (offset,
-# segment), the 48 bytes before its target, then for five far calls into
-# the host's entries AX and the zero flag (1 set): peek, read, peek, read
-# with the script's two keys, and a peek once KEYFEED's script is used up.
-HOST_PROBE = """
-        cpu 386
-        org 100h
-        mov     si, 81h
-        mov     al, 0Ch
-.find:  cmp     byte [si], 0Dh
-        je      .got
-        cmp     byte [si], '2'
-        je      .com2
-        inc     si
-        jmp     .find
-.com2:  mov     al, 0Bh
-.got:   mov     ah, 35h
-        int     21h
-        mov     [entry], bx
-        mov     [entry + 2], es
-        push    cs
-        pop     es
-        cld
-        mov     di, buffer
-        mov     ax, bx
-        stosw
-        mov     ax, [entry + 2]
-        stosw
-        push    ds
-        mov     ds, ax
-        lea     si, [bx - 48]
-        mov     cx, 48
-        rep     movsb
-        pop     ds
-        mov     ax, [entry + 2]
-        mov     [read_key + 2], ax
-        mov     [peek_key + 2], ax
-        mov     ax, bx
-        sub     ax, 56
-        mov     [read_key], ax
-        add     ax, 4
-        mov     [peek_key], ax
-        xor     ax, ax                  ; ZF set: a key must clear it
-        call    far [peek_key]
-        call    store
-        call    far [read_key]
-        call    store
-        xor     ax, ax
-        call    far [peek_key]
-        call    store
-        call    far [read_key]
-        call    store
-        or      al, 1                   ; ZF clear: no key must set it
-        call    far [peek_key]
-        call    store
-        jmp     write
-store:  stosw
-        setz    al
-        stosb
-        ret
-entry    dd 0
-read_key dd 0
-peek_key dd 0
-write:
-""" + _WRITE_FILE
-
-
-def assemble(folder, name, source):
-    asm = Path(folder) / (name + ".ASM")
-    asm.write_text(source)
-    com = Path(folder) / (name + ".COM")
-    subprocess.run(["nasm", "-f", "bin", "-o", str(com), str(asm)], check=True)
-    return com
+def steps_file():
+    """STEPS.BIN, REGPROB.COM's steps: records of the direction (0 out, 1 in),
+    the port and the value written."""
+    return b"".join(struct.pack("<BHB", direction == "in", port, value if direction == "out" else 0)
+                    for direction, port, value in register_steps())
 
 
 def host_case(tools, tail, digit, bad):
     command = ("HOSTSTUB.COM " + tail).strip()
-    r = dosbox_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", command,
+    r = dos_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", command,
                         "HOSTPROB.COM " + digit],
-                       files={n: tools[n] for n in ("KEYFEED.COM", "HOSTSTUB.COM", "HOSTPROB.COM")},
-                       runner_files={"KEYS.BIN": struct.pack("<%dH" % len(KEYS), *KEYS)},
-                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
+                    files={n: tools[n] for n in ("KEYFEED.COM", "HOSTSTUB.COM", "HOSTPROB.COM")},
+                    runner_files={"KEYS.BIN": struct.pack("<%dH" % len(KEYS), *KEYS)},
+                    settings=dos_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0, 0, 0]:
@@ -207,12 +98,12 @@ def host_case(tools, tail, digit, bad):
 
 
 def child_case(tools):
-    r = dosbox_run.run(["HOSTSTUB.COM 2 S7E1 2400",
+    r = dos_run.run(["HOSTSTUB.COM 2 S7E1 2400",
                         "CHILD.COM ALPHA.TXT beta.dat 5 uart PIC VECT",
                         "CD SUB", "C:\\CHILD.COM"],
-                       files={"HOSTSTUB.COM": tools["HOSTSTUB.COM"],
+                    files={"HOSTSTUB.COM": tools["HOSTSTUB.COM"],
                               "CHILD.COM": tools["CHILD.COM"], "SUB/KEEP.TXT": b""},
-                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
+                    settings=dos_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     codes = [r.exit_codes[i] for i in (0, 1, 3)]
@@ -232,7 +123,7 @@ def child_case(tools):
         ("FCB 2", first[144:156], b"\x00BETA    DAT"),
         ("COM1 as at power-on", first[160:165], bytes([0x03, 0x0C, 0x00, 0x00, 0x00])),
         ("COM2 as HOSTSTUB set it", first[165:170], bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])),
-        ("IRQ 3 unmasked", first[170], pic_mask(0xF0)),
+        ("IRQ 3 unmasked", first[170], dos_run.pic_mask(0xF0)),
         ("vector 0Bh at the host, its segment recorded as 0", first[175:179],
          struct.pack("<HH", handler, 0)),
         ("vector 0Ch as 0Fh's, recorded as 0", first[171:175], bytes(4)),
@@ -241,7 +132,7 @@ def child_case(tools):
         ("second tail", second[:2], b"\x00\r"),
         ("second FCBs", second[128:140] + second[144:156], blank + blank),
         ("both UARTs after UART", second[160:170], bytes([0x03, 0x01, 0x00, 0x00, 0x00]) * 2),
-        ("mask after PIC", second[170], pic_mask(0xF8)),
+        ("mask after PIC", second[170], dos_run.pic_mask(0xF8)),
         ("vectors after VECT", second[171:179], second[179:183] * 2),
     ]
     for what, got, expected in want:
@@ -251,8 +142,8 @@ def child_case(tools):
 
 
 def register_case(tools):
-    r = dosbox_run.run(["REGPROB.COM"], files={"REGPROB.COM": tools["REGPROB.COM"]},
-                       settings=dosbox_run.SERIAL_PORTS, timeout_s=30)
+    r = dos_run.run(["REGPROB.COM"], files={"REGPROB.COM": tools["REGPROB.COM"], "STEPS.BIN": steps_file()},
+                    settings=dos_run.SERIAL_PORTS, timeout_s=30)
     if r.problem():
         return r.problem(), r
     got = list((r.folder / "PROBE.OUT").read_bytes())
@@ -273,28 +164,23 @@ UNKNOWN_SPEEDS = [("2 S8N1 14400", b"BRINDEXT: COM2 runs at a speed BRINDEXT doe
 def unknown_speed_case(build, words, line):
     import startup_scenarios
     return startup_scenarios.check("/U", {"BRINDEXT.COM": build / "BRINDEXT.COM", "HOSTSTUB.COM": build / "HOSTSTUB.COM"},
-                                   1, line, settings=dosbox_run.SERIAL_PORTS, before=["HOSTSTUB.COM " + words])
+                                   1, line, settings=dos_run.SERIAL_PORTS, before=["HOSTSTUB.COM " + words])
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "BRINDEXT.COM"])
-    scratch = Path(tempfile.mkdtemp(prefix="brindext-probes-"))
-    try:
-        tools = {n: build / n for n in ("HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM")}
-        tools["HOSTPROB.COM"] = assemble(scratch, "HOSTPROB", HOST_PROBE)
-        tools["REGPROB.COM"] = assemble(scratch, "REGPROB", register_probe_source())
-        cases = [("HOSTSTUB.COM %s" % (tail or "(COM1 by default)"),
-                  lambda tail=tail, digit=digit, bad=bad: host_case(tools, tail, digit, bad))
-                 for tail, digit, bad in (("", "1", False), ("1", "1", False),
-                                          ("2", "2", False), ("2 BAD", "2", True))]
-        cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
-                      lambda: child_case(tools)))
-        cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
-        cases += [("BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words,
-                   lambda w=words, l=line: unknown_speed_case(build, w, l)) for words, line in UNKNOWN_SPEEDS]
-        return dosbox_run.run_cases(cases)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    build = dos_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "BRINDEXT.COM"])
+    tools = {n: build / n for n in ("HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "HOSTPROB.COM",
+                                    "REGPROB.COM")}
+    cases = [("HOSTSTUB.COM %s" % (tail or "(COM1 by default)"),
+              lambda tail=tail, digit=digit, bad=bad: host_case(tools, tail, digit, bad))
+             for tail, digit, bad in (("", "1", False), ("1", "1", False),
+                                      ("2", "2", False), ("2 BAD", "2", True))]
+    cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
+                  lambda: child_case(tools)))
+    cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
+    cases += [("BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words,
+               lambda w=words, l=line: unknown_speed_case(build, w, l)) for words, line in UNKNOWN_SPEEDS]
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ such a block it ends with exit code 3 before writing anything, the screen
 as it was; in a block just above its need it runs as usual (code 1, as no
 host is resident).
 
-    python3 tests/dosbox/startup_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
+    python3 tests/world_scenarios/startup_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
 """
 
 import math
@@ -22,9 +22,12 @@ import struct
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-import dosbox_run  # noqa: E402
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
+import free_memory  # noqa: E402
 import release  # noqa: E402
 import config_images  # noqa: E402
 import screen_dump  # noqa: E402
@@ -35,8 +38,7 @@ USAGE = object()  # the usage's first words, which name the build's version
 TAILS = [("/U", 1, NO_HOST_LINE), ("/D", 1, NO_HOST_LINE), ("/U /B", 1, NO_HOST_LINE),
          ("/D/B", 1, NO_HOST_LINE), ("/?", 0, USAGE), ("/D /?", 0, USAGE)]
 # PEEK.COM asks INT 16h whether a key waits, so that KEYFEED dumps the
-# screen: mov ah,01h / int 16h / mov ax,4C00h / int 21h
-PEEK = bytes.fromhex("b401cd16b8004ccd21")
+# screen.
 SNAP_ONLY = struct.pack("<H", 0xFFFF)
 BLANK_SCREEN = screen_dump.Screen(b"\x20\x07" * 2000 + b"\x00\x00")
 
@@ -63,9 +65,9 @@ def check(tail, files, code, output, settings=None, before=()):
     exit code 0): its exit code, C: unchanged, and what standard output
     starts with (all of it for the no-host line)."""
     # DOSBox-X's shell does not redirect a program's output to a file.
-    redirected = dosbox_run.default_world != "dosboxx"
+    redirected = dos_run.default_world != "dosboxx"
     command = "BRINDEXT.COM " + tail + (" >Y:\\OUT.TXT" if redirected else "")
-    r = dosbox_run.run(list(before) + [command], files=files, timeout_s=20, settings=settings)
+    r = dos_run.run(list(before) + [command], files=files, timeout_s=20, settings=settings)
     why = r.problem()
     if not why and r.exit_codes != [0] * len(before) + [code]:
         why = "exit codes %s, want %d" % (r.exit_codes, code)
@@ -84,10 +86,10 @@ def check(tail, files, code, output, settings=None, before=()):
 
 
 def old_processor(program, cpu):
-    if dosbox_run.default_world == "dosbox":
-        raise dosbox_run.Skip("DOSBox 0.74 has no processor older than a 386")
-    if dosbox_run.default_world == "freedos":
-        raise dosbox_run.Skip("QEMU has no processor older than a 486")
+    if dos_run.default_world == "dosbox":
+        raise harness.Skip("DOSBox 0.74 has no processor older than a 386")
+    if dos_run.default_world == "freedos":
+        raise harness.Skip("QEMU has no processor older than a 486")
     return check("/?", {"BRINDEXT.COM": program}, 4,
                  b"BRINDEXT needs a 386 or later processor.\r\n",
                  settings={"cpu": {"cputype": cpu, "core": "normal"}})
@@ -96,13 +98,13 @@ def old_processor(program, cpu):
 def short_memory_cases(build):
     """Blocks from the smallest that holds the file to the largest below the
     need (exit code 3), and the first whole KiB above it (a normal run)."""
-    need = dosbox_run.linked_symbols(build)["__resident_paragraphs"]
+    need = built.linked_symbols(build)["__resident_paragraphs"]
     smallest = math.ceil(((build / "BRINDEXT.COM").stat().st_size + 256) / 1024)
     options = dict(files={n: build / n for n in ("BRINDEXT.COM", "KEYFEED.COM")},
-                   runner_files={"KEYS.BIN": SNAP_ONLY, "BLANK.COM": dosbox_run.BLANK,
-                                 "PEEK.COM": PEEK}, timeout_s=20)
-    free = dosbox_run.measure_free(["Y:\\BLANK.COM", "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
-                                   **options)
+                   runner_files={"KEYS.BIN": SNAP_ONLY, "BLANK.COM": built.program("BLANK.COM"),
+                                 "PEEK.COM": built.program("PEEK.COM")}, timeout_s=20)
+    free = free_memory.measure_free(["Y:\\BLANK.COM", "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"],
+                                    **options)
     for kib in [smallest] + list(range(30, math.ceil(need / 64) + 1)):
         name = "BRINDEXT.COM /U in a block of %d KiB: exit code 3 below its need of %d " \
                "paragraphs and the screen as it was, else 1 and the no-host line" % (kib, need)
@@ -110,8 +112,8 @@ def short_memory_cases(build):
 
 
 def short_memory(free, kib, need, options):
-    r, block = dosbox_run.run_with_free(free, kib, "BRINDEXT.COM /U", ["Y:\\PEEK.COM"],
-                                        **options)
+    r, block = free_memory.run_with_free(free, kib, "BRINDEXT.COM /U", ["Y:\\PEEK.COM"],
+                                         **options)
     if r.problem():
         return r.problem(), r
     if block is None or not kib * 64 <= block < (kib + 1) * 64:
@@ -133,11 +135,11 @@ def short_memory(free, kib, need, options):
                           or any(row.strip() for row in shown.chars[1:])):
         return "the screen: first rows %r, want only the no-host line" % shown.text[:2], r
     print("%s: %d KiB: block %d paragraphs, exit code %d" % (
-        dosbox_run.default_world, kib, block, code))
+        dos_run.default_world, kib, block, code))
     return None, r
 
 
 if __name__ == "__main__":
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM"])
-    sys.exit(dosbox_run.run_cases(list(cases(build / "BRINDEXT.COM"))
-                                  + list(short_memory_cases(build))))
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM"])
+    sys.exit(harness.run_cases(list(cases(build / "BRINDEXT.COM"))
+                               + list(short_memory_cases(build))))

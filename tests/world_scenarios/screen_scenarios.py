@@ -2,7 +2,7 @@
 DOSBox and on the simulated PC, and checks that both worlds show the
 expected screens, leave the expected files and end the same way.
 
-    python3 tests/dosbox/screen_scenarios.py BUILD_DIR [SCENARIO.scn ...]
+    python3 tests/world_scenarios/screen_scenarios.py BUILD_DIR [SCENARIO.scn ...]
         [--update]   write the expect blocks from the DOSBox run (review them)
         [--no-sim]   DOSBox only, for a build without sim_run
         [--sim-only] the simulated PC only, against the expect blocks:
@@ -33,8 +33,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -85,7 +87,7 @@ def dumps(folder, prefix="SNAP"):
 
 
 def dos_env(s):
-    env = list(WORLD_ENVIRONMENT[dosbox_run.default_world])
+    env = list(WORLD_ENVIRONMENT[dos_run.default_world])
     for name, value in s.env:
         env = [(n, v) for n, v in env if n != name] + [(name, value)]
     return env
@@ -107,7 +109,7 @@ def run_dosbox(s, build, workdir):
         shutil.copyfile(build / name, tools / name)
     # The program starts on a blank screen (20h/07h, cursor at 0,0), as on
     # the sim, not on DOSBox's banner and mount messages.
-    (tools / "BLANK.COM").write_bytes(dosbox_run.BLANK)
+    shutil.copyfile(built.program("BLANK.COM"), tools / "BLANK.COM")
     commands = ["D:\\BLANK.COM", "D:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
     if s.host is not None:
         commands.append(("D:\\HOSTSTUB.COM " + s.host).rstrip())
@@ -121,7 +123,7 @@ def run_dosbox(s, build, workdir):
         (workdir / "c" / AFTER).mkdir(parents=True, exist_ok=True)
         commands += ["CD \\" + AFTER] + s.after
     settings = {"serial": {"serial1": s.serial, "serial2": s.serial}} if s.serial else None
-    r = dosbox_run.run(
+    r = dos_run.run(
         commands, files=s.files, folder=workdir / "c", mounts={"D": tools},
         env=dict(s.env), machine=MACHINES[s.display], timeout_s=s.timeout_s,
         settings=settings, runner_files=runner_files,
@@ -143,13 +145,13 @@ def run_dosbox(s, build, workdir):
     else:
         end = "exit %d" % r.exit_codes[program]
     files = tree(workdir / "c")
-    if dosbox_run.default_world == "freedos":
+    if dos_run.default_world == "freedos":
         for name, content in files.items():
             if name.rpartition("/")[2] == "CHILD.OUT" and content and len(content) == CHILD_RECORD:
                 record = bytearray(content)
                 record[CHILD_PIC_MASK] |= IRQ6
                 files[name] = bytes(record)
-    return World(dosbox_run.default_world, screens, files, end, workdir)
+    return World(dos_run.default_world, screens, files, end, workdir)
 
 
 def run_sim(s, build, workdir):
@@ -363,7 +365,7 @@ def main(argv):
     parser.add_argument("--no-sim", action="store_true")
     parser.add_argument("--sim-only", action="store_true")
     parser.add_argument("--keep", action="store_true")
-    parser.add_argument("--world", choices=dosbox_run.WORLDS, default="dosbox")
+    parser.add_argument("--world", choices=dos_run.WORLDS, default="dosbox")
     options = parser.parse_intermixed_args(argv[1:])
     # Set by tests/harness.cmake while the sim cannot build sim_run.
     options.no_sim = options.no_sim or os.environ.get("SCREEN_SCENARIOS_NO_SIM") == "1"
@@ -371,7 +373,7 @@ def main(argv):
         print("FAIL: --sim-only checks the sim against the expect blocks; it takes neither "
               "--no-sim nor --update (which writes them from DOSBox)")
         return 2
-    dosbox_run.use_world(options.world)
+    dos_run.use_world(options.world)
     build = Path(options.build).resolve()
     # A bare name is one of tests/scenarios.
     paths = [(Path(p) if Path(p).exists() else SCENARIOS / p).resolve()
@@ -385,7 +387,7 @@ def main(argv):
     if options.no_sim:
         print("note: the sim side is not checked (--no-sim)")
     cases = [(p.name, lambda p=p: check(p, build, options)) for p in paths]
-    return dosbox_run.run_cases(cases)
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ them) before the picker's and the overwrite check's DOS calls reach the
 program, BREAK=ON or not; Ctrl-C typed ahead of the save with BREAK=ON
 must not end the program with its windows up or the file damaged.
 
-    python3 tests/dosbox/disk_error_scenarios.py BUILD_DIR [--world freedos]
+    python3 tests/world_scenarios/disk_error_scenarios.py BUILD_DIR [--world freedos]
 """
 
 import shutil
@@ -37,10 +37,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images as images  # noqa: E402
-import dosbox_run  # noqa: E402
-import host_stub_scenarios  # noqa: E402
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -57,39 +58,6 @@ EXIT_NOT_SAVED = 5
 TIMEOUT_S = {"freedos": 7}
 DOSBOX_TIMEOUT_S = 30
 
-# CRITOUT.COM: CRITREC.COM's state (behind vector 60h) to Y:\CRITREC.OUT:
-# its 8-byte name, then the calls through "started" and through "later".
-CRITREC_READER = """
-        org 100h
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-        lds     si, [60h * 4]
-        push    cs
-        pop     es
-        mov     di, buffer
-        mov     cx, 12
-        cld
-        rep     movsb
-        pop     ds
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, out_name
-        int     21h
-        mov     bx, ax
-        mov     ah, 40h
-        mov     cx, 12
-        mov     dx, buffer
-        int     21h
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C00h
-        int     21h
-out_name db "Y:\\CRITREC.OUT", 0
-buffer:
-"""
-
-
 def keys(text, ahead=None):
     """The words of a key list; ahead=(index, key): that key typed ahead
     just before the index-th word is given to the program."""
@@ -98,10 +66,6 @@ def keys(text, ahead=None):
         at, key = ahead
         words[at:at] = [AHEAD] + scenario_file.parse_keys(key)
     return words
-
-
-def assemble(folder, name, source):
-    return host_stub_scenarios.assemble(folder, name, source).read_bytes()
 
 
 class Run:
@@ -122,12 +86,12 @@ class Run:
             commands.append(cwd)
         self.program = len(commands)
         commands += [("C:\\BRINDEXT.COM " + tail).strip(), "C:", "C:\\SCRSAVE.COM", "C:\\CRITOUT.COM"]
-        files["BLANK.COM"] = dosbox_run.BLANK
-        self.r = dosbox_run.run(commands, files=files, env=env, settings=dosbox_run.SERIAL_PORTS,
-                                timeout_s=TIMEOUT_S.get(dosbox_run.default_world, DOSBOX_TIMEOUT_S),
-                                floppy=floppy, floppy_read_only=read_only,
-                                autoexec=["BREAK ON"] if break_on else None,
-                                runner_files={"KEYS.BIN": scenario_file.key_bytes(words)})
+        files["BLANK.COM"] = built.program("BLANK.COM")
+        self.r = dos_run.run(commands, files=files, env=env, settings=dos_run.SERIAL_PORTS,
+                             timeout_s=TIMEOUT_S.get(dos_run.default_world, DOSBOX_TIMEOUT_S),
+                             floppy=floppy, floppy_read_only=read_only,
+                             autoexec=["BREAK ON"] if break_on else None,
+                             runner_files={"KEYS.BIN": scenario_file.key_bytes(words)})
         self.code = self.r.exit_codes[self.program]
         self.screens = [screen_dump.read(p) for p in sorted(self.r.runner_dir.glob("SNAP0*.BIN"))]
         out = self.r.runner_dir / "SCREEN.OUT"
@@ -278,22 +242,21 @@ EVERY_WORLD = {"ahead-picker", "ahead-picker-break", "ahead-overwrite"}
 
 def in_world(name, check):
     def run():
-        if dosbox_run.default_world != "freedos" and name not in EVERY_WORLD:
-            raise dosbox_run.Skip("DOSBox has no empty drive, no write-protected disk, no "
+        if dos_run.default_world != "freedos" and name not in EVERY_WORLD:
+            raise harness.Skip("DOSBox has no empty drive, no write-protected disk, no "
                                   "critical errors and no Ctrl-C check of its own")
         return check()
     return run
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM",
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM",
                                               "CHILD.COM", "CRITREC.COM"])
     scratch = Path(tempfile.mkdtemp(prefix="brindext-disk-errors-"))
     try:
         tools = {n: (build / n).read_bytes() for n in ("BRINDEXT.COM", "KEYFEED.COM",
                                                          "HOSTSTUB.COM", "CHILD.COM", "CRITREC.COM")}
-        tools["SCRSAVE.COM"] = assemble(scratch, "SCRSAVE", screen_dump.SAVER)
-        tools["CRITOUT.COM"] = assemble(scratch, "CRITOUT", CRITREC_READER)
+        tools.update({name: built.program(name) for name in ("SCRSAVE.COM", "CRITOUT.COM")})
         cases = [
             ("dat", "BRINDEXT.DAT along a PATH that names an empty drive",
              lambda: case_dat_along_path(tools)),
@@ -315,7 +278,7 @@ def main():
             ("ctrl-c", "Ctrl-C typed ahead of the save, BREAK=ON",
              lambda: case_ctrl_c_ahead_of_save(tools)),
         ]
-        return dosbox_run.run_cases([(title, in_world(name, check))
+        return harness.run_cases([(title, in_world(name, check))
                                      for name, title, check in cases])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

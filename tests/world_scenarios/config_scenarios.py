@@ -3,7 +3,7 @@ and saver without the screens): where the file is found, what is written,
 that a full disk leaves the old file as it was and setup mode says so,
 and what the start makes of a save that was cut off.
 
-    python3 tests/dosbox/config_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/config_scenarios.py BUILD_DIR
 """
 
 import os
@@ -13,8 +13,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 import config_images as images  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
@@ -46,28 +47,28 @@ def expect(r, code, files):
 
 
 def case_no_file(probe):
-    r = dosbox_run.run(["CFGPROBE.COM E"], files={"CFGPROBE.COM": probe})
+    r = dos_run.run(["CFGPROBE.COM E"], files={"CFGPROBE.COM": probe})
     want = images.with_name(images.defaults(), SLOT_C, b"Edited")
     return expect(r, 0, {"BRINDEXT.DAT": want}), r
 
 
 def case_file_in_current_directory(probe):
-    r = dosbox_run.run(["CFGPROBE.COM E"],
-                       files={"CFGPROBE.COM": probe, "BRINDEXT.DAT": images.lettered()})
+    r = dos_run.run(["CFGPROBE.COM E"],
+                    files={"CFGPROBE.COM": probe, "BRINDEXT.DAT": images.lettered()})
     want = images.with_name(images.lettered(), SLOT_C, b"Edited")
     return expect(r, 1, {"BRINDEXT.DAT": want}), r
 
 
 def case_longer_file_is_cut(probe):
-    r = dosbox_run.run(["CFGPROBE.COM"],
-                       files={"CFGPROBE.COM": probe,
+    r = dos_run.run(["CFGPROBE.COM"],
+                    files={"CFGPROBE.COM": probe,
                               "BRINDEXT.DAT": images.lettered() + b"x" * 900})
     return expect(r, 1, {"BRINDEXT.DAT": images.lettered()}), r
 
 
 def case_file_along_path(probe):
-    r = dosbox_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
-                       files={"CFGPROBE.COM": probe,
+    r = dos_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
+                    files={"CFGPROBE.COM": probe,
                               "TOOLS/BRINDEXT.DAT": images.lettered()})
     want = images.with_name(images.lettered(), SLOT_C, b"Edited")
     return expect(r, 1, {"TOOLS/BRINDEXT.DAT": want}), r
@@ -76,8 +77,8 @@ def case_file_along_path(probe):
 def case_other_version_along_path(probe):
     other = bytearray(images.lettered())
     other[58] = ord("2")
-    r = dosbox_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
-                       files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": bytes(other)})
+    r = dos_run.run(["CFGPROBE.COM E"], env={"PATH": "C:\\TOOLS"},
+                    files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": bytes(other)})
     want = images.with_name(images.defaults(), SLOT_C, b"Edited")
     return expect(r, 0, {"TOOLS/BRINDEXT.DAT": bytes(other), "BRINDEXT.DAT": want}), r
 
@@ -86,8 +87,8 @@ def case_save_cut_off_between_its_renames(probe):
     """The old file moved aside, the complete new copy not yet in its place:
     the start gives the new copy the name and deletes the old one."""
     edited = images.with_name(images.lettered(), SLOT_C, b"Edited")
-    r = dosbox_run.run(["CFGPROBE.COM"],
-                       files={"CFGPROBE.COM": probe, "BRINDEXT.NEW": edited,
+    r = dos_run.run(["CFGPROBE.COM"],
+                    files={"CFGPROBE.COM": probe, "BRINDEXT.NEW": edited,
                               "BRINDEXT.OLD": images.lettered()})
     return expect(r, 1, {"BRINDEXT.DAT": edited}), r
 
@@ -96,8 +97,8 @@ def case_save_cut_off_while_writing(probe):
     """A new copy half written beside the file: the start deletes it and
     loads the file."""
     edited = images.with_name(images.lettered(), SLOT_C, b"Edited")
-    r = dosbox_run.run(["CFGPROBE.COM"], env={"PATH": "C:\\TOOLS"},
-                       files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": images.lettered(),
+    r = dos_run.run(["CFGPROBE.COM"], env={"PATH": "C:\\TOOLS"},
+                    files={"CFGPROBE.COM": probe, "TOOLS/BRINDEXT.DAT": images.lettered(),
                               "TOOLS/BRINDEXT.NEW": edited[:1000]})
     return expect(r, 1, {"TOOLS/BRINDEXT.DAT": images.lettered()}), r
 
@@ -105,11 +106,11 @@ def case_save_cut_off_while_writing(probe):
 def full_disk(run_on_it):
     """A 16 KiB tmpfs, mounted for `run_on_it(folder)`, with the good file
     and a filler that leave less room than a second copy needs."""
-    if dosbox_run.default_world == "dosboxx":
-        raise dosbox_run.Skip("DOSBox-X works on a copy of C: in memory, never full; the "
+    if dos_run.default_world == "dosboxx":
+        raise harness.Skip("DOSBox-X works on a copy of C: in memory, never full; the "
                               "simulated PC and DOSBox 0.74 cover the full disk")
-    if dosbox_run.default_world == "freedos":
-        raise dosbox_run.Skip("FreeDOS's C: is a disk image of its own size, never the "
+    if dos_run.default_world == "freedos":
+        raise harness.Skip("FreeDOS's C: is a disk image of its own size, never the "
                               "folder's file system; the simulated PC and DOSBox 0.74 cover "
                               "the full disk")
     folder = Path(tempfile.mkdtemp(prefix="brindext-full-"))
@@ -117,7 +118,7 @@ def full_disk(run_on_it):
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if mounted.returncode != 0:
         folder.rmdir()
-        raise dosbox_run.Skip("cannot mount a small tmpfs here (%s); the simulated PC covers "
+        raise harness.Skip("cannot mount a small tmpfs here (%s); the simulated PC covers "
                               "the full disk" % mounted.stderr.decode().strip())
     try:
         (folder / "BRINDEXT.DAT").write_bytes(images.lettered())
@@ -136,7 +137,7 @@ def on_full_disk(folder, programs, commands, check=lambda r: None, **options):
     try:
         for program in programs:
             (tools / program.name).write_bytes(program.read_bytes())
-        r = dosbox_run.run(commands, folder=folder, mounts={"D": tools}, **options)
+        r = dos_run.run(commands, folder=folder, mounts={"D": tools}, **options)
         found = {p.name: p.read_bytes() for p in folder.iterdir()}
         why = r.problem() or check(r)
         r.cleanup()
@@ -188,8 +189,8 @@ CASES = [case_no_file, case_file_in_current_directory, case_longer_file_is_cut,
          case_setup_mode_on_a_full_disk]
 
 if __name__ == "__main__":
-    build = dosbox_run.program_dir(sys.argv, ["CFGPROBE.COM", "BRINDEXT.COM", "KEYFEED.COM"])
+    build = dos_run.program_dir(sys.argv, ["CFGPROBE.COM", "BRINDEXT.COM", "KEYFEED.COM"])
     probe = build / "CFGPROBE.COM"
-    sys.exit(dosbox_run.run_cases(
+    sys.exit(harness.run_cases(
         [(case.__name__[len("case_"):].replace("_", " "), (lambda case=case: case(probe)))
          for case in CASES]))

@@ -3,7 +3,7 @@ MORE show as they are, and the demo run from the unpacked archive: DEMO.BAT
 loads the stand-in host, BRINDEXT /U with the demo's Zmodem starts
 DEMODRV.COM, whose screen shows the tail and the port it was given.
 
-    python3 tests/dosbox/release_scenarios.py BUILD_DIR [--world W]
+    python3 tests/world_scenarios/release_scenarios.py BUILD_DIR [--world W]
 """
 
 import re
@@ -12,10 +12,11 @@ import zipfile
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-import dosbox_run  # noqa: E402
+import dos_run  # noqa: E402
 import guide_text  # noqa: E402
+import harness  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
@@ -108,10 +109,10 @@ def run_demo(build):
     with zipfile.ZipFile(build / "BRINDEXT.ZIP") as archive:
         unpacked = {name: archive.read(name) for name in archive.namelist()}
     keys = scenario_file.parse_keys('"a", "HELLO.TXT", Enter, snap, Enter')
-    r = dosbox_run.run(["CD DEMO", "CALL DEMO.BAT", "Y:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM /U"],
-                       files=unpacked, settings=dosbox_run.SERIAL_PORTS, timeout_s=60,
-                       runner_files={"KEYS.BIN": scenario_file.key_bytes(keys),
-                                     "KEYFEED.COM": (build / "KEYFEED.COM").read_bytes()})
+    r = dos_run.run(["CD DEMO", "CALL DEMO.BAT", "Y:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM /U"],
+                    files=unpacked, settings=dos_run.SERIAL_PORTS, timeout_s=60,
+                    runner_files={"KEYS.BIN": scenario_file.key_bytes(keys),
+                                  "KEYFEED.COM": (build / "KEYFEED.COM").read_bytes()})
     if r.problem():
         return r.problem(), r
     if r.exit_codes[2:] != [0, 0]:
@@ -130,8 +131,8 @@ def run_demo(build):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.ZIP", "BRINDEXT.COM", "KEYFEED.COM"])
-    return dosbox_run.run_cases([
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.ZIP", "BRINDEXT.COM", "KEYFEED.COM"])
+    return harness.run_cases([
         ("BRINDEXT.ZIP holds the program, its guide, FILE_ID.DIZ and the demo", lambda: check_contents(build)),
         ("the demo from the unpacked archive: BRINDEXT /U starts DEMODRV with the host's port",
          lambda: run_demo(build)),

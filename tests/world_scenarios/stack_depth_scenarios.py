@@ -11,15 +11,17 @@ lowest byte that is not zero is the deepest a stack went.
 The figures are printed. The core's stack must keep a margin of 256 bytes
 for the interrupt handlers that run on it (the host's, DOS's, the BIOS's).
 
-    python3 tests/dosbox/stack_depth_scenarios.py BUILD_DIR
+    python3 tests/world_scenarios/stack_depth_scenarios.py BUILD_DIR
 """
 
 import struct
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
 import scenario_file  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -44,8 +46,8 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
     files.update(extra_files)
     commands = ["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"] + extra_commands + [
         "MEMDUMP.COM %04X %04X" % (start, end), ("BRINDEXT.COM " + tail).strip()]
-    r = dosbox_run.run(commands, files=files, settings=dosbox_run.SERIAL_PORTS, timeout_s=30,
-                       runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
+    r = dos_run.run(commands, files=files, settings=dos_run.SERIAL_PORTS, timeout_s=30,
+                    runner_files={"KEYS.BIN": struct.pack("<%dH" % len(keys), *keys)})
     if r.problem():
         return r.problem(), r, None
     dump = r.folder / "MEMDUMP.OUT"
@@ -60,7 +62,7 @@ def run(build, sym, tail, keys, extra_files, extra_commands):
 
 
 def measure(build):
-    sym = dosbox_run.linked_symbols(build)
+    sym = built.linked_symbols(build)
     base = sym["__core_stack_bottom"]
     core = (0, sym["__core_stack_top"] - base)
     main = (sym["__stack_bottom"] - base, sym["__stack_top"] - base)
@@ -98,9 +100,9 @@ def measure(build):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
                                               "MEMDUMP.COM", "HOSTSTUB.COM", "CHILD.COM"])
-    return dosbox_run.run_cases([("how deep the main and the core's stacks go",
+    return harness.run_cases([("how deep the main and the core's stacks go",
                                   lambda: measure(build))])
 
 

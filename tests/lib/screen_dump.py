@@ -24,38 +24,6 @@ for _b, _g in enumerate(_LOW_GLYPHS):
 GLYPHS[0x7F] = "⌂"
 
 
-# SCRSAVE.COM (nasm source): the text screen and the cursor, a dump as
-# above, to Y:\SCREEN.OUT (the runner's drive), for the screen a program
-# left behind it.
-SAVER = """
-        org 100h
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, out_name
-        int     21h
-        mov     bx, ax
-        push    ds
-        mov     ax, 0B800h
-        mov     ds, ax
-        mov     ah, 40h
-        mov     cx, 4000
-        xor     dx, dx
-        int     21h
-        mov     ax, 40h
-        mov     ds, ax
-        mov     ah, 40h
-        mov     cx, 2
-        mov     dx, 50h
-        int     21h
-        pop     ds
-        mov     ah, 3Eh
-        int     21h
-        mov     ax, 4C00h
-        int     21h
-out_name db "Y:\\SCREEN.OUT", 0
-"""
-
-
 def glyphs(data):
     """The characters a display shows for these bytes."""
     return "".join(GLYPHS[b] for b in data)

@@ -10,26 +10,26 @@ its paragraphs and a header; the picker's list takes what its windows
 leave, one name a paragraph. The model writes the key script (a key for
 each error box) and what the run must show.
 
-    python3 tests/dosbox/short_memory_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
+    python3 tests/world_scenarios/short_memory_scenarios.py BUILD_DIR [--world dosbox|dosboxx]
 """
 
 import struct
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import dosbox_run  # noqa: E402
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+import built  # noqa: E402
+import harness  # noqa: E402
+import dos_run  # noqa: E402
+import free_memory  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
 DATA = Path(__file__).resolve().parent.parent / "scenarios" / "data"
 # KEYFEED dumps the screen at each marker that a program's INT 16h reaches,
 # running on over markers that follow one another: the screen before the
-# program is dumped by READKEY.COM, which takes a key after its marker
-# (mov ah,00h / int 16h / mov ax,4C00h / int 21h), the one after it by
-# PEEK.COM (mov ah,01h / int 16h / ...).
-READKEY = bytes.fromhex("b400cd16b8004ccd21")
-PEEK = bytes.fromhex("b401cd16b8004ccd21")
+# program is dumped by READKEY.COM, which takes a key after its marker,
+# the one after it by PEEK.COM.
 # Paragraphs of each window: 32 bytes and its cells.
 BACKGROUND, MENU_HELP, MENU, FORM, BOX = 252, 32, 89, 173, 28
 PROMPT, PICKER_HELP, NOTICE, LIST_WINDOW = 42, 28, 40, 50
@@ -167,7 +167,7 @@ def key_file(keys):
 
 class Setting:
     def __init__(self, build, transfer):
-        self.need = dosbox_run.linked_symbols(build)["__resident_paragraphs"]
+        self.need = built.linked_symbols(build)["__resident_paragraphs"]
         files = {n: build / n for n in ("BRINDEXT.COM", "KEYFEED.COM", "HOSTSTUB.COM")}
         self.before = ["Y:\\BLANK.COM", "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP"]
         if transfer:
@@ -179,11 +179,11 @@ class Setting:
         else:
             files["BRINDEXT.DAT"] = DATA / "lettered.dat"
         self.before += ["TYPE Y:\\SCREEN.TXT", "Y:\\READKEY.COM"]
-        serial = dosbox_run.SERIAL_PORTS if transfer else None
+        serial = dos_run.SERIAL_PORTS if transfer else None
         self.options = dict(files=files, timeout_s=40, settings=serial, runner_files={
-            "BLANK.COM": dosbox_run.BLANK, "PEEK.COM": PEEK, "READKEY.COM": READKEY,
+            "BLANK.COM": built.program("BLANK.COM"), "PEEK.COM": built.program("PEEK.COM"), "READKEY.COM": built.program("READKEY.COM"),
             "SCREEN.TXT": (DATA / "session.txt").read_bytes(), "KEYS.BIN": key_file([])})
-        self.free = dosbox_run.measure_free(self.before, **self.options)
+        self.free = free_memory.measure_free(self.before, **self.options)
         self.holes = self.measure_holes(build)
 
     def measure_holes(self, build):
@@ -192,7 +192,7 @@ class Setting:
         options = dict(self.options)
         options["runner_files"] = dict(options["runner_files"],
                                        **{"MCBCHAIN.COM": (build / "MCBCHAIN.COM").read_bytes()})
-        r, _ = dosbox_run.run_with_free(self.free, 35, "Y:\\MCBCHAIN.COM", **options)
+        r, _ = free_memory.run_with_free(self.free, 35, "Y:\\MCBCHAIN.COM", **options)
         try:
             data = (r.runner_dir / "MCBCHAIN.OUT").read_bytes()
         finally:
@@ -211,7 +211,7 @@ class Setting:
         or the screens are not the model's (None when they are), and the run."""
         options = dict(self.options)
         options["runner_files"] = dict(options["runner_files"], **{"KEYS.BIN": key_file(m.keys)})
-        r, got = dosbox_run.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
+        r, got = free_memory.run_with_free(self.free, kib, program, ["Y:\\PEEK.COM"], **options)
         if r.problem():
             return r.problem(), r
         block, _ = self.free_in(kib)
@@ -259,7 +259,7 @@ def setup_case(setting, kib):
             why = "BRINDEXT.DAT changed"
         if not why:
             sys.stdout.write("%s: setup, %d KiB: %d paragraphs free, %d error boxes, %s" % (
-                dosbox_run.default_world, kib, free, m.snaps.count("box"),
+                dos_run.default_world, kib, free, m.snaps.count("box"),
                 "form shown" if "form" in m.snaps else "menu shown" if "menu" in m.snaps else "nothing shown")
                 + "\n")
         return why, r
@@ -286,7 +286,7 @@ def transfer_case(setting, kib):
                     child_name(record.read_bytes()), page[-1])
         if not why:
             sys.stdout.write("%s: /U, %d KiB: %d paragraphs free, %d error boxes, %s" % (
-                dosbox_run.default_world, kib, free, m.snaps.count("box"),
+                dos_run.default_world, kib, free, m.snaps.count("box"),
                 "%d names held in the list" % held if held is not None else "nothing run")
                 + "\n")
         return why, r
@@ -318,6 +318,6 @@ def cases(build):
 
 
 if __name__ == "__main__":
-    build = dosbox_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM",
                                               "HOSTSTUB.COM", "CHILD.COM", "MCBCHAIN.COM"])
-    sys.exit(dosbox_run.run_cases(list(cases(build))))
+    sys.exit(harness.run_cases(list(cases(build))))
