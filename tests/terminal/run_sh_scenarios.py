@@ -72,6 +72,10 @@ REFUSED = [
     (["--freedos", "--host", "COM2:2400,7E1"], "run.sh: --host is for the terminal world"),
     (["--freedos", "--demo", "/U"], "run.sh: with --demo, DOS's prompt takes BRINDEXT /U or /D"),
     (["--zip", "{rel}"], "run.sh: --zip takes nothing else"),
+    # Words that a DOS batch line would take for a redirection or a variable.
+    (["--freedos", "{rel}", "-x>BRINDEXT.DAT"], "run.sh: in DOS, the options are at most 100 characters"),
+    (["--dosbox", "{rel}", "-x|DEL BRINDEXT.DAT"], "run.sh: in DOS, the options are at most 100 characters"),
+    (["--freedos", "{rel}", "-%PATH%"], "run.sh: in DOS, the options are at most 100 characters"),
 ]
 DEMO = "run.sh: --demo runs in /tmp/brindext-demo-%d and takes no folder" % os.getuid()
 for world in ([], ["--freedos"], ["--dosbox"]):
