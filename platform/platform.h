@@ -132,6 +132,12 @@ DosResult dos_delete(const char* path);                                    // 41
 DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
 DosResult dos_set_attributes(const char* path, uint16_t attributes);  // 4301h
 DosResult dos_rename(const char* from, const char* to);             // 56h
+// 68h: the file's buffers to the disk now. Its answer is not given: what
+// it could not write stays for the close to write or report, and a DOS
+// before 3.3, which lacks the call, fails it (or leaves it undone).
+void dos_commit(uint16_t handle);
+// 0Dh: every buffer DOS holds back to its disk.
+void dos_flush_buffers();
 // 5Ah: `directory` ends in a backslash (or is "X:" / empty for the current
 // directory); DOS appends the new file's name, so the buffer needs 13 bytes
 // beyond the text. `value` is the open handle.

@@ -260,6 +260,19 @@ DosResult dos_rename(const char* from, const char* to)
     return call_dos(r);
 }
 
+// Neither call gives an answer, so neither needs the register sets of the
+// others; a critical error that the commit meets is the commit's alone.
+void dos_commit(uint16_t handle)
+{
+    asm volatile("movb $0x68, %%ah\n\tint $0x21" : : "b"(handle) : "ax", "cc", "memory");
+    critical_error_code = 0;
+}
+
+void dos_flush_buffers()
+{
+    asm volatile("movb $0x0D, %%ah\n\tint $0x21" : : : "ax", "cc", "memory");
+}
+
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
     return checked_call(0x5A00, directory, attributes, 0);
