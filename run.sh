@@ -61,6 +61,13 @@ help=0
 folder=""
 host=""
 options=""
+# Whether words can stand in a DOS command line as they are.
+dos_words() {
+    [ ${#1} -le 100 ] || return 1
+    case "$1" in
+    *[!\ -~]* | *[\<\>\|%\"]*) return 1 ;;
+    esac
+}
 add_folder() {
     [ -z "$folder" ] || refuse "one folder only: $(shown "$folder") and $(shown "$1")"
     folder=$1
@@ -114,6 +121,9 @@ elif [ $((dosbox + freedos)) -eq 1 ] && [ -n "$host" ]; then
     refuse "--host is for the terminal world; in DOS the demo's stand-in host is --demo"
 elif [ $((dosbox + freedos)) -eq 1 ] && [ $demo -eq 1 ] && [ -n "$options" ]; then
     refuse "with --demo, DOS's prompt takes BRINDEXT /U or /D: give no options"
+elif [ $((dosbox + freedos)) -eq 1 ] && ! dos_words "$options"; then
+    # They go into a DOS batch line, where these would redirect or expand.
+    refuse "in DOS, the options are at most 100 characters of printable ASCII, without < > | % or \""
 elif [ -n "$folder" ] && [ ! -d "$folder" ]; then
     # A typo would otherwise give an empty table, saved somewhere unexpected.
     if [ -e "$folder" ]; then

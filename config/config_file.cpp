@@ -72,11 +72,12 @@ bool exists(const char* path)
     return platform::dos_get_attributes(path).ok();
 }
 
-// The save's steps are: write and close the new copy, move the old file
-// to its companion name, give the new copy the file's name, delete the old
-// copy. So an old copy without the file means the cut fell between the two
-// renames, when the new copy was complete: it takes the name (or, when it
-// is gone, the old copy does). Any other companion is a leftover.
+// The save's steps are: write, commit and close the new copy, move the old
+// file to its companion name, give the new copy the file's name, flush
+// DOS's buffers, delete the old copy. So an old copy without the file
+// means the cut fell between the two renames, when the new copy was
+// complete: it takes the name (or, when it is gone, the old copy does).
+// Any other companion is a leftover.
 void settle_cut_off_save(const char* companion)
 {
     place_companions(companion);
@@ -102,6 +103,11 @@ uint16_t write_new_copy()
     uint16_t error = write_exactly(created.value, state.header_buffer, header_size);
     if (error == 0) {
         error = write_exactly(created.value, protocol_table, table_size);
+    }
+    if (error == 0) {
+        // On the disk before any rename, whatever a disk cache would hold
+        // back.
+        platform::dos_commit(created.value);
     }
     const DosResult closed = platform::dos_close(created.value);
     if (error == 0) {
@@ -186,6 +192,9 @@ uint16_t save_config()
             platform::dos_rename(state.old_copy, config_path);
         }
     }
+    // The names on the disk before the old copy goes: a cache that writes
+    // behind could otherwise write the delete first and lose both.
+    platform::dos_flush_buffers();
     if (error != 0) {
         platform::dos_delete(state.new_copy);
     } else if (had_file) {

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace launch {
 
 // A command line as DOS keeps a command tail: the count of text
@@ -35,9 +37,6 @@ uint16_t tail_length(const CommandTail& line);
 // what a driver may change; where the driver ran (or the program's memory
 // was damaged by a failed load) it is called and the program ends here.
 // True when DOS started the program (whatever it then did).
-bool run_command(CommandTail& line, void (*put_back)());
-
-// The child's start record as at load; for the simulated PC's reset.
-void reset_launch();
+bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back);
 
 }  // namespace launch

@@ -6,7 +6,8 @@ curses display), for ./run.sh --freedos.
 FOLDER is copied to C: (what DOS can name: 8.3 names, 32 MB at most; a
 read-only file is read-only there and never copied back) and BRINDEXT.COM
 to D:; when the run ends, the files it changed, made or removed in C: are
-put back into FOLDER. Without --demo BRINDEXT runs with OPTIONS and QEMU
+put back into FOLDER. Without --demo BRINDEXT runs with OPTIONS (run.sh
+has checked that a DOS command line takes them as they are) and QEMU
 ends with it: what it wrote to standard output is printed here afterwards,
 and its exit code is this script's. With --demo, C:\\DEMO.BAT loads the
 stand-in host and a shell waits for BRINDEXT /U or /D until EXIT.
@@ -31,8 +32,6 @@ import freedos  # noqa: E402
 COLUMNS, ROWS = 80, 25
 # On the runner's disk: BRINDEXT's standard output and its exit code.
 OUTPUT, STATUS = "OUT.TXT", "RC.TXT"
-# What FreeCOM would take for redirection, a pipe or a variable in the batch line.
-SHELL_MARKS = set('<>|%"')
 # Ended by Ctrl-C, as brindext is.
 INTERRUPTED = 128 + signal.SIGINT
 
@@ -77,19 +76,6 @@ def wait_for_room():
         signal.signal(signal.SIGWINCH, previous)
 
 
-def bad_options(options):
-    """Why the options cannot go into the DOS command line, or None."""
-    try:
-        options.encode("ascii")
-    except UnicodeEncodeError:
-        return "BRINDEXT's options are ASCII"
-    if any(c in SHELL_MARKS or c < " " for c in options):
-        return "BRINDEXT's options hold none of < > | %% \" or control characters"
-    if len(options) > 100:
-        return "BRINDEXT's options are %d characters, DOS's command line takes fewer" % len(options)
-    return None
-
-
 def dos_text(data):
     """A DOS text file as this terminal's text."""
     return data.split(b"\x1a", 1)[0].decode("cp437").replace("\r\n", "\n")
@@ -102,10 +88,6 @@ def main(argv):
     build, folder = Path(argv[1]), Path(argv[2])
     demo = "--demo" in argv[3:]
     options = " ".join(a for a in argv[3:] if a != "--demo")
-    why = bad_options(options)
-    if why:
-        print("run.sh: %s" % why, file=sys.stderr)
-        return 2
     missing = freedos.available()
     if missing:
         print("run.sh: --freedos needs qemu-system-i386 and mtools (%s)" % missing, file=sys.stderr)

@@ -159,7 +159,7 @@ RunEnd run_transfer(Direction direction)
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(run_tail, restore_port);
+    const bool started = launch::run_command(run_tail, platform::core_routine<restore_port>);
     restore_port();
     transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;

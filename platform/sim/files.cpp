@@ -50,7 +50,6 @@ using sim::detail::drive_count;
 using sim::detail::drive_index;
 using sim::detail::attributes_of;
 using sim::detail::DosEntry;
-using sim::detail::dos_names_of;
 using sim::detail::EntryKind;
 using sim::detail::file_exists;
 using sim::detail::host_read_only;
@@ -59,9 +58,8 @@ using sim::detail::Files;
 using sim::detail::handle_count;
 using sim::detail::host_size;
 using sim::detail::HostPath;
-using sim::detail::kind_of;
-using sim::detail::link_target;
 using sim::detail::locate;
+using sim::detail::NewMode;
 using sim::detail::not_same_device;
 using sim::detail::OpenFile;
 using sim::detail::set_host_read_only;
@@ -247,14 +245,21 @@ std::optional<uint16_t> free_handle()
     return std::nullopt;
 }
 
-DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags)
+DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags,
+                      NewMode mode = NewMode::from_umask)
 {
-    const sim::detail::HostOpen opened = sim::detail::open_without_waiting(path, flags);
+    const sim::detail::HostOpen opened = sim::detail::open_without_waiting(path, flags, mode);
     if (opened.error != 0) {
         return DosResult{0, opened.error};
     }
     files().handles[handle] = OpenFile{opened.fd, path, drive, access, 0, false};
     return DosResult{handle, 0};
+}
+
+// Where a file renamed away leaves its owner: its name in its folder.
+std::string name_key(const HostPath& where)
+{
+    return (where.folder / where.name).string();
 }
 
 // 3Ch, 5Ah and 5Bh refuse what would make a directory or a volume label.
@@ -269,9 +274,13 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes,
 {
     const uint64_t old_size = where.exists ? host_size(where.path) : 0;
     const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags);
+    const NewMode mode = sim::detail::mode_for_new_file(name_key(where), exclusive);
+    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags, mode);
     if (!result.ok()) {
         return result;
+    }
+    if (!where.exists) {
+        sim::detail::made_file(where.path, name_key(where), mode);
     }
     release_space(where.drive, old_size);
     files().handles[result.value].written = true;
@@ -373,41 +382,6 @@ HostPath locate(std::string_view text, bool pattern)
     result.other = found->kind == EntryKind::other;
     result.dot_file = found->dot_file;
     return result;
-}
-
-std::vector<DosEntry> dos_folder(const fs::path& folder)
-{
-    std::vector<DosEntry> entries;
-    std::vector<std::string> host_names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        DosEntry found;
-        found.path = entry.path();
-        std::error_code status_ec;
-        if (entry.is_symlink(status_ec)) {
-            bool loops = false;
-            found.path = link_target(entry.path(), loops);
-            found.kind = loops ? EntryKind::other : kind_of(fs::status(found.path, status_ec));
-        } else {
-            // The type that the folder's listing gave: no stat of each entry.
-            found.kind = kind_of(entry.symlink_status(status_ec));
-        }
-        const std::string name = entry.path().filename().string();
-        found.dot_file = name.front() == '.';
-        host_names.push_back(name);
-        entries.push_back(std::move(found));
-    }
-    const std::vector<std::string> names = dos_names_of(host_names);
-    std::vector<DosEntry> shown;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!names[i].empty()) {
-            entries[i].name = names[i];
-            shown.push_back(std::move(entries[i]));
-        }
-    }
-    std::sort(shown.begin(), shown.end(), [](const DosEntry& a, const DosEntry& b) { return a.name < b.name; });
-    return shown;
 }
 
 uint16_t attributes_of(const fs::path& path, bool is_directory, bool dot_file)
@@ -668,6 +642,7 @@ DosResult dos_delete(const char* path)
     }
     release_space(where.drive, size);
     files().hidden_system.erase(where.path.string());
+    sim::detail::forget_made_file(where.path);
     return DosResult{};
 }
 
@@ -742,7 +717,9 @@ DosResult dos_rename(const char* from, const char* to)
         return DosResult{0, dos_error::access_denied};
     }
     // Linked names are renamed at their targets, which may lie elsewhere.
-    if (const uint16_t error = sim::detail::rename_entry(source.path, target.path); error != 0) {
+    const uint16_t error =
+        sim::detail::rename_keeping_owners(source.path, name_key(source), target.path, name_key(target));
+    if (error != 0) {
         return DosResult{0, error};
     }
     Files& f = files();
@@ -758,6 +735,24 @@ DosResult dos_rename(const char* from, const char* to)
         }
     }
     return DosResult{};
+}
+
+// A failed commit leaves the file's buffers to be written by its close.
+void dos_commit(uint16_t handle)
+{
+    if (sim::detail::enter_dos_call(0x68) != 0) {
+        return;
+    }
+    OpenFile* open = open_file(handle);
+    if (open != nullptr && open->written && sim::detail::write_to_disk(open->fd) == 0) {
+        open->written = false;
+    }
+}
+
+void dos_flush_buffers()
+{
+    sim::detail::enter_dos_call(0x0D);
+    sim::detail::flush_folders();
 }
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)

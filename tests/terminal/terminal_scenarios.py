@@ -837,30 +837,41 @@ def case_linked_config(build, workdir):
 
 
 def case_host_names(build, workdir):
-    """Host names DOS cannot hold are listed in the picker by their aliases,
-    drawn as they are, and the one picked reaches the driver's tail."""
+    """Host names DOS cannot hold go by their aliases: listed so in the
+    picker, drawn as they are, the one picked reaching the driver's tail;
+    and typed, after the host's own name found no file, taken as typed."""
     files = {"BRINDEXT.DAT": (SCENARIOS / "data" / "transfer.dat").read_bytes(), "XFER.EXE": b"\xC3",
              "A.ZIP": b"PK", "my file.zip": b"PK", "\u00e9t\u00e9.zip": b"PK"}
-    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
-    try:
-        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
-        for word in scenario_file.parse_keys('"c", "*.zip", Enter'):
-            pane.send(word)
-        rows, _ = pane.capture()
-        listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
-        if listed != ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""]:
-            out.append("the picker lists %r" % listed)
-        for word in scenario_file.parse_keys("Up, Enter"):
-            pane.send(word)
-        if not pane.wait_end() or pane.exit_code() != 0:
-            out.append("exit %s, want 0" % pane.exit_code())
-        tail = dry_run_report((workdir / "out").read_text()).get("tail", "")
-        if "MYFILE~1.ZIP" not in tail:
-            out.append("tail %s, want the alias MYFILE~1.ZIP" % tail)
-        out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
-        return out
-    finally:
-        pane.close()
+    # (keys, the picker's names after them or None, keys to the end, in the tail)
+    paths = [('"c", "*.zip", Enter', ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""], "Up, Enter", "MYFILE~1.ZIP"),
+             ('"c", "my file.zip", Enter, "y"', None, 'F1, "ete~1.zip", Enter', " ete~1.zip\"")]
+    out = []
+    for n, (keys, listed_want, end_keys, alias) in enumerate(paths):
+        path_dir = workdir / str(n)
+        path_dir.mkdir()
+        pane, folder = start(build, path_dir, files, args=["--host", "COM2:2400,7E1", "/U"])
+        try:
+            if not pane.wait_idle(0):
+                out.append("%s: no start: %s" % (keys, err_text(pane)))
+                continue
+            for word in scenario_file.parse_keys(keys):
+                pane.send(word)
+            if listed_want is not None:
+                rows, _ = pane.capture()
+                listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
+                if listed != listed_want:
+                    out.append("the picker lists %r" % listed)
+            for word in scenario_file.parse_keys(end_keys):
+                pane.send(word)
+            if not pane.wait_end() or pane.exit_code() != 0:
+                out.append("%s: exit %s, want 0" % (keys, pane.exit_code()))
+            tail = dry_run_report((path_dir / "out").read_text()).get("tail", "")
+            if alias not in tail:
+                out.append("%s: tail %s, want the alias %s" % (keys, tail, alias))
+            out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
+        finally:
+            pane.close()
+    return out
 
 
 TERMINAL_CASES = [
@@ -909,7 +920,7 @@ TERMINAL_CASES = [
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
-    ("host names in the picker", case_host_names),
+    ("host names: aliases picked and typed", case_host_names),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
