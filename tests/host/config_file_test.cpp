@@ -407,7 +407,7 @@ TEST_F(CutOffSave, TheNewCopyIsCommittedBeforeTheRenamesAndFlushedAfterThem)
 // A DOS before 3.3 has no commit: the save goes on without it.
 TEST_F(ConfigFile, WithoutCommitTheSaveGoesOn)
 {
-    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered());
     config::load_config();
     strcpy(config::protocol_table[0].name, "Edited");
     const std::string edited = header + table_bytes();
