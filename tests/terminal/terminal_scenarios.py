@@ -396,6 +396,9 @@ def case_read_only_file(build, workdir):
                 pane.send(0x1071)  # q
             if not pane.wait_end() or pane.exit_code() != code:
                 out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            mode = data.stat().st_mode & 0o7777
+            if mode != (0o644 if answer == "n" else 0o444):
+                out.append("%s: the file's mode is %o" % (answer, mode))
             data.chmod(0o644)
             out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
         finally:
@@ -840,6 +843,67 @@ def case_linked_config(build, workdir):
         pane.close()
 
 
+OTHER_USER = 4321  # owns no process here
+ORDINARY_USER = 65534  # nobody, nogroup
+
+
+def case_file_modes(build, workdir):
+    """The save keeps BRINDEXT.DAT as the user had it: its mode, through a
+    link too, and another user's owner and group where brindext may set
+    them (as root); run as an ordinary user, it cannot, so the file becomes
+    that user's without the group's rights. Each run: an edit, Quit, exit
+    0, the new table in the file, nothing else in the folder."""
+    if os.geteuid() != 0:
+        raise harness.Skip("another user's file takes root to make")
+    rows = (  # what, the file's mode, owner, linked, brindext's user, then mode and owner after
+        ("0600", 0o600, None, False, None, 0o600, None),
+        ("0640", 0o640, None, False, None, 0o640, None),
+        ("a link to a 0600 file", 0o600, None, True, None, 0o600, None),
+        ("root, another user's 0640 file", 0o640, OTHER_USER, False, None, 0o640, OTHER_USER),
+        ("an ordinary user, another user's 0644 file", 0o644, OTHER_USER, False, ORDINARY_USER,
+         0o604, ORDINARY_USER),
+    )
+    out = []
+    for n, (what, mode, owner, linked, user, want_mode, want_owner) in enumerate(rows):
+        run_dir = workdir / str(n)
+        folder, kept = run_dir / "c", run_dir / "kept"
+        data = kept / "REAL.DAT" if linked else folder / "BRINDEXT.DAT"
+        run_dir.mkdir()
+        fill_folder(data.parent, {data.name: fixture()["BRINDEXT.DAT"]})
+        if linked:
+            folder.mkdir()
+            (folder / "BRINDEXT.DAT").symlink_to("../kept/REAL.DAT")
+        os.chmod(data, mode)
+        if owner is not None:
+            os.chown(data, owner, owner)
+        if user is not None:  # the way to the folder open to all, the folder writable by all
+            for d in (workdir, run_dir):
+                d.chmod(0o755)
+            folder.chmod(0o777)
+        pane = Pane(run_dir, build, ["--folder", str(folder)], {}, user=user)
+        try:
+            problems = edit_and_quit(pane)
+            if pane.ended() and pane.exit_code() != 0:
+                problems.append("exit %s, want 0 (%s)" % (pane.exit_code(), err_text(pane)))
+            problems += pane.restored_problems()
+            status = os.stat(data)
+            got = (status.st_mode & 0o7777, status.st_uid, status.st_gid)
+            owner_after = os.geteuid() if want_owner is None else want_owner
+            group_after = os.getegid() if want_owner is None else want_owner
+            if got != (want_mode, owner_after, group_after):
+                problems.append("mode %o, owner %d:%d; want %o, %d:%d"
+                                % (got + (want_mode, owner_after, group_after)))
+            name = data.read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+            if name != b"Zmodem":
+                problems.append("slot C holds %r" % name)
+            if sorted(os.listdir(folder)) != ["BRINDEXT.DAT"] or linked and os.listdir(kept) != ["REAL.DAT"]:
+                problems.append("the folder holds %s" % sorted(os.listdir(folder)))
+            out += ["%s: %s" % (what, p) for p in problems]
+        finally:
+            pane.close()
+    return out
+
+
 def case_host_names(build, workdir):
     """Host names DOS cannot hold go by their aliases: listed so in the
     picker, drawn as they are, the one picked reaching the driver's tail;
@@ -923,6 +987,7 @@ TERMINAL_CASES = [
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT), puts_back=False)),
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
+    ("the saved file's mode and owner", case_file_modes),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
     ("host names: aliases picked and typed", case_host_names),
 ]
