@@ -889,7 +889,7 @@ def case_file_modes(build, workdir):
             if got != (want_mode, owner_after, group_after):
                 problems.append("mode %o, owner %d:%d; want %o, %d:%d"
                                 % (got + (want_mode, owner_after, group_after)))
-            name = data.read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+            name = config_images.name_in(data.read_bytes(), 2)
             if name != b"Zmodem":
                 problems.append("slot C holds %r" % name)
             if sorted(os.listdir(folder)) != ["BRINDEXT.DAT"] or linked and os.listdir(kept) != ["REAL.DAT"]:
