@@ -12,14 +12,15 @@ if(NASM)
     foreach(pair IN ITEMS "KEYFEED.COM=tests/dos/keyfeed.asm" "KEYECHO.COM=tests/dos/keyecho.asm"
                           "HOSTSTUB.COM=tests/dos/hoststub.asm" "CHILD.COM=tests/dos/child.asm" "CRITREC.COM=tests/dos/critrec.asm" "CRIT24.COM=tests/dos/crit24.asm"
                           "MEMDUMP.COM=tests/dos/memdump.asm" "BADLOAD.COM=tests/dos/badload.asm"
-                          "TSRDRV.COM=tests/dos/tsrdrv.asm" "MCBCHAIN.COM=tests/dos/mcbchain.asm")
+                          "TSRDRV.COM=tests/dos/tsrdrv.asm" "MCBCHAIN.COM=tests/dos/mcbchain.asm"
+                          "XMDRV.COM=tests/dos/xmdrv.asm" "PORTCHK.COM=tests/dos/portchk.asm")
         string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 com)
         list(GET pair 1 source)
         add_custom_command(
             OUTPUT ${CMAKE_BINARY_DIR}/${com}
             COMMAND ${NASM} -f bin -i ${CMAKE_SOURCE_DIR}/tests/dos/ -o ${CMAKE_BINARY_DIR}/${com} ${CMAKE_SOURCE_DIR}/${source}
-            DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/tests/dos/tsr.inc ${CMAKE_SOURCE_DIR}/tests/dos/fast_uart.inc
+            DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/tests/dos/tsr.inc ${CMAKE_SOURCE_DIR}/tests/dos/fast_uart.inc ${CMAKE_SOURCE_DIR}/tests/dos/uart.inc
             VERBATIM)
         list(APPEND harness_programs ${CMAKE_BINARY_DIR}/${com})
     endforeach()
