@@ -109,6 +109,20 @@ DEFAULT_SETTINGS = {
 # For `settings`: both COM ports there, for a stand-in host or a driver.
 SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
 
+
+def null_modem(tcp_port):
+    """A `serial` setting: a line to a TCP server on this machine's
+    127.0.0.1, which the world connects to as it starts (DOSBox 0.74's
+    nullmodem; QEMU's socket, freedos_run._machine). DOSBox-X in
+    WebAssembly has no such line."""
+    return "nullmodem server:127.0.0.1 port:%d transparent:1" % tcp_port
+
+
+def line_port(setting):
+    """The TCP port of a null_modem() setting."""
+    return int(re.search(r"\bport:(\d+)", setting).group(1))
+
+
 RUNNER_DRIVE = "Y"
 # DOSBox 0.74 (Debian's dosbox) and DOSBox-X (tests/dosbox/x, a Node package).
 # FreeDOS in QEMU (freedos_run.py, the boot floppy in tests/freedos/).
@@ -355,13 +369,16 @@ def _run_freedos(commands, cdir, workdir, mounts, autoexec, settings, stop_file,
                  floppy, floppy_read_only, mono):
     ydir = workdir / "y"
     drives = dict(mounts, C=cdir, **{RUNNER_DRIVE: ydir})
-    ports = [n for n in (1, 2) if (settings or {}).get("serial", {}).get("serial%d" % n,
-                                                                       "disabled") != "disabled"]
-    lines = list(autoexec or []) + ["C:", "CALL %s:\\RUN.BAT" % RUNNER_DRIVE]
+    serial = (settings or {}).get("serial", {})
+    ports = [n for n in (1, 2) if serial.get("serial%d" % n, "disabled") != "disabled"]
+    lines = {n: line_port(serial["serial%d" % n]) for n in ports
+             if serial["serial%d" % n].startswith("nullmodem")}
+    autoexec_lines = list(autoexec or []) + ["C:", "CALL %s:\\RUN.BAT" % RUNNER_DRIVE]
     before = snapshot(cdir)
     start = time.monotonic()
-    out, stopped, timed_out = freedos_run.run(workdir, drives, mounts, lines, stop_file, timeout_s,
-                                              floppy, floppy_read_only, ports, mono=mono)
+    out, stopped, timed_out = freedos_run.run(workdir, drives, mounts, autoexec_lines, stop_file,
+                                              timeout_s, floppy, floppy_read_only, ports, mono=mono,
+                                              lines=lines)
     if stop_file and stopped and not (ydir / stop_file).exists():
         stopped = False
     return _result(commands, cdir, workdir, before, out, stopped, timed_out,
