@@ -1,10 +1,10 @@
 #include "config/config_file.h"
 #include "dialogs/line_editor.h"
 #include "keyboard/keyboard.h"
-#include "launch/run_command.h"
+#include "launch/resident.h"
 #include "platform/platform.h"
 #include "process/process.h"
-#include "protocols/protocol_menu.h"
+#include "protocols/state.h"
 #include "screen/state.h"
 #include "transfer/transfer_run.h"
 
@@ -12,13 +12,14 @@ namespace platform {
 
 void reset_program_state()
 {
-    process::reset_process();
-    keyboard::reset_keyboard();
-    screen::reset_screen();
-    config::reset_config();
-    dialogs::reset_dialogs();
-    protocols::reset_protocols();
-    launch::reset_launch();
+    process::state = process::State{};
+    keyboard::host_link = keyboard::HostLink{};
+    screen::state = screen::State{};
+    config::state = config::State{};
+    config::config_path = config::config_file_name;
+    dialogs::state = dialogs::State{};
+    protocols::state = protocols::State{};
+    launch::child_start = launch::ChildStart{};
     transfer::reset_transfer();
 }
 

@@ -6,25 +6,14 @@
 
 namespace config {
 
-ProtocolRecord protocol_table[slot_count];
 // The default record is built by reset_slot, so that the image carries
-// no 256-byte copy of it; load_config puts it here first.
-ProtocolRecord current_protocol = {};
+// no 256-byte copy of it; load_config puts it into current_protocol first.
+State state;
 const char* config_path = config_file_name;
 
 namespace {
 
 using platform::DosResult;
-
-uint8_t header_buffer[header_size];
-
-// The file found could not be opened. It may be good, so it is never
-// written over; the edits of the run are lost instead.
-bool found_file_unreadable = false;
-
-// A directory path as find_on_path forms it (its whole result holds 80
-// bytes, so any directory part of it is shorter), a file name and its NUL.
-constexpr uint16_t companion_path_size = 80 + 13;
 
 bool read_exactly(uint16_t handle, void* buffer, uint16_t count)
 {
@@ -44,11 +33,11 @@ uint16_t write_exactly(uint16_t handle, const void* buffer, uint16_t count)
 
 bool header_matches()
 {
-    if (memcmp(header_buffer, header_text, header_text_size) != 0) {
+    if (memcmp(state.header_buffer, header_text, header_text_size) != 0) {
         return false;
     }
     for (uint16_t i = header_text_size; i < header_size; ++i) {
-        if (header_buffer[i] != 0) {
+        if (state.header_buffer[i] != 0) {
             return false;
         }
     }
@@ -56,12 +45,6 @@ bool header_matches()
 }
 
 static_assert(sizeof(new_copy_name) == sizeof(config_file_name) && sizeof(old_copy_name) == sizeof(config_file_name));
-
-// The file and its two companions in one directory, beside the path that
-// place_companions was given.
-char file_path[companion_path_size];
-char new_copy[companion_path_size];
-char old_copy[companion_path_size];
 
 // `name` in the directory of `beside`: "C:\COMM\BRINDEXT.NEW" beside
 // "C:\COMM\BRINDEXT.DAT", a bare name beside a bare name.
@@ -79,9 +62,9 @@ void place_companions(const char* beside)
             end = static_cast<uint16_t>(i + 1);
         }
     }
-    path_beside(beside, end, config_file_name, file_path);
-    path_beside(beside, end, new_copy_name, new_copy);
-    path_beside(beside, end, old_copy_name, old_copy);
+    path_beside(beside, end, config_file_name, state.file_path);
+    path_beside(beside, end, new_copy_name, state.new_copy);
+    path_beside(beside, end, old_copy_name, state.old_copy);
 }
 
 bool exists(const char* path)
@@ -89,42 +72,49 @@ bool exists(const char* path)
     return platform::dos_get_attributes(path).ok();
 }
 
-// The save's steps are: write and close the new copy, move the old file
-// to its companion name, give the new copy the file's name, delete the old
-// copy. So an old copy without the file means the cut fell between the two
-// renames, when the new copy was complete: it takes the name (or, when it
-// is gone, the old copy does). Any other companion is a leftover.
+// The save's steps are: write, commit and close the new copy, move the old
+// file to its companion name, give the new copy the file's name, flush
+// DOS's buffers, delete the old copy. So an old copy without the file
+// means the cut fell between the two renames, when the new copy was
+// complete: it takes the name (or, when it is gone, the old copy does).
+// Any other companion is a leftover.
 void settle_cut_off_save(const char* companion)
 {
     place_companions(companion);
-    if (!exists(file_path) && exists(old_copy) && !platform::dos_rename(new_copy, file_path).ok()) {
-        platform::dos_rename(old_copy, file_path);
+    if (!exists(state.file_path) && exists(state.old_copy) &&
+        !platform::dos_rename(state.new_copy, state.file_path).ok()) {
+        platform::dos_rename(state.old_copy, state.file_path);
     }
-    platform::dos_delete(new_copy);
-    platform::dos_delete(old_copy);
+    platform::dos_delete(state.new_copy);
+    platform::dos_delete(state.old_copy);
 }
 
 // A complete, closed file of header and table; nothing left on failure.
 uint16_t write_new_copy()
 {
-    const DosResult created = platform::dos_create_new(new_copy, 0);
+    const DosResult created = platform::dos_create_new(state.new_copy, 0);
     if (!created.ok()) {
         // The companion is there only while another save is under way.
         return created.error == platform::dos_error::file_exists ? platform::dos_error::access_denied
                                                                  : created.error;
     }
-    memcpy(header_buffer, header_text, header_text_size);
-    memset(header_buffer + header_text_size, 0, header_size - header_text_size);
-    uint16_t error = write_exactly(created.value, header_buffer, header_size);
+    memcpy(state.header_buffer, header_text, header_text_size);
+    memset(state.header_buffer + header_text_size, 0, header_size - header_text_size);
+    uint16_t error = write_exactly(created.value, state.header_buffer, header_size);
     if (error == 0) {
         error = write_exactly(created.value, protocol_table, table_size);
+    }
+    if (error == 0) {
+        // On the disk before any rename, whatever a disk cache would hold
+        // back.
+        platform::dos_commit(created.value);
     }
     const DosResult closed = platform::dos_close(created.value);
     if (error == 0) {
         error = closed.error;
     }
     if (error != 0) {
-        platform::dos_delete(new_copy);
+        platform::dos_delete(state.new_copy);
     }
     return error;
 }
@@ -138,7 +128,7 @@ void load_config()
     }
     current_protocol = protocol_table[0];
     config_path = config_file_name;
-    found_file_unreadable = false;
+    state.found_file_unreadable = false;
     const char* const companions[] = {old_copy_name, new_copy_name};
     for (const char* companion : companions) {
         const char* found = process::find_on_path(companion);
@@ -153,10 +143,10 @@ void load_config()
     config_path = found;
     const DosResult opened = platform::dos_open(config_path, 0);
     if (!opened.ok()) {
-        found_file_unreadable = true;
+        state.found_file_unreadable = true;
         return;
     }
-    const bool accepted = read_exactly(opened.value, header_buffer, header_size) && header_matches() &&
+    const bool accepted = read_exactly(opened.value, state.header_buffer, header_size) && header_matches() &&
                           read_exactly(opened.value, protocol_table, table_size);
     if (!accepted) {
         config_path = config_file_name;
@@ -177,7 +167,7 @@ void reset_slot(uint8_t slot)
 uint16_t save_config()
 {
     using platform::dos_error::access_denied;
-    if (found_file_unreadable) {
+    if (state.found_file_unreadable) {
         return access_denied;
     }
     // Where a plain create would be refused, the save is refused too.
@@ -194,32 +184,23 @@ uint16_t save_config()
     }
     const bool had_file = attributes.ok();
     if (had_file) {
-        error = platform::dos_rename(config_path, old_copy).error;
+        error = platform::dos_rename(config_path, state.old_copy).error;
     }
     if (error == 0) {
-        error = platform::dos_rename(new_copy, config_path).error;
+        error = platform::dos_rename(state.new_copy, config_path).error;
         if (error != 0 && had_file) {
-            platform::dos_rename(old_copy, config_path);
+            platform::dos_rename(state.old_copy, config_path);
         }
     }
+    // The names on the disk before the old copy goes: a cache that writes
+    // behind could otherwise write the delete first and lose both.
+    platform::dos_flush_buffers();
     if (error != 0) {
-        platform::dos_delete(new_copy);
+        platform::dos_delete(state.new_copy);
     } else if (had_file) {
-        platform::dos_delete(old_copy);
+        platform::dos_delete(state.old_copy);
     }
     return error;
-}
-
-void reset_config()
-{
-    memset(protocol_table, 0, sizeof protocol_table);
-    current_protocol = default_record;
-    config_path = config_file_name;
-    memset(header_buffer, 0, sizeof header_buffer);
-    found_file_unreadable = false;
-    memset(file_path, 0, sizeof file_path);
-    memset(new_copy, 0, sizeof new_copy);
-    memset(old_copy, 0, sizeof old_copy);
 }
 
 }  // namespace config

@@ -25,9 +25,32 @@ static_assert(header_text_size == 63);
 inline constexpr char config_file_name[] = "BRINDEXT.DAT";
 static_assert(sizeof(config_file_name) - 1 == 12);  // the transfer run cuts it off by length
 
-extern ProtocolRecord protocol_table[slot_count];
-extern ProtocolRecord current_protocol;  // the working copy of one slot
-// Where save_config writes: config_file_name, or the path process::find_on_path found.
+// A directory path as find_on_path forms it (its whole result holds 80
+// bytes, so any directory part of it is shorter), a file name and its NUL.
+constexpr uint16_t companion_path_size = 80 + 13;
+
+// The subsystem's state in one record, as DOS loads it: all zero, since
+// load_config fills the table first. The simulated PC's reset assigns a
+// fresh one.
+struct State {
+    ProtocolRecord protocol_table[slot_count] = {};
+    ProtocolRecord current_protocol = {};  // the working copy of one slot
+    uint8_t header_buffer[header_size] = {};
+    // The file found could not be opened. It may be good, so it is never
+    // written over; the edits of the run are lost instead.
+    bool found_file_unreadable = false;
+    // The file and its two companions in one directory, beside the path
+    // that the save or the settling of a cut-off save was given.
+    char file_path[companion_path_size] = {};
+    char new_copy[companion_path_size] = {};
+    char old_copy[companion_path_size] = {};
+};
+extern State state;
+inline constexpr ProtocolRecord (&protocol_table)[slot_count] = state.protocol_table;
+inline constexpr ProtocolRecord& current_protocol = state.current_protocol;
+// Where save_config writes: config_file_name, or the path process::find_on_path
+// found. Apart from the record, which would otherwise carry its 4 KiB of
+// zeros in the program's file for this one value that is not zero at load.
 extern const char* config_path;
 
 // The save's two companions beside the file: the new table while it is
@@ -52,9 +75,5 @@ void reset_slot(uint8_t slot);
 // load_config. Gives 0 when the file holds the table, else the DOS error
 // code of the step that failed. Shows nothing.
 uint16_t save_config();
-
-// The table empty, the working copy the defaults, no file found: as at
-// load; for the simulated PC's reset.
-void reset_config();
 
 }  // namespace config

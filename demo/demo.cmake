@@ -8,12 +8,12 @@ if(NASM AND Python3_FOUND)
     set(demo_driver ${CMAKE_BINARY_DIR}/DEMODRV.COM)
     add_custom_command(
         OUTPUT ${demo_driver}
-        COMMAND ${NASM} -f bin -o ${demo_driver} ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
+        COMMAND ${NASM} -Werror -f bin -o ${demo_driver} ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
         DEPENDS ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
         VERBATIM)
 
     set(demo_inputs ${demo_driver} ${CMAKE_BINARY_DIR}/HOSTSTUB.COM ${com_file}
-        ${CMAKE_SOURCE_DIR}/demo/demo.py ${CMAKE_SOURCE_DIR}/tests/dosbox/config_images.py)
+        ${CMAKE_SOURCE_DIR}/demo/demo.py ${CMAKE_SOURCE_DIR}/tests/lib/config_images.py)
     set(demo_stamp ${CMAKE_BINARY_DIR}/demo/BRINDEXT.DAT)
     add_custom_command(
         OUTPUT ${demo_stamp}

@@ -13,7 +13,7 @@ import sys
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "dosbox"))
+sys.path.insert(0, str(TOP / "tests" / "lib"))
 import config_images as images  # noqa: E402
 
 # The host's port and settings: DEMO.BAT, the screen's words and the guide say the same.
@@ -50,6 +50,7 @@ def demo_bat():
     return dos_text([
         "@ECHO OFF",
         "REM The demo of BRINDEXT's transfer mode: a stand-in host, then BRINDEXT /U or /D.",
+        "IF NOT EXIST BRINDEXT.COM ECHO Copying ..\\BRINDEXT.COM here, for the demo.",
         "IF NOT EXIST BRINDEXT.COM COPY ..\\BRINDEXT.COM . >NUL",
         "HOSTSTUB %s S%s %s" % (HOST_PORT, HOST_SETTING, HOST_BAUD),
         "IF ERRORLEVEL 1 GOTO END",

@@ -47,12 +47,12 @@ void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute
 
 enum class Action : uint8_t { end, navigate, edit, command };
 
-Action action_for(const FormSpec& form, keyboard::KeyCode key, bool right_leaves_field)
+Action action_for(keyboard::KeyCode key, bool right_leaves_field)
 {
     if (key.is_escape() || key.is(keyboard::scan::f10)) {
         return Action::end;
     }
-    if (form.command != nullptr && *form.command != nullptr && key.is(form.command_scan)) {
+    if (form_key.run != nullptr && key.is(form_key.scan)) {
         return Action::command;
     }
     if (!key.extended()) {
@@ -82,6 +82,9 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
     if (!screen::show_text_block(*form.text_block, true)) {
         return start;  // nothing drawn over the window beneath, nothing edited
     }
+    if (form.command != nullptr) {
+        form_key = FormKey{form.command_scan, *form.command};
+    }
     window_state.attribute = normal;
     for (uint8_t i = 0; i < form.field_count; ++i) {
         call_field(form, form.fields[i], form.fields[i].show);
@@ -103,13 +106,13 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         do {
             waiting = keyboard::peek_key();
         } while (!waiting.waiting);
-        const Action action = action_for(form, waiting.key, right_leaves_field);
+        const Action action = action_for(waiting.key, right_leaves_field);
         if (action == Action::end) {
             break;
         }
         if (action == Action::command) {
             keyboard::read_key();
-            (*form.command)();
+            form_key.run();
         } else if (action == Action::navigate) {
             const keyboard::KeyCode key = keyboard::read_key();
             field.current = follow_neighbour(form.fields[field.current].neighbours, field.current, key);
@@ -119,6 +122,7 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         }
     }
     keyboard::read_key();
+    form_key = FormKey{};
     screen::close_windows_to(mark);
     screen::set_cursor_shape(screen::normal_cursor_shape);
     return field.current;

@@ -8,13 +8,16 @@
 
 namespace dialogs {
 
-CountedLine counted_line;
+State state;
 
 namespace {
 
 using screen::window_state;
 
-// The state of the one edit that runs.
+// The state of the one edit that runs. Every edit_line sets it whole
+// before anything reads it, so it needs no reset; it stays out of State,
+// in this file, so that the compiler knows the writes through `work`
+// never reach it (shorter code).
 struct Edit {
     char* work = nullptr;
     char* source = nullptr;
@@ -27,8 +30,6 @@ struct Edit {
     LineEditOptions options;
 };
 Edit edit;
-// The last Right of the edit came after the text's last character.
-bool right_at_end = false;
 
 // Text position p lies in the band's row (p + start offset) / width.
 void place_cursor(uint16_t p)
@@ -160,6 +161,25 @@ void overwrite_character(uint8_t c)
     advance();
 }
 
+// Field mode's result: the text as edited so far, NUL-terminated.
+void store_field()
+{
+    edit.work[edit.length] = 0;
+    if (!edit.options.keep_in_buffer) {
+        memcpy(edit.source, edit.work, edit.length + 1u);
+    }
+}
+
+// The form's key is the form's, not the editor's to drop: its routine sees
+// the field as it stands, and the edit goes on where it was.
+void run_form_key()
+{
+    store_field();
+    form_key.run();
+    place_cursor(edit.cursor);
+    show_mode_cursor();
+}
+
 // Acts on an extended key still waiting; false when it ends the edit.
 bool extended_key(keyboard::KeyCode key)
 {
@@ -188,7 +208,7 @@ bool extended_key(keyboard::KeyCode key)
         place_cursor(edit.cursor);
         return true;
     case keyboard::scan::right:
-        right_at_end = true;
+        state.right_at_end = true;
         if (edit.cursor == edit.length) {
             if (field_mode) {
                 return false;
@@ -196,7 +216,7 @@ bool extended_key(keyboard::KeyCode key)
             keyboard::read_key();
             return true;
         }
-        right_at_end = false;
+        state.right_at_end = false;
         keyboard::read_key();
         advance();
         return true;
@@ -225,6 +245,9 @@ bool extended_key(keyboard::KeyCode key)
         delete_at_cursor();
         break;
     default:
+        if (field_mode && form_key.run != nullptr && key.scan() == form_key.scan) {
+            run_form_key();
+        }
         break;
     }
     return true;
@@ -233,10 +256,7 @@ bool extended_key(keyboard::KeyCode key)
 void finish()
 {
     if (edit.options.stop_on_navigation) {
-        edit.work[edit.length] = 0;
-        if (!edit.options.keep_in_buffer) {
-            memcpy(edit.source, edit.work, edit.length + 1u);
-        }
+        store_field();
         return;
     }
     edit.work[edit.length] = screen::control::carriage_return;
@@ -296,11 +316,11 @@ bool edit_text_field(uint8_t row, uint8_t col, const FieldSpec& field)
     // The edit starts on the field's first cell; the form finds the cursor there again.
     window_state.cursor_row = row;
     window_state.cursor_col = col;
-    right_at_end = false;
+    state.right_at_end = false;
     edit_line(field.data, field.width, LineEditOptions{.stop_on_navigation = true});
     window_state.cursor_row = row;
     window_state.cursor_col = col;
-    return right_at_end;
+    return state.right_at_end;
 }
 
 CountedLine& prompt_line(uint8_t maximum, const char* start)
@@ -311,13 +331,6 @@ CountedLine& prompt_line(uint8_t maximum, const char* start)
         edit_line(const_cast<char*>(start), maximum, LineEditOptions{.cursor_at_end = true, .keep_in_buffer = true});
     counted_line.count = static_cast<uint8_t>(length);
     return counted_line;
-}
-
-void reset_dialogs()
-{
-    counted_line = CountedLine{};
-    edit = Edit{};
-    right_at_end = false;
 }
 
 void edit_string(char* text, uint8_t maximum)

@@ -26,11 +26,27 @@ struct CountedLine {
     uint8_t count = 0;
     char text[counted_text_size] = {};
 };
-extern CountedLine counted_line;
 
-// The work buffer and the edit's state as at load; for the simulated PC's
-// reset. Menus and forms keep no state between runs.
-void reset_dialogs();
+// A form's own key while one of its text fields is edited (setup mode's
+// preview): the edit puts the text as edited so far into the field, calls
+// `run` and goes on where it was, cursor and mode kept. The form sets it
+// while it runs; `run` null: none.
+struct FormKey {
+    uint8_t scan = 0;
+    FormCommand run = nullptr;
+};
+
+// The subsystem's state in one record, as DOS loads it; the simulated
+// PC's reset assigns a fresh one. Menus and forms keep no state between
+// runs.
+struct State {
+    bool right_at_end = false;  // the last Right of the edit came after the text's last character
+    FormKey form_key;
+    CountedLine counted_line;
+};
+extern State state;
+inline constexpr CountedLine& counted_line = state.counted_line;
+inline constexpr FormKey& form_key = state.form_key;
 
 // Edits `source` in counted_line's text (the work buffer) from the window's
 // cursor, as `options` say. A source longer than `maximum` (at most 128)

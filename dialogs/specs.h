@@ -113,9 +113,12 @@ template <class Entry, size_t N> constexpr bool neighbours_in_range(const Entry 
 // Every entry lies inside the frame of a window with these outer bounds:
 // its cells (with their band, for a wrapping field) stay left of the
 // inner right edge, which a bar never paints.
-template <class Entry, size_t N>
-constexpr bool entries_inside(const Entry (&entries)[N], uint8_t top, uint8_t left, uint8_t bottom, uint8_t right)
+template <class Entry, size_t N> constexpr bool entries_inside(const Entry (&entries)[N], const screen::Rect& bounds)
 {
+    const int top = bounds.top;
+    const int left = bounds.left;
+    const int bottom = bounds.bottom;
+    const int right = bounds.right;
     for (const Entry& e : entries) {
         const int row = top + e.row;
         const int col = left + e.column;

@@ -12,27 +12,25 @@
 
 namespace launch {
 
-constexpr uint16_t fcb_size = 20;  // what DOS copies into a PSP: drive, name, extension and more
-
 // DOS's vectors of a running program, replaced while the driver is loaded
 // and runs: 24h, 23h, 22h.
 constexpr uint8_t vector_count = 3;
 
-// What DOS needs to start the driver: all of it in the core, since DOS
-// builds the child's PSP from it after the child's image is loaded.
+// What DOS needs to start the driver: all of it in the core or, for the
+// tail and the two FCBs, in the program's own PSP at DOS's own places (80h,
+// 5Ch, 6Ch; the program reads its own tail only at the start), since DOS
+// builds the child's PSP from them after the child's image is loaded.
 struct ChildStart {
     char program_name[program_name_most + 5];  // with ".COM" or ".EXE" and the NUL
-    uint8_t tail[128];  // count, text, CR, NUL
-    uint8_t fcb1[fcb_size];
-    uint8_t fcb2[fcb_size];
     platform::ExecParameterBlock block;
     platform::FarPtr saved_dta;
     // The swapped vectors as they were, and as they are while the driver
     // runs: the critical-error filter, the Ctrl-Break handler this program
-    // started with, and the way back.
+    // started with, and the way back. Saved in the order in which they are
+    // put back: 22h, 23h, 24h.
     platform::FarPtr saved_vectors[vector_count];
     platform::FarPtr run_vectors[vector_count];
-    void (*put_back)();  // in the core: undoes what a driver may change
+    const platform::CoreRoutine<void>* put_back;  // undoes what a driver may change
 };
 extern ChildStart child_start;
 
@@ -51,9 +49,9 @@ uint16_t checksum(platform::FarPtr start, uint16_t size);
 // Runs child_start's program as run_command describes, ".COM" and ".EXE"
 // tried for a name without a dot; DOS's error, or 0 once the driver ran.
 // Fills the vectors of child_start first.
-// With a core (DOS) this happens on the core's stack with the block shrunk
-// to the core; a driver that ran, or a failure that left the program's
-// memory damaged, ends the program here.
+// With a core (DOS) each try happens on the core's stack with the block
+// shrunk to the core; a driver that ran, or a failure that left the
+// program's memory damaged, ends the program there.
 uint16_t run_resident();
 
 }  // namespace launch

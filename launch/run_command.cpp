@@ -3,6 +3,7 @@
 #include "launch/resident.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "process/process.h"
 #include "screen/dos_error.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
@@ -11,6 +12,7 @@ namespace launch {
 
 namespace {
 
+using platform::FarPtr;
 using screen::control::carriage_return;
 
 bool is_delimiter(uint8_t c)
@@ -63,9 +65,23 @@ Split split(const CommandTail& line)
     return s;
 }
 
-void blank_fcb(uint8_t* fcb)
+using process::psp::fcb1;
+using process::psp::fcb2;
+using process::psp::tail_count;
+using process::psp::tail_end;
+
+// The child's tail and FCBs, in the PSP's own places.
+uint8_t* child_tail()
 {
-    memset(fcb, 0, fcb_size);
+    return platform::psp_area(tail_count);
+}
+
+// An FCB slot of the PSP: drive 0, a blank name and extension, zeros to
+// the next slot.
+void blank_fcb(uint16_t at, uint16_t next)
+{
+    uint8_t* fcb = platform::psp_area(at);
+    memset(fcb, 0, next - at);
     memset(fcb + 1, ' ', 11);
 }
 
@@ -78,14 +94,15 @@ uint16_t run_split(CommandTail& line, const Split& s)
     if (s.line_end + 1 < static_cast<uint16_t>(sizeof line.text)) {
         line.text[s.line_end + 1] = 0;
     }
-    const auto tail_count = static_cast<uint8_t>(s.line_end - s.name_end);
-    c.tail[0] = tail_count;
-    memcpy(c.tail + 1, line.text + s.name_end, tail_count + 1u);  // with its CR
-    if (tail_count != 0) {
-        const char* tail = reinterpret_cast<const char*>(c.tail + 1);
-        const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, c.fcb1);
+    const auto count = static_cast<uint8_t>(s.line_end - s.name_end);
+    uint8_t* const child = child_tail();
+    child[0] = count;
+    memcpy(child + 1, line.text + s.name_end, count + 1u);  // with its CR
+    if (count != 0) {
+        const char* tail = reinterpret_cast<const char*>(child + 1);
+        const platform::ParseResult first = platform::dos_parse_name(tail, 0x01, platform::psp_area(fcb1));
         if (tail[first.consumed] != carriage_return) {
-            platform::dos_parse_name(tail + first.consumed, 0x01, c.fcb2);
+            platform::dos_parse_name(tail + first.consumed, 0x01, platform::psp_area(fcb2));
         }
     }
     // Nothing of the screens may stay above the core while the driver runs.
@@ -111,27 +128,30 @@ uint16_t run_split(CommandTail& line, const Split& s)
 
 }  // namespace
 
-bool fits_dos(const CommandTail& line)
+uint16_t tail_length(const CommandTail& line)
 {
-    if (line.count > command_text_most) {
-        return false;
-    }
     const Split s = split(line);
-    return !s.ok || s.line_end - s.name_end <= child_tail_most;
+    return s.ok ? static_cast<uint16_t>(s.line_end - s.name_end) : 0;
 }
 
-bool run_command(CommandTail& line, void (*put_back)())
+bool fits_dos(const CommandTail& line)
+{
+    return line.count <= command_text_most && tail_length(line) <= child_tail_most;
+}
+
+bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back)
 {
     ChildStart& c = child_start;
-    blank_fcb(c.fcb1);
-    blank_fcb(c.fcb2);
-    memset(c.tail, 0, sizeof c.tail);
+    blank_fcb(fcb1, fcb2);
+    blank_fcb(fcb2, tail_count);
+    memset(child_tail(), 0, tail_end - tail_count);
     c.saved_dta = platform::dos_get_dta();
-    c.put_back = put_back;
+    c.put_back = &put_back;
+    const uint16_t psp = platform::entry_psp_segment();
     c.block.environment_segment = 0;
-    c.block.command_tail = platform::far_of(c.tail);
-    c.block.fcb1 = platform::far_of(c.fcb1);
-    c.block.fcb2 = platform::far_of(c.fcb2);
+    c.block.command_tail = FarPtr{tail_count, psp};
+    c.block.fcb1 = FarPtr{fcb1, psp};
+    c.block.fcb2 = FarPtr{fcb2, psp};
 
     bool started = false;
     const Split s = split(line);
@@ -145,11 +165,6 @@ bool run_command(CommandTail& line, void (*put_back)())
     }
     platform::dos_set_dta(c.saved_dta);
     return started;
-}
-
-void reset_launch()
-{
-    child_start = ChildStart{};
 }
 
 }  // namespace launch

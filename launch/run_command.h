@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 namespace launch {
 
 // A command line as DOS keeps a command tail: the count of text
@@ -25,6 +27,9 @@ constexpr uint16_t program_name_most = 123;
 // Whether the line can be run whole: the text fits CommandTail and the
 // tail behind the program name fits a child's PSP.
 bool fits_dos(const CommandTail& line);
+// The characters behind the program name that the child's tail would get;
+// 0 for a line that names no program.
+uint16_t tail_length(const CommandTail& line);
 
 // Runs the line; failures show only in the DOS error box. The disk
 // transfer address, the vectors 22h to 24h and the stack are as before.
@@ -32,9 +37,6 @@ bool fits_dos(const CommandTail& line);
 // what a driver may change; where the driver ran (or the program's memory
 // was damaged by a failed load) it is called and the program ends here.
 // True when DOS started the program (whatever it then did).
-bool run_command(CommandTail& line, void (*put_back)());
-
-// The child's start record as at load; for the simulated PC's reset.
-void reset_launch();
+bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back);
 
 }  // namespace launch

@@ -68,6 +68,8 @@ inline FarPtr far_read_pointer(FarPtr at)
 {
     return FarPtr{far_read16(at), far_read16(at.plus(2))};
 }
+// Stores one in a single write, so that an interrupt never sees half of it.
+void far_write_pointer(FarPtr at, FarPtr value);
 
 // ---- DOS (INT 21h) --------------------------------------------------------
 // The result of a DOS call: `error` is DOS's error code, 0 on success;
@@ -111,6 +113,10 @@ constexpr uint16_t archive = 0x20;
 
 // The program's PSP, as DOS handed it over at entry.
 uint16_t entry_psp_segment();
+// Bytes of that PSP from `offset` to its end as program data (on DOS the
+// PSP lies in the data segment), for what DOS reads there: a child's tail
+// and FCBs.
+uint8_t* psp_area(uint16_t offset);
 // Paragraphs from the PSP to the top of the program's stack.
 uint16_t program_paragraphs();
 
@@ -132,6 +138,12 @@ DosResult dos_delete(const char* path);                                    // 41
 DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
 DosResult dos_set_attributes(const char* path, uint16_t attributes);  // 4301h
 DosResult dos_rename(const char* from, const char* to);             // 56h
+// 68h: the file's buffers to the disk now. Its answer is not given: what
+// it could not write stays for the close to write or report, and a DOS
+// before 3.3, which lacks the call, fails it (or leaves it undone).
+void dos_commit(uint16_t handle);
+// 0Dh: every buffer DOS holds back to its disk.
+void dos_flush_buffers();
 // 5Ah: `directory` ends in a backslash (or is "X:" / empty for the current
 // directory); DOS appends the new file's name, so the buffer needs 13 bytes
 // beyond the text. `value` is the open handle.
@@ -211,15 +223,41 @@ bool remove_own_handlers();
 // A check after linking fails when the core refers to anything above it.
 // The sim keeps the whole program.
 
+// A routine of the core that code above it hands to the core (the put-back
+// after a driver, the routine run on the core's stack). One is made only by
+// core_routine<F>, whose record lies in the core's constants: the check
+// after linking sees F's address there and refuses an F above the core.
+template <class Result>
+class CoreRoutine {
+public:
+    CoreRoutine(const CoreRoutine&) = delete;
+    CoreRoutine& operator=(const CoreRoutine&) = delete;
+    Result operator()() const { return routine_(); }
+    Result (*address() const)() { return routine_; }
+
+private:
+    template <auto F> friend struct CoreRoutineRecord;
+    constexpr explicit CoreRoutine(Result (*routine)()) : routine_(routine) {}
+    Result (*routine_)();
+};
+// The record is kept even where the compiler calls F directly, so that
+// the check always sees it.
+template <auto F>
+struct CoreRoutineRecord {
+    [[gnu::section(".core.rodata"), gnu::used]] static constexpr CoreRoutine<decltype(F())> record{F};
+};
+template <auto F>
+constexpr const CoreRoutine<decltype(F())>& core_routine = CoreRoutineRecord<F>::record;
+
 // Paragraphs from the PSP to the end of the core; 0 where the whole
 // program stays in memory (the sim).
 uint16_t core_paragraphs();
 // Calls `routine` on the core's stack and returns what it returns. While it
 // runs the main stack keeps its frames unchanged.
-uint16_t call_on_core_stack(uint16_t (*routine)());
+uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine);
 // dos_write for the core's own line, which only the handlers the program
 // was started with can meet.
-DosResult core_write(uint16_t handle, const void* buffer, uint16_t count);
+void core_write(uint16_t handle, const void* buffer, uint16_t count);
 // The memory above the core that the program still needs after a load that
 // failed: the main stack's frames, the code, the data, .bss. Only inside
 // call_on_core_stack; empty on the sim.

@@ -10,12 +10,8 @@ namespace {
 using platform::FarPtr;
 using platform::far_read8;
 
-constexpr uint16_t path_buffer_size = 80;
 constexpr uint16_t work_size = 149;  // drive, colon, backslash, 64 of DOS's directory, the name
 constexpr uint16_t directory_size = 64;
-
-// The path that find_on_path tried last: after a success, the found path.
-char path_buffer[path_buffer_size];
 
 bool entry_starts_with(FarPtr entry, const char* name, uint16_t length)
 {
@@ -92,13 +88,6 @@ bool clean_up(char* work)
 
 }  // namespace
 
-void reset_process()
-{
-    psp_segment = 0;
-    environment_segment = 0;
-    memset(path_buffer, 0, sizeof path_buffer);
-}
-
 FarPtr get_env(const char* name)
 {
     const uint16_t length = text::length(name);
@@ -133,15 +122,15 @@ const char* find_on_path(const char* file_name)
     for (;;) {
         uint16_t at = directory_length;
         const bool needs_separator =
-            at != 0 && path_buffer[at - 1] != '\\' && path_buffer[at - 1] != ':';
+            at != 0 && state.path_buffer[at - 1] != '\\' && state.path_buffer[at - 1] != ':';
         if (at + (needs_separator ? 1 : 0) + name_length < path_buffer_size) {
             if (needs_separator) {
-                path_buffer[at++] = '\\';
+                state.path_buffer[at++] = '\\';
             }
-            memcpy(path_buffer + at, file_name, name_length + 1u);
-            const Probe found = probe(path_buffer);
+            memcpy(state.path_buffer + at, file_name, name_length + 1u);
+            const Probe found = probe(state.path_buffer);
             if (found == Probe::opened) {
-                return path_buffer;
+                return state.path_buffer;
             }
             if (found == Probe::stop) {
                 return nullptr;
@@ -161,14 +150,14 @@ const char* find_on_path(const char* file_name)
                 break;
             }
             if (directory_length < path_buffer_size - 1) {
-                path_buffer[directory_length] = static_cast<char>(c);
+                state.path_buffer[directory_length] = static_cast<char>(c);
             } else {
                 fits = false;
             }
             ++directory_length;
         }
         if (directory_length == 0) {
-            path_buffer[0] = 0;
+            state.path_buffer[0] = 0;
             return nullptr;
         }
         if (!fits) {

@@ -2,7 +2,6 @@
 
 namespace process {
 
-uint16_t psp_segment = 0;
-uint16_t environment_segment = 0;
+State state;
 
 }  // namespace process

@@ -12,17 +12,25 @@ namespace psp {
 constexpr uint16_t break_vector = 0x0E;     // the Ctrl-Break address in force at start
 constexpr uint16_t critical_vector = 0x12;  // the critical-error handler in force at start
 constexpr uint16_t environment = 0x2C;      // the environment block's segment
+constexpr uint16_t fcb1 = 0x5C;             // the two default FCBs, filled from the tail
+constexpr uint16_t fcb2 = 0x6C;
 constexpr uint16_t tail_count = 0x80;       // the command tail's length
 constexpr uint16_t tail_text = 0x81;        // its text, ended by a CR
 constexpr uint16_t tail_end = 0x100;        // a tail without its CR stops here
 }  // namespace psp
 
-extern uint16_t psp_segment;
-extern uint16_t environment_segment;
-
-// The segments unrecorded and the path search's buffer empty, as at load;
-// for the simulated PC's reset.
-void reset_process();
+// The subsystem's state in one record, as DOS loads it; the simulated
+// PC's reset assigns a fresh one.
+constexpr uint16_t path_buffer_size = 80;
+struct State {
+    uint16_t psp_segment = 0;
+    uint16_t environment_segment = 0;
+    // The path that find_on_path tried last: after a success, the found path.
+    char path_buffer[path_buffer_size] = {};
+};
+extern State state;
+inline constexpr uint16_t& psp_segment = state.psp_segment;
+inline constexpr uint16_t& environment_segment = state.environment_segment;
 
 // The program's exit codes, for IF ERRORLEVEL in batch files.
 enum class ExitCode : uint8_t {

@@ -5,15 +5,14 @@
 #include "dialogs/question.h"
 #include "platform/text.h"
 #include "protocols/setup_mode.h"
+#include "protocols/state.h"
 #include "screen/window.h"
 
 namespace protocols {
 
-namespace {
+State state;
 
-constexpr screen::WindowSpec menu_bounds{{2, 0, 22, 32}, &screen::palette_a};
-constexpr screen::WindowSpec help_bounds{{18, 33, 22, 79}, &screen::palette_a};
-constexpr screen::WindowSpec clear_question_bounds{{9, 34, 11, 66}, &screen::palette_b};
+namespace {
 
 inline constexpr char setup_help_text[] =
     " Use the arrow keys to select a protocol to\r\n"
@@ -38,9 +37,8 @@ inline constexpr char menu_quit[] = " Q) Quit";
 // slot's name where it stands in the table, literally and at most 26
 // characters of it, so a name is shown as it stands and never acts.
 constexpr uint16_t slot_line_size = 4 + screen::literal_insert_size + 2;  // " A) ", the name's insert, CR LF
-constexpr uint16_t menu_text_size = (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
-                                    config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1;
-char protocol_menu_text[menu_text_size];
+static_assert(menu_text_size == (sizeof(menu_title) - 1) + 2 * (sizeof(dialogs::rule) - 1) +
+                                    config::slot_count * slot_line_size + (sizeof(menu_quit) - 1) + 1);
 
 // A slot's bar: from its letter at column 2 over 29 cells, up to the last
 // column but one inside the frame; Left and Right move like Up and Down.
@@ -57,8 +55,7 @@ constexpr dialogs::MenuItem protocol_menu_items[] = {
 };
 static_assert(dialogs::count_of(protocol_menu_items) == config::slot_count + 1);  // the slots and Quit
 static_assert(dialogs::neighbours_in_range(protocol_menu_items));
-static_assert(dialogs::entries_inside(protocol_menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
-                                      menu_bounds.right));
+static_assert(dialogs::entries_inside(protocol_menu_items, protocol_menu_window));
 
 // The question before a slot is cleared, beside the menu so that the bar
 // on the slot stays in sight; the slot's letter is written in.
@@ -75,7 +72,7 @@ void append(char*& at, const char* text)
 
 void build_menu_text()
 {
-    char* at = protocol_menu_text;
+    char* at = state.protocol_menu_text;
     append(at, menu_title);
     append(at, dialogs::rule);
     for (uint8_t slot = 0; slot < config::slot_count; ++slot) {
@@ -92,12 +89,11 @@ void build_menu_text()
     *at = 0;
 }
 
-SlotClearing slot_clearing = SlotClearing::off;  // as choose_protocol was asked
 
 // Del on a slot of the setup menu: asked first, then the default record.
 bool clear_slot(uint8_t item)
 {
-    if (slot_clearing == SlotClearing::off || item >= config::slot_count) {
+    if (state.slot_clearing == SlotClearing::off || item >= config::slot_count) {
         return false;  // transfer mode, or Quit
     }
     clear_question_text[clear_question_letter] = static_cast<char>('A' + item);
@@ -108,29 +104,15 @@ bool clear_slot(uint8_t item)
     return true;
 }
 
-const screen::TextBlock protocol_menu_block{&protocol_menu_window, protocol_menu_text, menu_text_size};
+const screen::TextBlock protocol_menu_block{&protocol_menu_window, state.protocol_menu_text, menu_text_size};
 const dialogs::MenuSpec protocol_menu =
     dialogs::menu_spec('Q', protocol_menu_block, protocol_menu_items, keyboard::scan::del, clear_slot);
 
 }  // namespace
 
-screen::WindowSpec protocol_menu_window = menu_bounds;
-screen::WindowSpec help_window = help_bounds;
-screen::WindowSpec clear_question_window = clear_question_bounds;
-
 const screen::TextBlock setup_menu_help = screen::text_block(help_window, setup_help_text);
 const screen::TextBlock edit_form_help = screen::text_block(help_window, edit_help_text);
 const screen::TextBlock transfer_menu_help = screen::text_block(help_window, transfer_help_text);
-
-void reset_protocols()
-{
-    memset(protocol_menu_text, 0, sizeof protocol_menu_text);
-    protocol_menu_window = menu_bounds;
-    help_window = help_bounds;
-    clear_question_window = clear_question_bounds;
-    slot_clearing = SlotClearing::off;
-    reset_setup_windows();
-}
 
 Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
 {
@@ -140,7 +122,7 @@ Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
         return Choice::quit;
     }
     build_menu_text();
-    slot_clearing = clearing;
+    state.slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {

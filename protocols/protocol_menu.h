@@ -8,9 +8,9 @@
 
 namespace protocols {
 
-extern screen::WindowSpec protocol_menu_window;  // rows 2-22, columns 0-32
-extern screen::WindowSpec help_window;           // rows 18-22, columns 33-79
-extern screen::WindowSpec clear_question_window;  // rows 9-11, columns 34-66
+inline constexpr screen::WindowSpec protocol_menu_window{{2, 0, 22, 32}, &screen::palette_a};
+inline constexpr screen::WindowSpec help_window{{18, 33, 22, 79}, &screen::palette_a};
+inline constexpr screen::WindowSpec clear_question_window{{9, 34, 11, 66}, &screen::palette_b};
 
 extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;
@@ -33,10 +33,5 @@ enum class SlotClearing : uint8_t { off, on };
 // Del on a slot asks whether to clear it; Y clears it in the table, and
 // the menu goes on.
 Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
-
-// The menu's text and the windows of the protocol menu, its help, the
-// clear question and the setup form as at load; for the
-// simulated PC's reset.
-void reset_protocols();
 
 }  // namespace protocols

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
+#include "protocols/state.h"
 #include "screen/dos_error.h"
 #include "screen/window.h"
 
@@ -18,9 +19,6 @@ namespace {
 using config::current_protocol;
 using dialogs::FieldSpec;
 using dialogs::rule;
-
-constexpr screen::WindowSpec form_bounds{{0, 2, 17, 77}, &screen::palette_b};
-constexpr screen::WindowSpec save_failed_bounds{{8, 5, 16, 74}, &screen::palette_b};
 
 // The title's 22 blanks and the last row's 6 are the renderer's repeat
 // escape (FF n c), which draws the same cells in fewer bytes.
@@ -69,36 +67,28 @@ constexpr FieldSpec setup_fields[] = {
 };
 static_assert(dialogs::count_of(setup_fields) == 8);
 static_assert(dialogs::neighbours_in_range(setup_fields));
-static_assert(dialogs::entries_inside(setup_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
-                                      form_bounds.right));
-
-}  // namespace
-
-screen::WindowSpec setup_form_window = form_bounds;
-screen::WindowSpec save_failed_window = save_failed_bounds;
-
-namespace {
+static_assert(dialogs::entries_inside(setup_fields, setup_form_window));
 
 const screen::TextBlock setup_form_block = screen::text_block(setup_form_window, setup_form_text.text);
-// F3 in the form: what the slot's commands come to, shown by transfer
-// mode's own expansion, which start-up hands in (it lies above this layer).
-dialogs::FormCommand command_preview = nullptr;
 
 const dialogs::FormSpec setup_form =
-    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &command_preview);
+    dialogs::form_spec(setup_form_block, setup_fields, keyboard::scan::f3, &state.command_preview);
 
 // The path and DOS's reason go in between, on text rows 1 to 3.
 inline constexpr char save_failed_text[] = " The protocols could not be saved to";
 inline constexpr char save_failed_question[] =
     "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
     " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
+// Below the menu and the form: the keys their texts do not name.
+inline constexpr char key_line[] =
+    " Menu: \xFF\xC2" "Del\xFF\xC0 clears a slot    Form: \xFF\xC2" "F3\xFF\xC0 previews the commands";
+constexpr uint8_t key_line_row = 24;
+
 inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
 constexpr uint8_t path_row = 1;
 constexpr uint8_t reason_row = 3;
 
 const screen::TextBlock save_failed_block = screen::text_block(save_failed_window, save_failed_text);
-
-char shown_path[process::full_path_size];
 
 void print_at_row(uint8_t row)
 {
@@ -111,15 +101,15 @@ void print_at_row(uint8_t row)
 // never let the user go.
 bool leave_unsaved(uint16_t error)
 {
-    if (process::full_path_name(config::config_path, shown_path) != process::FullPath::ok) {
-        memcpy(shown_path, config::config_path, text::length(config::config_path) + 1u);
+    if (process::full_path_name(config::config_path, state.shown_path) != process::FullPath::ok) {
+        memcpy(state.shown_path, config::config_path, text::length(config::config_path) + 1u);
     }
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(save_failed_block, true)) {
         return true;
     }
     print_at_row(path_row);
-    screen::print_literal(platform::far_of(shown_path), sizeof(shown_path));
+    screen::print_literal(platform::far_of(state.shown_path), sizeof(state.shown_path));
     print_at_row(reason_row);
     screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
                                                   : screen::dos_error_message(error),
@@ -152,19 +142,14 @@ void edit_table()
 
 }  // namespace
 
-void reset_setup_windows()
-{
-    command_preview = nullptr;
-    setup_form_window = form_bounds;
-    save_failed_window = save_failed_bounds;
-    memset(shown_path, 0, sizeof shown_path);
-}
-
 SetupEnd run_setup(void (*preview)())
 {
-    command_preview = preview;
+    state.command_preview = preview;
     const screen::WindowMark background = screen::window_mark();
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
+    if (screen::open_window({0, 0, key_line_row, 79}, screen::palette_a.text(), screen::palette_a.text())) {
+        screen::window_state.cursor_row = key_line_row;
+        screen::print_text(platform::far_of(key_line), screen::palette_a);
+    }
     SetupEnd end = SetupEnd::not_saved;
     for (;;) {
         edit_table();

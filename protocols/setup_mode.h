@@ -6,8 +6,8 @@
 
 namespace protocols {
 
-extern screen::WindowSpec setup_form_window;  // rows 0-17, columns 2-77
-extern screen::WindowSpec save_failed_window;  // rows 8-16, columns 5-74
+inline constexpr screen::WindowSpec setup_form_window{{0, 2, 17, 77}, &screen::palette_b};
+inline constexpr screen::WindowSpec save_failed_window{{8, 5, 16, 74}, &screen::palette_b};
 
 enum class SetupEnd : uint8_t { saved, not_saved };
 
@@ -15,9 +15,5 @@ enum class SetupEnd : uint8_t { saved, not_saved };
 // without saving it. `preview`, when given, shows the form's slot's
 // command lines (F3 in the form); it must change nothing of the record.
 SetupEnd run_setup(void (*preview)() = nullptr);
-
-// Part of reset_protocols(): the form's and the failed save's windows
-// and the path the box shows.
-void reset_setup_windows();
 
 }  // namespace protocols

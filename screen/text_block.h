@@ -22,25 +22,10 @@
 
 #include "platform/platform.h"
 #include "screen/geometry.h"
+#include "screen/state.h"
 #include "screen/window.h"
 
 namespace screen {
-
-// Eight attributes with fixed roles, which the escapes FF C0 to FF C7 of
-// a text name by number and the program's code by name.
-struct Palette {
-    uint8_t entry[8] = {};
-
-    constexpr uint8_t text() const { return entry[0]; }
-    // Fields; in palette_a also the error box and the picker's bar.
-    constexpr uint8_t field() const { return entry[1]; }
-    // The menu's bar, and key names in texts.
-    constexpr uint8_t bar() const { return entry[2]; }
-    constexpr uint8_t current_field() const { return entry[3]; }
-    constexpr uint8_t warning_title() const { return entry[6]; }
-    // Frames, and the rules across menus and forms.
-    constexpr uint8_t frame() const { return entry[7]; }
-};
 
 // A window's outer bounds and the palette it is drawn in: palette_a or
 // palette_b, whose colours start-up chooses.
@@ -50,7 +35,7 @@ struct WindowSpec : Rect {
 
 // A text and the window spec whose bounds and palette it uses.
 struct TextBlock {
-    WindowSpec* spec = nullptr;
+    const WindowSpec* spec = nullptr;
     const char* text = nullptr;
     uint16_t size = 0;  // bytes of `text`, its NUL included
 };
@@ -90,13 +75,6 @@ inline char* put_literal_insert(char* at, platform::FarPtr data, uint8_t most)
     return at + literal_insert_size;
 }
 
-extern Palette palette_a;  // protocol menu, help texts, error box
-extern Palette palette_b;  // setup form, file picker, warnings
-inline constexpr Palette colour_palette_a = {{0x1E, 0x19, 0x4E, 0x07, 0x07, 0x07, 0x07, 0x1B}};
-inline constexpr Palette colour_palette_b = {{0x1E, 0x19, 0x4E, 0x6E, 0x07, 0x07, 0x07, 0x1B}};
-inline constexpr Palette mono_palette_a = {{0x0F, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x0F}};
-inline constexpr Palette mono_palette_b = {{0x0F, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F}};
-
 // Draws `text` from the cursor of `area` between its left and right
 // columns, never below its bottom row, with `palette` for the palette
 // escapes; returns where the next character would go, which is also where
@@ -123,7 +101,7 @@ void print_blanks(uint16_t count);
 bool show_text_block(const TextBlock& block, bool framed);
 
 // A TextBlock over a character array, its size taken from the array.
-template <uint16_t N> constexpr TextBlock text_block(WindowSpec& spec, const char (&text)[N])
+template <uint16_t N> constexpr TextBlock text_block(const WindowSpec& spec, const char (&text)[N])
 {
     return TextBlock{&spec, text, N};
 }

@@ -7,8 +7,9 @@
 #     dosbox    BRINDEXT.COM in a DOSBox window (./run.sh --dosbox)
 #     freedos   BRINDEXT.COM on FreeDOS in QEMU (./run.sh --freedos)
 #     tests     everything ./test.sh runs: all of the above, the fuzzers,
-#               tmux, the pictures' fonts, and DOSBox-X (the npm package
-#               pinned in tests/dosbox/x, with npm ci); the default
+#               tmux, the pictures' fonts, the convention checkers (pyflakes,
+#               clang-format) and DOSBox-X (the npm package
+#               pinned in tests/worlds/x, with npm ci); the default
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -gt 0 ] || set -- tests
@@ -20,10 +21,10 @@ for world in "$@"; do
     terminal) packages="$packages libtermkey-dev libunibilium-dev" ;;
     demo) packages="$packages nasm" ;;
     dosbox) packages="$packages dosbox" ;;
-    freedos) packages="$packages qemu-system-x86 mtools dosfstools" ;;
+    freedos) packages="$packages qemu-system-x86 mtools dosfstools nasm" ;;
     tests)
         packages="$packages libtermkey-dev libunibilium-dev nasm dosbox tmux console-data clang libfuzzer-14-dev"
-        packages="$packages qemu-system-x86 mtools dosfstools"
+        packages="$packages qemu-system-x86 mtools dosfstools pyflakes3 clang-format git"
         # Node (with npm) may come from elsewhere than Debian: only a missing one is installed.
         command -v npm >/dev/null || packages="$packages nodejs npm"
         dosbox_x=1 ;;
@@ -43,10 +44,10 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
 fi
 [ $dosbox_x -eq 1 ] || exit 0
-x="$top/tests/dosbox/x"
+x="$top/tests/worlds/x"
 want=$(sed -n 's/.*"emulators": "\(.*\)".*/\1/p' "$x/package.json")
 have=$(sed -n 's/^  "version": "\(.*\)",$/\1/p' "$x/node_modules/emulators/package.json" 2>/dev/null || true)
 if [ "$want" != "$have" ]; then
-    echo "installing: DOSBox-X (npm ci in tests/dosbox/x)" >&2
+    echo "installing: DOSBox-X (npm ci in tests/worlds/x)" >&2
     (cd "$x" && npm ci --quiet --no-audit --no-fund >/dev/null)
 fi

@@ -24,7 +24,7 @@ import zlib
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "dosbox"))
+sys.path.insert(0, str(TOP / "tests" / "lib"))
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -45,7 +45,8 @@ TABLE = [
      "BRINDEXT /D: the warning before a file is overwritten"),
     ("monochrome", "setup_mono_option.scn", 1, False, "the menu in the monochrome colours (/B)"),
     ("save_failed", "setup_save_refused.scn", 1, False, "setup mode: the table could not be saved"),
-    ("setup_preview", "setup_preview.scn", 1, False, "setup mode: F3's preview of a slot's command lines"),
+    ("setup_preview", "setup_preview.scn", 2, False,
+     "setup mode: F3's preview of a slot's command lines, one too long for DOS"),
 ]
 
 PALETTE = bytes.fromhex(

@@ -84,6 +84,15 @@ uint16_t function_word(const TermKeyKey& key)
     return 0;
 }
 
+// A character above ASCII as the Alt-keypad gives it: its code page 437
+// byte, no scan code. The glyphs of 01h-1Fh and 7Fh give none: the dialogs
+// take 08h for Backspace and 0Dh for Enter, the teletype acts on others.
+uint16_t glyph_word(char32_t c)
+{
+    uint8_t byte = 0;
+    return cp437_of(c, byte) && byte >= 0x80 ? byte : 0;
+}
+
 uint16_t character_word(const TermKeyKey& key)
 {
     const char32_t c = static_cast<char32_t>(key.code.codepoint);
@@ -94,9 +103,7 @@ uint16_t character_word(const TermKeyKey& key)
         }
         return word(scan, static_cast<uint8_t>(c));
     }
-    // Other characters as the Alt-keypad gives them: the byte, no scan code.
-    uint8_t byte = 0;
-    return cp437_of(c, byte) && byte >= 0x80 ? byte : 0;
+    return glyph_word(c);
 }
 
 }  // namespace
@@ -181,6 +188,10 @@ SequenceGuard::Verdict SequenceGuard::take(uint8_t byte)
             state_ = State::ground;  // an end the decoder does not know
             return Verdict::drop_held;
         }
+        if (byte >= 0x80) {
+            // The string's text is no key, and the decoder would take 9Ch for its end.
+            return grown(State::discarding_string) == Verdict::drop_held ? Verdict::drop_held : Verdict::drop;
+        }
         return grown(State::discarding_string);
     case State::discarding:
         if (control_byte(byte)) {
@@ -208,10 +219,11 @@ SequenceGuard::Verdict SequenceGuard::grown(State discarding)
     return Verdict::pass;
 }
 
-bool KeyDecoder::open(const char* term)
+bool KeyDecoder::open(const char* term, const char* codeset)
 {
     close();
-    termkey_ = termkey_new_abstract(term, 0);
+    text_.open(codeset);
+    termkey_ = termkey_new_abstract(term, TERMKEY_FLAG_RAW);
     if (termkey_ == nullptr) {
         return false;
     }
@@ -244,6 +256,12 @@ void KeyDecoder::push(std::string_view bytes, std::deque<uint16_t>& words)
         case SequenceGuard::Verdict::pass:
             break;
         }
+        const uint8_t byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80) {
+            take_character(byte, words);
+            continue;
+        }
+        text_.break_off();
         // One byte at a time, the keys taken after each: the decoder never
         // holds more than the one sequence the guard lets grow.
         termkey_push_bytes(termkey_, &c, 1);
@@ -265,14 +283,9 @@ void KeyDecoder::finish_wait(std::deque<uint16_t>& words)
     if (guard_.in_sequence()) {
         drop_held();  // never typed as characters
     } else {
-        TermKeyKey key;
-        while (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY) {
-            const BiosKeys keys = bios_keys(key);
-            words.insert(words.end(), keys.words, keys.words + keys.count);
-        }
+        take_held(words);
     }
     guard_.reset();
-    partial_ = false;
 }
 
 void KeyDecoder::take_keys(std::deque<uint16_t>& words)
@@ -284,6 +297,28 @@ void KeyDecoder::take_keys(std::deque<uint16_t>& words)
         words.insert(words.end(), keys.words, keys.words + keys.count);
     }
     partial_ = result == TERMKEY_RES_AGAIN;
+}
+
+// What libtermkey holds, taken as it is: a lone Esc is Esc.
+void KeyDecoder::take_held(std::deque<uint16_t>& words)
+{
+    TermKeyKey key;
+    while (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY) {
+        const BiosKeys keys = bios_keys(key);
+        words.insert(words.end(), keys.words, keys.words + keys.count);
+    }
+    partial_ = false;
+}
+
+// The guard lets such a byte through only when libtermkey holds nothing
+// or the Esc before it, which the terminal did send.
+void KeyDecoder::take_character(uint8_t byte, std::deque<uint16_t>& words)
+{
+    take_held(words);
+    const uint16_t w = glyph_word(text_.take(byte));
+    if (w != 0) {
+        words.push_back(w);
+    }
 }
 
 void KeyDecoder::drop_held()

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string_view>
 
+#include "terminal/text_input.h"
+
 namespace terminal {
 
 // At most two words: no dialog acts on Alt keys, so Alt-x (which is how a
@@ -56,12 +58,16 @@ private:
 };
 
 // The terminal's bytes into BIOS key words, through libtermkey fed by hand
-// (no terminal of its own: the caller owns the file and its modes).
+// (no terminal of its own: the caller owns the file and its modes). Bytes
+// above 7Fh never reach libtermkey, which would read 80h-9Fh as 8-bit
+// controls (an Esc and a key): they are characters of the locale's set,
+// and one that code page 437 has arrives as its byte.
 class KeyDecoder {
 public:
     // `term` names the terminfo entry of the keys; one that is not there
     // leaves the ANSI (xterm-like) sequences, which are always known.
-    bool open(const char* term);
+    // `codeset` is the locale's character set (nl_langinfo(CODESET)).
+    bool open(const char* term, const char* codeset);
     void close();
     ~KeyDecoder() { close(); }
 
@@ -75,10 +81,13 @@ public:
 
 private:
     void take_keys(std::deque<uint16_t>& words);
+    void take_held(std::deque<uint16_t>& words);
+    void take_character(uint8_t byte, std::deque<uint16_t>& words);
     void drop_held();
 
     TermKey* termkey_ = nullptr;
     SequenceGuard guard_;
+    TextDecoder text_;
     bool partial_ = false;
 };
 

@@ -111,7 +111,8 @@ TerminalKind terminal_kind()
 {
     TerminalKind kind;
     const char* codeset = nl_langinfo(CODESET);
-    kind.utf8 = codeset != nullptr && strcmp(codeset, "UTF-8") == 0;
+    kind.codeset = codeset != nullptr ? codeset : "";
+    kind.utf8 = kind.codeset == "UTF-8";
     const char* no_color = getenv("NO_COLOR");
     const bool colours_allowed = no_color == nullptr || *no_color == 0;
     const char* term = getenv("TERM");
@@ -141,7 +142,7 @@ bool Tty::open(const TerminalKind& kind, std::string& error)
         error = "brindext needs a terminal (no /dev/tty)";
         return false;
     }
-    if (tcgetattr(fd_, &saved_) != 0 || !keys_.open(kind.key_term.c_str())) {
+    if (tcgetattr(fd_, &saved_) != 0 || !keys_.open(kind.key_term.c_str(), kind.codeset.c_str())) {
         ::close(fd_);
         fd_ = -1;
         error = "the terminal's keys cannot be read";

@@ -19,6 +19,8 @@ namespace terminal {
 
 struct TerminalKind {
     Colours colours = Colours::none;
+    // The locale's character set, which keys are typed in too.
+    std::string codeset;
     bool utf8 = false;
     bool cursor_shapes = false;
     // False for a terminal that cannot place the cursor (TERM=dumb, a

@@ -11,18 +11,6 @@ namespace transfer {
 
 namespace {
 
-constexpr screen::WindowSpec pattern_prompt_bounds{{0, 0, 3, 79}, &screen::palette_b};
-constexpr screen::WindowSpec no_files_bounds{{10, 17, 14, 63}, &screen::palette_b};
-constexpr screen::WindowSpec overwrite_warning_bounds{{8, 20, 16, 59}, &screen::palette_b};
-
-}  // namespace
-
-screen::WindowSpec pattern_prompt_window = pattern_prompt_bounds;
-screen::WindowSpec no_files_window = no_files_bounds;
-screen::WindowSpec overwrite_warning_window = overwrite_warning_bounds;
-
-namespace {
-
 using platform::DosResult;
 
 // Escape bytes are split from the text after them: "\xC2" "C" would
@@ -173,9 +161,6 @@ Check check_file_name(Direction direction, const char* name)
 
 void reset_file_checks()
 {
-    pattern_prompt_window = pattern_prompt_bounds;
-    no_files_window = no_files_bounds;
-    overwrite_warning_window = overwrite_warning_bounds;
     memset(pattern_buffer, 0, sizeof pattern_buffer);
 }
 

@@ -23,11 +23,11 @@ Check check_download_name(const char* name);
 Check check_file_name(Direction direction, const char* name);
 
 // The windows of the checks, in palette_b like the picker's.
-extern screen::WindowSpec pattern_prompt_window;
-extern screen::WindowSpec no_files_window;
-extern screen::WindowSpec overwrite_warning_window;
+inline constexpr screen::WindowSpec pattern_prompt_window{{0, 0, 3, 79}, &screen::palette_b};
+inline constexpr screen::WindowSpec no_files_window{{10, 17, 14, 63}, &screen::palette_b};
+inline constexpr screen::WindowSpec overwrite_warning_window{{8, 20, 16, 59}, &screen::palette_b};
 
-// Part of reset_transfer(): the windows and the pattern.
+// Part of reset_transfer(): the pattern.
 void reset_file_checks();
 
 }  // namespace transfer

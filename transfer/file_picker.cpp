@@ -13,16 +13,6 @@ char search_name[search_name_size];
 
 namespace {
 
-constexpr screen::WindowSpec picker_help_bounds{{0, 23, 4, 63}, &screen::palette_b};
-constexpr screen::WindowSpec pattern_notice_bounds{{19, 4, 23, 63}, &screen::palette_b};
-
-}  // namespace
-
-screen::WindowSpec picker_help_window = picker_help_bounds;
-screen::WindowSpec pattern_notice_window = pattern_notice_bounds;
-
-namespace {
-
 using keyboard::KeyCode;
 using platform::DosResult;
 using platform::FarPtr;
@@ -358,8 +348,6 @@ Outcome pick_file()
 void reset_picker()
 {
     memset(search_name, 0, sizeof search_name);
-    picker_help_window = picker_help_bounds;
-    pattern_notice_window = pattern_notice_bounds;
     picker = Picker{};
 }
 

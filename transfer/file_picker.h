@@ -34,11 +34,10 @@ enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
 Outcome pick_file();
 
 // The picker's windows, in palette_b.
-extern screen::WindowSpec picker_help_window;
-extern screen::WindowSpec pattern_notice_window;
+inline constexpr screen::WindowSpec picker_help_window{{0, 23, 4, 63}, &screen::palette_b};
+inline constexpr screen::WindowSpec pattern_notice_window{{19, 4, 23, 63}, &screen::palette_b};
 
-// Part of reset_transfer(): search_name, the windows and
-// the state of a pick.
+// Part of reset_transfer(): search_name and the state of a pick.
 void reset_picker();
 
 }  // namespace transfer

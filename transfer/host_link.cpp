@@ -172,11 +172,7 @@ HostFound detect_host()
         return;
     }
     port_out(pic_mask_port, s.saved_pic_mask);
-    const FarPtr slot = vector_slot(s.port.vector);
-    platform::interrupts_off();
-    platform::far_write16(slot, s.saved_vector.offset);
-    platform::far_write16(slot.plus(2), s.saved_vector.segment);
-    platform::interrupts_on();
+    platform::far_write_pointer(vector_slot(s.port.vector), s.saved_vector);
 }
 
 }  // namespace transfer

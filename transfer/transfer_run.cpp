@@ -28,11 +28,12 @@ inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
 // The expansion under way: a copy of the unit (reached directly, not
-// through a pointer), the tail's text it writes, and the name typed
-// last.
+// through a pointer), the tail's text it writes, where its file names
+// come from, and the name typed last.
 struct Line {
     config::CommandUnit command;
     text::BoundedText<launch::command_text_most> text{run_tail.text};
+    FileNames names = FileNames::asked;
     char typed_name[name_most + 1] = {};  // cut at its count
 };
 Line line;
@@ -132,12 +133,8 @@ bool put_macro(char letter)
         return put(s.stop_bits);
     case 'F':
     case 'f': {
-        const char* name = transfer_run.sample_names ? sample_file_name : ask_file_name(letter == 'f');
-        if (name == nullptr) {
-            transfer_run.stop = Stop::gave_up;
-            return false;
-        }
-        return put_text(name);
+        const char* name = line.names == FileNames::sample ? sample_file_name : ask_file_name(letter == 'f');
+        return name != nullptr && put_text(name);
     }
     default:
         return put(letter);
@@ -157,18 +154,19 @@ RunEnd run_transfer(Direction direction)
     }
     const config::CommandUnit& command =
         direction == Direction::upload ? config::current_protocol.send : config::current_protocol.receive;
-    if (!build_command_line(command)) {
+    transfer_run.stop = build_command_line(command);
+    if (transfer_run.stop != Stop::none) {
         return RunEnd::nothing_started;  // never a cut command line
     }
     serial_state.friendly = config::current_protocol.friendly;
-    const bool started = launch::run_command(run_tail, restore_port);
+    const bool started = launch::run_command(run_tail, platform::core_routine<restore_port>);
     restore_port();
     transfer_run.stop = started ? Stop::none : Stop::not_run;
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
 // The whole template into line.text; false at the first piece that does
-// not fit or at a file name given up.
+// not fit (line.text says so) or at a file name given up.
 bool expand_line()
 {
     const char* const command = line.command.command;
@@ -192,38 +190,32 @@ bool expand_line()
 
 }  // namespace
 
-bool expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail)
+Stop expand_template(const config::CommandUnit& command_unit, launch::CommandTail& tail, FileNames names)
 {
     tail = launch::CommandTail{};
     line.command = command_unit;
     line.text = text::BoundedText<launch::command_text_most>(tail.text);
+    line.names = names;
     if (!expand_line()) {
-        if (line.text.overflowed()) {
-            transfer_run.stop = Stop::too_long;
-        }
-        return false;
+        return line.text.overflowed() ? Stop::too_long : Stop::gave_up;
     }
     tail.count = static_cast<uint8_t>(line.text.size());
-    return true;
+    return Stop::none;
 }
 
-bool build_command_line(const config::CommandUnit& command)
+Stop build_command_line(const config::CommandUnit& command, FileNames names)
 {
     form_config_directory();
     launch::CommandTail& tail = run_tail;
-    if (!expand_template(command, tail)) {
-        return false;
+    const Stop expanded = expand_template(command, tail, names);
+    if (expanded != Stop::none) {
+        return expanded;
     }
     if (command.command[0] == 0) {
-        transfer_run.stop = Stop::no_command;
-        return false;
+        return Stop::no_command;
     }
     tail.text[tail.count] = screen::control::carriage_return;
-    if (!launch::fits_dos(tail)) {
-        transfer_run.stop = Stop::too_long;
-        return false;
-    }
-    return true;
+    return launch::fits_dos(tail) ? Stop::none : Stop::too_long;
 }
 
 void reset_transfer()

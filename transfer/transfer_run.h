@@ -32,25 +32,27 @@ struct TransferRun {
     Direction direction = Direction::download;  // which check a typed name goes through
     Stop stop = Stop::none;                     // why the last run started no driver
     char config_directory[80] = {};             // %X, and where %f starts; with its trailing backslash
-    bool sample_names = false;                  // %F and %f give sample_file_name (the preview)
 };
 extern TransferRun transfer_run;
 
-// What %F and %f give in the setup form's preview, which asks for nothing.
+// What %F and %f give: the names the user types and the checks settle,
+// or sample_file_name in the setup form's preview, which asks for nothing.
+enum class FileNames : uint8_t { asked, sample };
 inline constexpr char sample_file_name[] = "REPORT.ZIP";
 
 // Expands the template of `command` with the settings of serial_state into
-// `tail`: its text and count (no CR yet; the rest of the tail zero),
-// asking for file names where it says so (unless sample_names). False
-// when the run must end here: a file check answered abort, or the line
-// would not fit.
-bool expand_template(const config::CommandUnit& command, launch::CommandTail& tail);
+// `tail`: its text and count (no CR yet; the rest of the tail zero).
+// Stop::none when it did; gave_up when a file check answered abort;
+// too_long when the line would not fit (the text then holds what did,
+// NUL-terminated, and the count stays 0).
+[[nodiscard]] Stop expand_template(const config::CommandUnit& command, launch::CommandTail& tail,
+                                   FileNames names = FileNames::asked);
 
 // The command as its driver gets it, in run_tail with its CR, expanded
-// with serial_state and config_directory formed. False when it must not
-// run (empty, given up, too long for DOS); transfer_run.stop says why.
+// with serial_state and config_directory formed. Stop::none when it may
+// run, else why not: no_command (empty), gave_up, too_long (for DOS).
 extern launch::CommandTail run_tail;
-bool build_command_line(const config::CommandUnit& command);
+[[nodiscard]] Stop build_command_line(const config::CommandUnit& command, FileNames names = FileNames::asked);
 
 // The whole subsystem as at load: the run, the port's state, the checks
 // and the picker; for the simulated PC's reset.

@@ -15,7 +15,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-CORE_STACK_SIZE = 480;
+CORE_STACK_SIZE = 400;
 
 SECTIONS
 {
@@ -25,9 +25,14 @@ SECTIONS
         __entry_end = .;
         *(.core.text .core.text.*)
         *(.core.rodata .core.rodata.*)
+        /* platform::core_routine's records, kept so that check_core.py
+           sees each routine handed to the core: gcc ignores a section
+           attribute on a template's instance and gives it a section of its
+           own (-fdata-sections), named after it. */
+        KEEP(*(.*._ZN8platform17CoreRoutineRecord*))
         *(.core.data .core.data.*)
-        /* Code and data keep their alignment when start.S moves them. */
-        . = ALIGN(16);
+        /* The core's stack and data follow: their words stay aligned. */
+        . = ALIGN(4);
     }
     .core_bss (NOLOAD) : {
         __core_bss_start = .;

@@ -78,8 +78,9 @@ DosResult call_dos(Registers& r)
 
 // A call that takes no more than AX, DX, CX and BX, with DS and ES at
 // `segment`, and gives back AX, or BX after a failure: the largest size,
-// for 48h and 4Ah.
-[[gnu::section(".core.text")]] DosResult segment_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
+// for 48h and 4Ah. The core's calls use dos_call itself, which keeps the
+// core small.
+DosResult segment_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
                                                       uint16_t segment)
 {
     return result_of(dos_call(ax, dx, cx, bx, segment));
@@ -87,13 +88,13 @@ DosResult call_dos(Registers& r)
 
 // The same with DS and ES at the program's own segment, as DOS and its
 // hooks find them in every call of a program.
-[[gnu::section(".core.text")]] DosResult plain_call(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0)
+DosResult plain_call(uint16_t ax, uint16_t dx = 0, uint16_t cx = 0, uint16_t bx = 0)
 {
     return segment_call(ax, dx, cx, bx, data_segment());
 }
 
 // The same with DX at `buffer`.
-[[gnu::section(".core.text")]] DosResult buffer_call(uint16_t ax, const void* buffer, uint16_t cx, uint16_t bx)
+DosResult buffer_call(uint16_t ax, const void* buffer, uint16_t cx, uint16_t bx)
 {
     return plain_call(ax, near_offset(buffer), cx, bx);
 }
@@ -128,12 +129,12 @@ FarPtr far_of_bytes(const void* p, uint16_t)
     return value;
 }
 
-[[gnu::section(".core.text")]] uint16_t far_read16(FarPtr p)
+uint16_t far_read16(FarPtr p)
 {
     return static_cast<uint16_t>(far_read8(p) | far_read8(p.plus(1)) << 8);
 }
 
-[[gnu::section(".core.text")]] void far_write8(FarPtr p, uint8_t value)
+void far_write8(FarPtr p, uint8_t value)
 {
     asm volatile("movw %w0, %%fs\n\tmovb %b1, %%fs:(%k2)"
                  :
@@ -141,10 +142,19 @@ FarPtr far_of_bytes(const void* p, uint16_t)
                  : "memory");
 }
 
-[[gnu::section(".core.text")]] void far_write16(FarPtr p, uint16_t value)
+void far_write16(FarPtr p, uint16_t value)
 {
     far_write8(p, static_cast<uint8_t>(value & 0xFF));
     far_write8(p.plus(1), static_cast<uint8_t>(value >> 8));
+}
+
+[[gnu::section(".core.text")]] void far_write_pointer(FarPtr at, FarPtr value)
+{
+    const uint32_t both = uint32_t{value.offset} | uint32_t{value.segment} << 16;
+    asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:(%k2)"
+                 :
+                 : "r"(at.segment), "r"(both), "r"(uint32_t{at.offset})
+                 : "memory");
 }
 
 void far_copy(FarPtr destination, FarPtr source, uint16_t count)
@@ -171,6 +181,11 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
     return data_segment();  // a .COM runs in its PSP's segment
 }
 
+uint8_t* psp_area(uint16_t offset)
+{
+    return reinterpret_cast<uint8_t*>(uintptr_t{offset});
+}
+
 [[gnu::section(".core.text")]] uint16_t program_paragraphs()
 {
     return near_offset(__resident_paragraphs);
@@ -178,12 +193,12 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
 
 [[gnu::section(".core.text")]] void dos_terminate(uint8_t exit_code)
 {
-    plain_call(static_cast<uint16_t>(0x4C00 | exit_code));
+    dos_call(static_cast<uint16_t>(0x4C00 | exit_code), 0, 0, 0, data_segment());
 }
 
 [[gnu::section(".core.text")]] DosResult dos_resize(uint16_t segment, uint16_t paragraphs)
 {
-    return segment_call(0x4A00, 0, 0, paragraphs, segment);
+    return result_of(dos_call(0x4A00, 0, 0, paragraphs, segment));
 }
 
 DosResult dos_allocate(uint16_t paragraphs)
@@ -226,9 +241,9 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
     return checked_call(0x4000, buffer, count, handle);
 }
 
-[[gnu::section(".core.text")]] DosResult core_write(uint16_t handle, const void* buffer, uint16_t count)
+[[gnu::section(".core.text")]] void core_write(uint16_t handle, const void* buffer, uint16_t count)
 {
-    return buffer_call(0x4000, buffer, count, handle);
+    dos_call(0x4000, near_offset(buffer), count, handle, data_segment());
 }
 
 DosResult dos_delete(const char* path)
@@ -260,6 +275,19 @@ DosResult dos_rename(const char* from, const char* to)
     return call_dos(r);
 }
 
+// Neither call gives an answer, so neither needs the register sets of the
+// others; a critical error that the commit meets is the commit's alone.
+void dos_commit(uint16_t handle)
+{
+    asm volatile("movb $0x68, %%ah\n\tint $0x21" : : "b"(handle) : "ax", "cc", "memory");
+    critical_error_code = 0;
+}
+
+void dos_flush_buffers()
+{
+    asm volatile("movb $0x0D, %%ah\n\tint $0x21" : : : "ax", "cc", "memory");
+}
+
 DosResult dos_create_unique(char* directory, uint16_t attributes)
 {
     return checked_call(0x5A00, directory, attributes, 0);
@@ -274,7 +302,7 @@ FarPtr dos_get_dta()
 
 [[gnu::section(".core.text")]] void dos_set_dta(FarPtr area)
 {
-    segment_call(0x1A00, area.offset, 0, 0, area.segment);
+    dos_call(0x1A00, area.offset, 0, 0, area.segment);
 }
 
 DosResult dos_find_first(const char* pattern, uint16_t attributes)
@@ -318,7 +346,7 @@ FarPtr dos_get_vector(uint8_t vector)
 
 [[gnu::section(".core.text")]] void dos_set_vector(uint8_t vector, FarPtr handler)
 {
-    segment_call(static_cast<uint16_t>(0x2500 | vector), handler.offset, 0, 0, handler.segment);
+    dos_call(static_cast<uint16_t>(0x2500 | vector), handler.offset, 0, 0, handler.segment);
 }
 
 [[gnu::section(".core.text")]] DosResult dos_exec(const char* program, const ExecParameterBlock& block)
@@ -354,9 +382,9 @@ bool remove_own_handlers()
     return near_offset(__core_paragraphs);
 }
 
-uint16_t call_on_core_stack(uint16_t (*routine)())
+uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine)
 {
-    return static_cast<uint16_t>(call_on_stack(routine, near_offset(__core_stack_top)));
+    return static_cast<uint16_t>(call_on_stack(routine.address(), near_offset(__core_stack_top)));
 }
 
 [[gnu::section(".core.text")]] MemoryRange image_in_use()

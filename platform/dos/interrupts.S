@@ -191,7 +191,7 @@ own_critical_error_entry:
     movb %al, %cs:critical_error_code
     movb $3, %al
 own_break_entry:
-    iret
+    iretw
 2:  ljmpw *%cs:0x12
 
 # void install_own_handlers_call(), bool remove_own_handlers_call(): the
@@ -285,8 +285,9 @@ call_far_entry:
 # uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top): calls
 # the routine with ESP at stack_top, in the same segment, and returns what it
 # left in EAX. Meanwhile main_stack_pointer holds the ESP it left, below
-# which the old stack is free.
-    .section .core.text.call_on_stack,"ax",@progbits
+# which the old stack is free. Not in the core: the routine comes back here
+# only once the program above the core is whole again.
+    .section .text.call_on_stack,"ax",@progbits
     .globl call_on_stack
     .type call_on_stack, @function
 call_on_stack:

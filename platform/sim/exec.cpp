@@ -115,7 +115,7 @@ uint16_t core_paragraphs()
     return 0;
 }
 
-uint16_t call_on_core_stack(uint16_t (*routine)())
+uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine)
 {
     return routine();
 }
@@ -125,9 +125,9 @@ MemoryRange image_in_use()
     return MemoryRange{};
 }
 
-DosResult core_write(uint16_t handle, const void* buffer, uint16_t count)
+void core_write(uint16_t handle, const void* buffer, uint16_t count)
 {
-    return dos_write(handle, buffer, count);
+    dos_write(handle, buffer, count);
 }
 
 DosResult dos_exec(const char* program, const ExecParameterBlock& block)

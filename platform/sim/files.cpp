@@ -12,17 +12,14 @@
 // that a file replaced by renames is replaced at the target and the link
 // stays. Anything that is neither a file nor a directory (a FIFO, a socket,
 // a device, a link that loops) is refused as "access denied" and never
-// opened. Every failure of the host reaches the program as the answer DOS
-// gives on a disk that fails so (sim.h, fail_host_call).
+// opened. The host calls beneath, and their failures, are host_calls.cpp's.
 //
 // The read-only attribute is the host owner-write bit, enforced here because
 // the tests may run as root; hidden and system live in a table of our own.
-#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +32,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/dos_names.h"
+#include "platform/sim/host_calls.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_internal.h"
@@ -52,26 +50,25 @@ using sim::detail::drive_count;
 using sim::detail::drive_index;
 using sim::detail::attributes_of;
 using sim::detail::DosEntry;
-using sim::detail::dos_names_of;
 using sim::detail::EntryKind;
+using sim::detail::file_exists;
+using sim::detail::host_read_only;
 using sim::detail::files;
 using sim::detail::Files;
 using sim::detail::handle_count;
 using sim::detail::host_size;
 using sim::detail::HostPath;
 using sim::detail::locate;
+using sim::detail::NewMode;
+using sim::detail::not_same_device;
 using sim::detail::OpenFile;
+using sim::detail::set_host_read_only;
 using sim::detail::short_name;
 using sim::detail::upper;
 
 constexpr uint16_t invalid_handle = 0x06;
 constexpr uint16_t invalid_access_code = 0x0C;
 constexpr uint16_t invalid_drive = 0x0F;
-constexpr uint16_t not_same_device = 0x11;
-constexpr uint16_t write_fault = 0x1D;
-constexpr uint16_t read_fault = 0x1E;
-constexpr uint16_t file_exists = 0x50;
-constexpr int most_link_steps = 40;  // as the host's own limit
 
 constexpr uint16_t first_file_handle = 5;  // 0..4 are the standard devices
 constexpr uint16_t standard_output_handle = 1;
@@ -195,93 +192,6 @@ std::optional<sim::detail::DosEntry> find_on_host(const fs::path& folder, const 
     return std::nullopt;
 }
 
-// Where a symbolic link's chain ends; `loops` when it never does.
-fs::path link_target(const fs::path& link, bool& loops)
-{
-    fs::path at = link;
-    loops = false;
-    for (int step = 0; step < most_link_steps; ++step) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
-            return at;
-        }
-        const fs::path next = fs::read_symlink(at, ec);
-        if (ec) {
-            break;
-        }
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    loops = true;
-    return at;
-}
-
-sim::detail::EntryKind kind_of(const fs::file_status& status)
-{
-    using sim::detail::EntryKind;
-    if (fs::is_regular_file(status)) {
-        return EntryKind::file;
-    }
-    if (fs::is_directory(status)) {
-        return EntryKind::directory;
-    }
-    return status.type() == fs::file_type::not_found ? EntryKind::missing : EntryKind::other;
-}
-
-// The answer of the host's open, create or rename as DOS words it.
-uint16_t dos_error_of(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return dos_error::file_not_found;
-    case ENOTDIR:
-        return dos_error::path_not_found;
-    case EMFILE:
-    case ENFILE:
-        return dos_error::too_many_open_files;
-    case EXDEV:
-        return not_same_device;
-    case EEXIST:
-        return file_exists;
-    default:
-        // EACCES, EPERM, EROFS, ENOSPC (DOS's answer to a full directory),
-        // ELOOP, ENXIO and the rest.
-        return dos_error::access_denied;
-    }
-}
-
-// The errno that fail_host_call() asked this host call to fail with, or 0.
-int injected(sim::HostCall call)
-{
-    std::vector<sim::detail::HostFailure>& failures = files().host_failures;
-    for (auto it = failures.begin(); it != failures.end(); ++it) {
-        if (it->call == call && it->skip == 0) {
-            const int error = it->error;
-            failures.erase(it);
-            return error;
-        }
-    }
-    for (sim::detail::HostFailure& failure : failures) {
-        if (failure.call == call) {
-            --failure.skip;
-        }
-    }
-    return 0;
-}
-
-// A write that stops because the disk is full: DOS reports the bytes that
-// fit and no error.
-bool disk_full(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-bool host_read_only(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::perms perms = fs::status(path, ec).permissions();
-    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
-}
-
 // A path that must name a file or directory entry; DOS refuses a path that
 // ends in a backslash or at the root with "path not found".
 HostPath locate_entry(const char* text)
@@ -300,18 +210,6 @@ void set_hidden_system(const fs::path& path, uint16_t attributes)
         files().hidden_system.erase(path.string());
     } else {
         files().hidden_system[path.string()] = bits;
-    }
-}
-
-void set_host_read_only(const fs::path& path, bool read_only)
-{
-    std::error_code ec;
-    if (read_only) {
-        fs::permissions(path,
-                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove, ec);
-    } else {
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
     }
 }
 
@@ -347,30 +245,21 @@ std::optional<uint16_t> free_handle()
     return std::nullopt;
 }
 
-uint64_t size_of(const OpenFile& open)
+DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags,
+                      NewMode mode = NewMode::from_umask)
 {
-    struct stat status {};
-    return fstat(open.fd, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    const sim::detail::HostOpen opened = sim::detail::open_without_waiting(path, flags, mode);
+    if (opened.error != 0) {
+        return DosResult{0, opened.error};
+    }
+    files().handles[handle] = OpenFile{opened.fd, path, drive, access, 0, false};
+    return DosResult{handle, 0};
 }
 
-// Opens without ever waiting: should the entry have turned into a FIFO or a
-// device since it was looked up, it is refused, not read.
-DosResult open_handle(uint16_t handle, const fs::path& path, int drive, Access access, int flags)
+// Where a file renamed away leaves its owner: its name in its folder.
+std::string name_key(const HostPath& where)
 {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // A create finds no folder to create in (a link into a missing one).
-        const bool no_folder = errno == ENOENT && (flags & O_CREAT) != 0;
-        return DosResult{0, no_folder ? dos_error::path_not_found : dos_error_of(errno)};
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return DosResult{0, dos_error::access_denied};
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    files().handles[handle] = OpenFile{fd, path, drive, access, 0, false};
-    return DosResult{handle, 0};
+    return (where.folder / where.name).string();
 }
 
 // 3Ch, 5Ah and 5Bh refuse what would make a directory or a volume label.
@@ -385,9 +274,13 @@ DosResult create_at(uint16_t handle, const HostPath& where, uint16_t attributes,
 {
     const uint64_t old_size = where.exists ? host_size(where.path) : 0;
     const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags);
+    const NewMode mode = sim::detail::mode_for_new_file(name_key(where), exclusive);
+    const DosResult result = open_handle(handle, where.path, where.drive, Access::read_write, flags, mode);
     if (!result.ok()) {
         return result;
+    }
+    if (!where.exists) {
+        sim::detail::made_file(where.path, name_key(where), mode);
     }
     release_space(where.drive, old_size);
     files().handles[result.value].written = true;
@@ -491,41 +384,6 @@ HostPath locate(std::string_view text, bool pattern)
     return result;
 }
 
-std::vector<DosEntry> dos_folder(const fs::path& folder)
-{
-    std::vector<DosEntry> entries;
-    std::vector<std::string> host_names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        DosEntry found;
-        found.path = entry.path();
-        std::error_code status_ec;
-        if (entry.is_symlink(status_ec)) {
-            bool loops = false;
-            found.path = link_target(entry.path(), loops);
-            found.kind = loops ? EntryKind::other : kind_of(fs::status(found.path, status_ec));
-        } else {
-            // The type that the folder's listing gave: no stat of each entry.
-            found.kind = kind_of(entry.symlink_status(status_ec));
-        }
-        const std::string name = entry.path().filename().string();
-        found.dot_file = name.front() == '.';
-        host_names.push_back(name);
-        entries.push_back(std::move(found));
-    }
-    const std::vector<std::string> names = dos_names_of(host_names);
-    std::vector<DosEntry> shown;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!names[i].empty()) {
-            entries[i].name = names[i];
-            shown.push_back(std::move(entries[i]));
-        }
-    }
-    std::sort(shown.begin(), shown.end(), [](const DosEntry& a, const DosEntry& b) { return a.name < b.name; });
-    return shown;
-}
-
 uint16_t attributes_of(const fs::path& path, bool is_directory, bool dot_file)
 {
     uint16_t attributes = is_directory ? file_attribute::directory : file_attribute::archive;
@@ -540,13 +398,6 @@ uint16_t attributes_of(const fs::path& path, bool is_directory, bool dot_file)
         attributes |= found->second;
     }
     return attributes;
-}
-
-uint64_t host_size(const fs::path& path)
-{
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : size;
 }
 
 bool drive_mounted(int index)
@@ -646,11 +497,6 @@ int open_handles()
     return count;
 }
 
-void fail_host_call(HostCall call, int error, unsigned skip)
-{
-    files().host_failures.push_back(detail::HostFailure{call, error, skip});
-}
-
 }  // namespace sim
 
 namespace platform {
@@ -706,24 +552,9 @@ DosResult dos_close(uint16_t handle)
     if (open == nullptr) {
         return DosResult{0, invalid_handle};
     }
-    // DOS's close writes the file's buffers to the disk, and says so when
-    // it cannot; the host's disk is the one here.
-    int failed = 0;
-    if (open->written) {
-        failed = injected(sim::HostCall::flush);
-        if (failed == 0 && fdatasync(open->fd) != 0 && errno != EINVAL && errno != EROFS) {
-            failed = errno;
-        }
-    }
-    const int close_failed = injected(sim::HostCall::close);
-    if (::close(open->fd) != 0 && errno != EINTR && failed == 0) {
-        failed = errno;
-    }
-    if (failed == 0) {
-        failed = close_failed;
-    }
+    const uint16_t error = sim::detail::flush_and_close(open->fd, open->written);
     *open = OpenFile{};
-    return failed == 0 ? DosResult{} : DosResult{0, write_fault};
+    return DosResult{0, error};
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
@@ -738,23 +569,9 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count)
     if (open->access == Access::write) {
         return DosResult{0, dos_error::access_denied};
     }
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = pread(open->fd, static_cast<char*>(buffer) + got, count - got,
-                                static_cast<off_t>(open->position + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return DosResult{0, read_fault};
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    open->position += got;
-    return DosResult{static_cast<uint16_t>(got), 0};
+    const DosResult got = sim::detail::read_at(open->fd, buffer, count, open->position);
+    open->position += got.value;
+    return got;
 }
 
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
@@ -774,12 +591,12 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
         return DosResult{0, dos_error::access_denied};
     }
     Drive& drive = files().drives[static_cast<size_t>(open->drive)];
-    const uint64_t size = size_of(*open);
+    const uint64_t size = sim::detail::size_of_open(open->fd);
     open->written = true;
     if (count == 0) {
         if (open->position < size) {
             if (ftruncate(open->fd, static_cast<off_t>(open->position)) != 0) {
-                return DosResult{0, write_fault};
+                return DosResult{0, sim::detail::write_fault};
             }
             release_space(open->drive, size - open->position);
         }
@@ -793,34 +610,15 @@ DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count)
             fits = limit > open->position ? limit - open->position : 0;
         }
     }
-    size_t written = 0;
-    int failed = 0;
-    while (written < fits) {
-        failed = injected(sim::HostCall::write);
-        const ssize_t n = failed != 0 ? -1
-                                      : pwrite(open->fd, static_cast<const char*>(buffer) + written,
-                                               fits - written, static_cast<off_t>(open->position + written));
-        if (n < 0) {
-            failed = failed != 0 ? failed : errno;
-            if (failed == EINTR) {
-                failed = 0;
-                continue;
-            }
-            break;
-        }
-        if (n == 0) {
-            break;  // a host that takes nothing and says nothing: short, as full
-        }
-        written += static_cast<size_t>(n);
-    }
-    open->position += written;
+    const sim::detail::HostWrite wrote = sim::detail::write_at(open->fd, buffer, fits, open->position);
+    open->position += wrote.written;
     if (drive.space_limited && open->position > size) {
         drive.free_bytes -= std::min(drive.free_bytes, open->position - size);
     }
-    if (failed != 0 && !disk_full(failed)) {
-        return DosResult{0, write_fault};
+    if (wrote.error != 0) {
+        return DosResult{0, wrote.error};
     }
-    return DosResult{static_cast<uint16_t>(written), 0};
+    return DosResult{static_cast<uint16_t>(wrote.written), 0};
 }
 
 DosResult dos_delete(const char* path)
@@ -839,12 +637,12 @@ DosResult dos_delete(const char* path)
         return DosResult{0, dos_error::access_denied};
     }
     const uint64_t size = host_size(where.path);
-    std::error_code ec;
-    if (!fs::remove(where.path, ec)) {
+    if (!sim::detail::remove_entry(where.path)) {
         return DosResult{0, dos_error::access_denied};
     }
     release_space(where.drive, size);
     files().hidden_system.erase(where.path.string());
+    sim::detail::forget_made_file(where.path);
     return DosResult{};
 }
 
@@ -919,12 +717,10 @@ DosResult dos_rename(const char* from, const char* to)
         return DosResult{0, dos_error::access_denied};
     }
     // Linked names are renamed at their targets, which may lie elsewhere.
-    int failed = injected(sim::HostCall::rename);
-    if (failed == 0 && ::rename(source.path.c_str(), target.path.c_str()) != 0) {
-        failed = errno;
-    }
-    if (failed != 0) {
-        return DosResult{0, failed == ENOENT ? dos_error::path_not_found : dos_error_of(failed)};
+    const uint16_t error =
+        sim::detail::rename_keeping_owners(source.path, name_key(source), target.path, name_key(target));
+    if (error != 0) {
+        return DosResult{0, error};
     }
     Files& f = files();
     const auto hidden = f.hidden_system.find(source.path.string());
@@ -939,6 +735,24 @@ DosResult dos_rename(const char* from, const char* to)
         }
     }
     return DosResult{};
+}
+
+// A failed commit leaves the file's buffers to be written by its close.
+void dos_commit(uint16_t handle)
+{
+    if (sim::detail::enter_dos_call(0x68) != 0) {
+        return;
+    }
+    OpenFile* open = open_file(handle);
+    if (open != nullptr && open->written && sim::detail::write_to_disk(open->fd) == 0) {
+        open->written = false;
+    }
+}
+
+void dos_flush_buffers()
+{
+    sim::detail::enter_dos_call(0x0D);
+    sim::detail::flush_folders();
 }
 
 DosResult dos_create_unique(char* directory, uint16_t attributes)

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/types.h>
 
 #include <array>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,13 @@ struct HostFailure {
     unsigned skip = 0;
 };
 
+// A file's owner, group and permissions on the host.
+struct HostOwner {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 struct Files {
     std::array<Drive, drive_count> drives{};
     int current_drive = default_drive;
@@ -86,6 +95,15 @@ struct Files {
     uint16_t last_search_id = 0;
     std::vector<HostFailure> host_failures;
     uint32_t unique_names = 0;
+    // What a file renamed away left at its name, by host folder and DOS
+    // name: a file made here that takes the name next gets it, so that a
+    // save by renames replaces a file as the user had it.
+    std::map<std::string, HostOwner> vacated_owners;
+    // The files made here, by host path: true while one of 5Ah or 5Bh is
+    // owner-only, until a rename gives it its name's owner or the umask's
+    // mode.
+    std::map<std::string, bool> made_files;
+    std::set<std::string> changed_folders;  // entries changed since 0Dh
     std::string standard_output;  // what went to handle 1
 };
 

@@ -365,6 +365,12 @@ void far_write16(FarPtr p, uint16_t value)
     far_write8(p.plus(1), static_cast<uint8_t>(value >> 8));
 }
 
+void far_write_pointer(FarPtr at, FarPtr value)
+{
+    far_write16(at, value.offset);
+    far_write16(at.plus(2), value.segment);
+}
+
 void far_copy(FarPtr destination, FarPtr source, uint16_t count)
 {
     for (uint16_t i = 0; i < count; ++i) {
@@ -375,6 +381,11 @@ void far_copy(FarPtr destination, FarPtr source, uint16_t count)
 uint16_t entry_psp_segment()
 {
     return sim::psp_segment;
+}
+
+uint8_t* psp_area(uint16_t offset)
+{
+    return sim::detail::resolve(FarPtr{offset, sim::psp_segment}, size_t{0x100} - offset);
 }
 
 uint16_t program_paragraphs()

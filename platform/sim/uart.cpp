@@ -1,6 +1,6 @@
 // The simulated PC's I/O ports and interrupt flag: two UARTs that behave as
 // DOSBox 0.74's with serialN=dummy (measured there by
-// tests/dosbox/host_stub_scenarios.py), the interrupt controller's mask, and
+// tests/world_scenarios/host_stub_scenarios.py), the interrupt controller's mask, and
 // plain bytes everywhere else; every OUT is recorded with the interrupt flag
 // so that tests can check the order of a restore and that interrupts were
 // off while DLAB was set. Also the resident host's signature and entries.

@@ -25,8 +25,7 @@ inline constexpr char title[] = " DLGDEMO: a menu, a form, and the data they edi
 
 // ---- The menu: three items, Esc standing for the last --------------------------
 
-constexpr screen::WindowSpec menu_bounds{{3, 30, 8, 50}, {}};
-screen::WindowSpec menu_window = menu_bounds;
+constexpr screen::WindowSpec menu_window{{3, 30, 8, 50}, &screen::palette_a};
 inline constexpr char menu_text[] = " Pick one:\r\n A) Alpha\r\n B) Bravo\r\n C) Charlie";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
 // Rows count from the frame's row; Up and Down (Left and Right alike) go round.
@@ -36,8 +35,7 @@ constexpr MenuItem menu_items[] = {
     {4, 2, 12, 'C', {1, 0, 1, 0}},
 };
 static_assert(dialogs::neighbours_in_range(menu_items));
-static_assert(dialogs::entries_inside(menu_items, menu_bounds.top, menu_bounds.left, menu_bounds.bottom,
-                                      menu_bounds.right));
+static_assert(dialogs::entries_inside(menu_items, menu_window));
 const dialogs::MenuSpec menu = dialogs::menu_spec('C', menu_block, menu_items);
 
 // ---- The form: a text wrapping in a band of 20 columns, and a yes/no ----------
@@ -47,8 +45,7 @@ constexpr uint8_t text_wrap_width = 20;
 char text_data[text_width + 1] = "Hello";
 char flag_data[1] = {'N'};
 
-constexpr screen::WindowSpec form_bounds{{5, 8, 12, 50}, {}};
-screen::WindowSpec form_window = form_bounds;
+constexpr screen::WindowSpec form_window{{5, 8, 12, 50}, &screen::palette_b};
 // The bars stand just right of the band (column 38): a row that runs past
 // its 20 cells overwrites them.
 inline constexpr char form_text[] =
@@ -65,14 +62,12 @@ constexpr FieldSpec form_fields[] = {
     {4, 15, 1, 0, {0, 0, 0, 0}, dialogs::edit_yes_no, dialogs::show_char_field, flag_data},
 };
 static_assert(dialogs::neighbours_in_range(form_fields));
-static_assert(dialogs::entries_inside(form_fields, form_bounds.top, form_bounds.left, form_bounds.bottom,
-                                      form_bounds.right));
+static_assert(dialogs::entries_inside(form_fields, form_window));
 const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 // ---- What the form left: on the screen and in DLGDEMO.OUT ----------------------
 
-constexpr screen::WindowSpec data_bounds{{14, 4, 20, 60}, {}};
-screen::WindowSpec data_window = data_bounds;
+constexpr screen::WindowSpec data_window{{14, 4, 20, 60}, &screen::palette_b};
 inline constexpr char data_text[] =
     " Text: [\r\n"
     " Flag: [\r\n"
@@ -118,8 +113,8 @@ void show_data(uint8_t choice, uint8_t last_field)
     if (!screen::show_text_block(data_block, true)) {
         return;
     }
-    const uint8_t top = static_cast<uint8_t>(data_bounds.top + 1);
-    const uint8_t left = static_cast<uint8_t>(data_bounds.left + 1);
+    const uint8_t top = static_cast<uint8_t>(data_window.top + 1);
+    const uint8_t left = static_cast<uint8_t>(data_window.left + 1);
     window_state.attribute = data_window.palette->field();
     show_at(top, static_cast<uint8_t>(left + 8), text_data, sizeof(text_data));
     screen::print_literal(platform::far_of(closing_bracket), 1);
@@ -147,9 +142,6 @@ void dialog_demo()
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    menu_window.palette = &screen::palette_a;
-    form_window.palette = &screen::palette_b;
-    data_window.palette = &screen::palette_b;
 
     const screen::WindowMark start = screen::window_mark();
     if (!screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text())) {

@@ -13,7 +13,7 @@ namespace {
 
 using screen::window_state;
 
-screen::WindowSpec demo_spec{{3, 44, 14, 78}, {}};
+constexpr screen::WindowSpec demo_spec{{3, 44, 14, 78}, &screen::palette_b};
 
 inline constexpr char tty_text[] = "Teletype: wraps at the right edge.\tTAB\x07 BEL\x08X\r\nLF and CR. ";
 inline constexpr char inserted[] = "[inserted \xFF\xC2text\xFF\xC8]";
@@ -93,7 +93,6 @@ void screen_demo()
         screen::palette_a = screen::mono_palette_a;
         screen::palette_b = screen::mono_palette_b;
     }
-    demo_spec.palette = &screen::palette_b;
     const screen::WindowMark start = screen::window_mark();
 
     // A background, and a framed window written through the teletype.

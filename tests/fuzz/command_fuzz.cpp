@@ -30,6 +30,8 @@ namespace {
 constexpr size_t name_most = 128;
 constexpr size_t line_most = launch::command_text_most;
 
+void put_nothing_back() {}
+
 std::vector<std::string> typed_names;
 std::string comspec;
 bool expanded = false;
@@ -103,7 +105,7 @@ launch::CommandTail tail;
 
 void run_line()
 {
-    expanded = transfer::expand_template(unit_run, tail);
+    expanded = transfer::expand_template(unit_run, tail) == transfer::Stop::none;
     if (!expanded) {
         return;
     }
@@ -113,7 +115,7 @@ void run_line()
     expanded_text.assign(tail.text, length + 1);
     fitted = launch::fits_dos(tail);
     if (fitted) {
-        launch::run_command(tail, [] {});
+        launch::run_command(tail, platform::core_routine<put_nothing_back>);
     }
 }
 

@@ -302,7 +302,7 @@ struct Crash {};
 }
 
 // The DOS functions of a save and of a start's look for BRINDEXT.DAT.
-constexpr uint8_t save_functions[] = {0x43, 0x5B, 0x40, 0x3E, 0x56, 0x41};
+constexpr uint8_t save_functions[] = {0x43, 0x5B, 0x40, 0x68, 0x3E, 0x56, 0x0D, 0x41};
 constexpr uint8_t start_functions[] = {0x3D, 0x3F, 0x3E, 0x43, 0x56, 0x41};
 
 struct CallCounts {
@@ -412,10 +412,46 @@ TEST_F(CutOffSave, AtEveryCallTheNextStartLoadsTheOldOrTheNewTable)
             new_seen += loaded == new_table ? 1 : 0;
         });
         EXPECT_GT(old_seen, 0) << setting.what;
-        // Without an old file the save's last call is its rename, so no
-        // cut falls after the new table took the name.
-        EXPECT_EQ(new_seen > 0, setting.file != nullptr) << setting.what;
+        EXPECT_GT(new_seen, 0) << setting.what;
     }
+}
+
+// In the order a disk cache must see it: the new copy whole and committed
+// before any rename, DOS's buffers flushed after the last one while the
+// old copy is still there to fall back on.
+TEST_F(CutOffSave, TheNewCopyIsCommittedBeforeTheRenamesAndFlushedAfterThem)
+{
+    for (const CrashSetting& setting : crash_settings) {
+        const std::string directory = setting.directory;
+        const bool had_file = setting.file != nullptr;
+        prepare(setting);
+        const unsigned renames = sim::call_count(0x56);
+        cut_off(0x68, 0, save);
+        EXPECT_EQ(sim::call_count(0x56), renames) << setting.what;
+        EXPECT_EQ(listing(directory), had_file ? "BRINDEXT.DAT BRINDEXT.NEW" : "BRINDEXT.NEW") << setting.what;
+        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.NEW"), header + new_table), "")
+            << setting.what;
+        prepare(setting);
+        cut_off(0x0D, 0, save);
+        EXPECT_EQ(sim::call_count(0x56), renames + (had_file ? 2 : 1)) << setting.what;
+        EXPECT_EQ(listing(directory), had_file ? "BRINDEXT.DAT BRINDEXT.OLD" : "BRINDEXT.DAT") << setting.what;
+        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.DAT"), header + new_table), "")
+            << setting.what;
+    }
+}
+
+// A DOS before 3.3 has no commit: the save goes on without it.
+TEST_F(ConfigFile, WithoutCommitTheSaveGoesOn)
+{
+    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+    config::load_config();
+    strcpy(config::protocol_table[0].name, "Edited");
+    const std::string edited = header + table_bytes();
+    sim::fail_call(0x68, 0x01);
+    EXPECT_EQ(config::save_config(), 0);
+    EXPECT_EQ(sim::call_count(0x68), 1u);
+    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), edited), "");
+    EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
 }
 
 // A cut while the start settles a save cut between its renames is

@@ -24,7 +24,7 @@ using testing_support::ScreenPc;
 using testing_support::Snapshot;
 using transfer::Check;
 
-inline screen::WindowSpec* const check_windows[] = {
+inline const screen::WindowSpec* const check_windows[] = {
     &transfer::picker_help_window,   &transfer::pattern_notice_window,    &transfer::pattern_prompt_window,
     &transfer::no_files_window,      &transfer::overwrite_warning_window,
 };

@@ -29,6 +29,7 @@ constexpr uint16_t ins = 0x5200;
 constexpr uint16_t del = 0x5300;
 constexpr uint16_t f1 = 0x3B00;
 constexpr uint16_t f2 = 0x3C00;
+constexpr uint16_t f3 = 0x3D00;
 constexpr uint16_t f5 = 0x3F00;
 constexpr uint16_t f10 = 0x4400;
 constexpr uint16_t alt_x = 0x2D00;

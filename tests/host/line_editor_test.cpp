@@ -129,18 +129,20 @@ TEST_F(LineEditor, ScreenShowsTheEditedTextWithoutLeftovers)
 
 TEST_F(LineEditor, InsertAndOverwriteShowTheirCursors)
 {
-    // Cursor shapes as a snapshot sees them: insert (lower half), then overwrite.
-    sim::start_key_script({sim::snapshot_marker, ins, sim::snapshot_marker, up}, dump_prefix());
-    std::vector<uint16_t> shapes;
-    field_data[0] = 0;
+    // The shape the user sees while each key waits: insert (the lower half)
+    // from the start, overwrite after Ins, insert again after the next; the
+    // normal shape once the edit has ended.
+    constexpr uint16_t insert = 0x0307;
+    constexpr uint16_t overwrite = 0x0607;
     const dialogs::FieldSpec field{0, 0, 10, 0, {}, nullptr, nullptr, field_data};
-    try {
-        dialogs::edit_text_field(5, 10, field);
-    } catch (const sim::OutOfKeys&) {
-    }
-    EXPECT_EQ(sim::video_calls(0x01) >= 2u, true);
-    EXPECT_EQ(requested_cursor_shape(), 0x0607);
-    EXPECT_EQ(dialogs::insert_cursor_shape(), 0x0307);
+    field_data[0] = 0;
+    const std::vector<uint16_t> shapes = shapes_while_typing(
+        typed("a") + ins + typed("b") + ins + typed("c") + up, [&] { dialogs::edit_text_field(5, 10, field); });
+    EXPECT_EQ(shapes, (std::vector<uint16_t>{insert, insert, overwrite, overwrite, insert, insert}));
+    EXPECT_EQ(std::string(field_data), "abc");
+    EXPECT_EQ(requested_cursor_shape(), overwrite);
+
+    EXPECT_EQ(dialogs::insert_cursor_shape(), insert);
     screen::normal_cursor_shape = 0x0C0D;
     EXPECT_EQ(dialogs::insert_cursor_shape(), 0x060D);
 }

@@ -26,7 +26,7 @@ using testing_support::ScreenPc;
 
 // ---- A menu of four items in rows 1 to 4 of its frame ----------------------------
 
-screen::WindowSpec menu_window{{2, 0, 8, 20}, {}};
+constexpr screen::WindowSpec menu_window{{2, 0, 8, 20}, &screen::colour_palette_a};
 inline constexpr char menu_text[] = " A) one\r\n B) two\r\n B) too\r\n Q) quit";
 const screen::TextBlock menu_block = screen::text_block(menu_window, menu_text);
 constexpr MenuItem menu_items[] = {
@@ -36,16 +36,9 @@ constexpr MenuItem menu_items[] = {
     {4, 2, 10, 'Q', {2, 0, 2, 0}},
 };
 static_assert(dialogs::neighbours_in_range(menu_items));
-static_assert(dialogs::entries_inside(menu_items, 2, 0, 8, 20));
+static_assert(dialogs::entries_inside(menu_items, menu_window));
 
-class Menu : public ScreenPc {
-protected:
-    void SetUp() override
-    {
-        ScreenPc::SetUp();
-        menu_window.palette = &screen::colour_palette_a;
-    }
-};
+class Menu : public ScreenPc {};
 
 struct MenuCase {
     const char* what;
@@ -101,7 +94,7 @@ char name_data[27];
 char flag_data[1];
 char command_data[112];
 
-screen::WindowSpec form_window{{0, 2, 17, 77}, {}};
+constexpr screen::WindowSpec form_window{{0, 2, 17, 77}, &screen::colour_palette_b};
 inline constexpr char form_text[] = " Name\r\n Flag\r\n Command";
 const screen::TextBlock form_block = screen::text_block(form_window, form_text);
 constexpr FieldSpec form_fields[] = {
@@ -110,7 +103,7 @@ constexpr FieldSpec form_fields[] = {
     {6, 20, 108, 54, {1, 0, 1, 0}, dialogs::edit_text_field, dialogs::show_text_field, command_data},
 };
 static_assert(dialogs::neighbours_in_range(form_fields));
-static_assert(dialogs::entries_inside(form_fields, 0, 2, 17, 77));
+static_assert(dialogs::entries_inside(form_fields, form_window));
 const dialogs::FormSpec form = dialogs::form_spec(form_block, form_fields);
 
 class Form : public ScreenPc {
@@ -118,7 +111,6 @@ protected:
     void SetUp() override
     {
         ScreenPc::SetUp();
-        form_window.palette = &screen::colour_palette_b;
         strcpy(name_data, "ABC");
         flag_data[0] = 'N';
         strcpy(command_data, "XFER");
@@ -210,6 +202,88 @@ TEST_F(Form, CommandFieldTakes108CharactersOnTwoRowsAndRefusesThe109th)
     EXPECT_EQ(shown.text(6, 22, 55), std::string(54, 'c') + ' ');
     EXPECT_EQ(shown.text(7, 22, 55), std::string(54, 'c') + ' ');
     EXPECT_EQ(shown.text(8, 22, 2), "  ");
+}
+
+// ---- The form's own key, from every state an edit reaches -----------------------
+
+// What the form's key found in the fields, each time; like a dialog of its
+// own, it leaves the normal cursor behind.
+std::vector<std::string> seen;
+void note_fields()
+{
+    seen.push_back(std::string(name_data) + "|" + flag_data[0] + "|" + command_data);
+    screen::set_cursor_shape(screen::normal_cursor_shape);
+}
+dialogs::FormCommand form_command = note_fields;
+const dialogs::FormSpec commanded = dialogs::form_spec(form_block, form_fields, keyboard::scan::f3, &form_command);
+
+struct CommandCase {
+    const char* what;
+    std::vector<uint16_t> script;  // F10 follows
+    std::vector<std::string> seen;
+    std::string name;
+    std::string command;
+};
+
+// The key reaches the form however the field was edited before, sees the
+// fields as edited so far, and the edit goes on where it was: the keys
+// typed after it land at the cursor, in the mode it had.
+TEST_F(Form, TheFormsKeyComesThroughFromEveryStateOfAnEdit)
+{
+    const std::string typed_56(56, 'c');
+    const CommandCase cases[] = {
+        {"at once", {f3}, {"ABC|N|XFER"}, "ABC", "XFER"},
+        {"after typing", typed("x") + f3 + typed("y"), {"xABC|N|XFER"}, "xyABC", "XFER"},
+        {"after Right inside the text", std::vector<uint16_t>{right, right, f3} + typed("y"), {"ABC|N|XFER"},
+         "AByC", "XFER"},
+        {"after Right and Left", std::vector<uint16_t>{right, right, left, f3} + typed("y"), {"ABC|N|XFER"},
+         "AyBC", "XFER"},
+        {"at the text's end", std::vector<uint16_t>{right, right, right, f3} + typed("!"), {"ABC|N|XFER"},
+         "ABC!", "XFER"},
+        {"after Del", std::vector<uint16_t>{del, f3} + typed("y"), {"BC|N|XFER"}, "yBC", "XFER"},
+        {"after Backspace", std::vector<uint16_t>{right, backspace, f3} + typed("y"), {"BC|N|XFER"}, "yBC",
+         "XFER"},
+        {"after F1", std::vector<uint16_t>{f1, f3} + typed("q"), {"|N|XFER"}, "q", "XFER"},
+        {"after F1 and F2", {f1, f2, f3}, {"ABC|N|XFER"}, "ABC", "XFER"},
+        {"in overwrite mode", std::vector<uint16_t>{ins, right, f3} + typed("Z"), {"ABC|N|XFER"}, "AZC", "XFER"},
+        {"after an earlier one", typed("x") + f3 + typed("y") + f3 + typed("z"), {"xABC|N|XFER", "xyABC|N|XFER"},
+         "xyzABC", "XFER"},
+        {"beside Home, End and Alt keys", std::vector<uint16_t>{right, home, end, alt_x, f3} + typed("y"),
+         {"ABC|N|XFER"}, "AyBC", "XFER"},
+        {"in a yes/no field after its answer", std::vector<uint16_t>{down} + typed("y") + f3, {"ABC|Y|XFER"}, "ABC",
+         "XFER"},
+        {"on the second row of a wrapping field", std::vector<uint16_t>{down, down} + typed(typed_56) + f3 + typed("d"),
+         {"ABC|N|" + typed_56 + "XFER"}, "ABC", typed_56 + "dXFER"},
+        {"after leaving a field and coming back", typed("x") + down + up + right + f3 + typed("y"), {"xABC|N|XFER"},
+         "xyABC", "XFER"},
+    };
+    for (const CommandCase& c : cases) {
+        fresh();
+        seen.clear();
+        const std::string before = screen_bytes();
+        sim::push_keys(c.script + f10);
+        dialogs::run_form(commanded, 0);
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_EQ(std::string(name_data), c.name) << c.what;
+        EXPECT_EQ(std::string(command_data), c.command) << c.what;
+        EXPECT_FALSE(keyboard::peek_key().waiting) << c.what;
+        EXPECT_EQ(screen_bytes(), before) << c.what;
+    }
+}
+
+// The shape the user sees while each key waits: the form's insert cursor
+// on every field, the editor's mode's cursor inside an edit, also after
+// the form's key has shown something of its own.
+TEST_F(Form, FieldsShowTheInsertCursorAndAnEditItsModesAfterTheFormsKey)
+{
+    constexpr uint16_t insert = 0x0307;
+    constexpr uint16_t overwrite = 0x0607;
+    seen.clear();
+    const std::vector<uint16_t> shapes =
+        shapes_while_typing({ins, f3, ins, f3, down, f3, f10}, [] { dialogs::run_form(commanded, 0); });
+    EXPECT_EQ(shapes, (std::vector<uint16_t>{insert, overwrite, overwrite, insert, insert, insert, insert}));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(requested_cursor_shape(), overwrite) << "the normal shape once the form has ended";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ using platform::FarPtr;
 using testing_support::ScreenPc;
 using testing_support::vector_at;
 
+void put_nothing_back() {}
+
 class Launch : public ScreenPc {
 protected:
     void SetUp() override
@@ -41,7 +43,7 @@ protected:
         memcpy(line.text, text.data(), text.size());
         line.text[text.size()] = '\r';
         line.count = static_cast<uint8_t>(text.size());
-        launch::run_command(line, [] {});
+        launch::run_command(line, platform::core_routine<put_nothing_back>);
     }
     static std::vector<std::string> attempts()
     {

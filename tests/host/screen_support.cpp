@@ -57,6 +57,26 @@ std::string Snapshot::text(uint8_t row, uint8_t col, uint8_t count) const
     return s;
 }
 
+std::vector<uint16_t> ScreenPc::shapes_while_typing(const std::vector<uint16_t>& script,
+                                                   const std::function<void()>& run)
+{
+    std::vector<uint16_t> shapes;
+    size_t next = 0;
+    sim::set_key_source([&](bool) {
+        shapes.push_back(requested_cursor_shape());
+        if (next == script.size()) {
+            throw sim::OutOfKeys{};
+        }
+        sim::push_keys({script[next++]});
+    });
+    try {
+        run();
+    } catch (const sim::OutOfKeys&) {
+    }
+    sim::set_key_source(nullptr);
+    return shapes;
+}
+
 Snapshot ScreenPc::snapshot(int n) const
 {
     char name[16];

@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim.h"
 #include "screen/window.h"
@@ -43,6 +45,11 @@ protected:
     {
         return static_cast<uint16_t>(sim::memory()[0x460] | sim::memory()[0x461] << 8);
     }
+    // Runs `run` with `script` given one key at a time, as a typist gives
+    // them, and returns the shape asked of the BIOS each time the program
+    // waits for a key (once more when it waits past the script's end).
+    static std::vector<uint16_t> shapes_while_typing(const std::vector<uint16_t>& script,
+                                                     const std::function<void()>& run);
     static uint8_t cursor_row() { return static_cast<uint8_t>(sim::cursor_position() >> 8); }
     static uint8_t cursor_col() { return static_cast<uint8_t>(sim::cursor_position() & 0xFF); }
 };

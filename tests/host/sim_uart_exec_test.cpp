@@ -1,6 +1,6 @@
 // The simulated PC's serial ports, interrupt mask and flag, the resident
 // host it can hold, and its DOS exec. The UART's values are what DOSBox 0.74
-// gave with serialN=dummy (tests/dosbox/host_stub_scenarios.py).
+// gave with serialN=dummy (tests/world_scenarios/host_stub_scenarios.py).
 #include <gtest/gtest.h>
 
 #include <stdint.h>

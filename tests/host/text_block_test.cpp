@@ -176,8 +176,7 @@ TEST_F(Renderer, InsertsDeeperThan255AreSkipped)
 
 TEST_F(Renderer, ShowTextBlockOpensFramesBlanksAndDraws)
 {
-    static screen::WindowSpec spec{{10, 30, 14, 50}, {}};
-    spec.palette = &screen::colour_palette_b;
+    static constexpr screen::WindowSpec spec{{10, 30, 14, 50}, &screen::colour_palette_b};
     static constexpr char words[] = "Hello\xFF\xC2!";
     const screen::TextBlock block = screen::text_block(spec, words);
     ASSERT_TRUE(screen::show_text_block(block, true));

@@ -45,7 +45,7 @@ protected:
         unit.name_required = 'Y';
         unit.global_allowed = global;
         memset(tail.text, 0xEE, sizeof tail.text);  // expand_template clears the tail it fills
-        if (!transfer::expand_template(unit, tail)) {
+        if (transfer::expand_template(unit, tail) != transfer::Stop::none) {
             return "<refused>";
         }
         EXPECT_EQ(tail.count, strlen(tail.text)) << pattern;

@@ -1,5 +1,5 @@
 // sim_run: one screen scenario's program on the simulated PC, as
-// tests/dosbox/screen_scenarios.py runs it beside the DOSBox run.
+// tests/world_scenarios/screen_scenarios.py runs it beside the DOSBox run.
 //
 //   sim_run PROGRAM --display vga|hercules --tail " /B" --drive-c FOLDER
 //           --keys KEYS.BIN --dumps PREFIX [--env NAME=value ...]

@@ -1,7 +1,11 @@
 // The one table from the terminal's keys to the BIOS key words the program
-// reads, and the code page 437 glyphs the terminal shows.
+// reads, the bytes typed in the locale's encoding as those words, and the
+// code page 437 glyphs the terminal shows.
 #include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -114,10 +118,11 @@ struct BytesCase {
     std::vector<uint16_t> want;
 };
 
-std::vector<uint16_t> decoded(const char* term, const std::vector<std::string>& pieces, bool wait_after = false)
+std::vector<uint16_t> decoded(const char* term, const std::vector<std::string>& pieces, bool wait_after = false,
+                              const char* codeset = "UTF-8")
 {
     terminal::KeyDecoder decoder;
-    EXPECT_TRUE(decoder.open(term));
+    EXPECT_TRUE(decoder.open(term, codeset));
     std::deque<uint16_t> words;
     for (const std::string& piece : pieces) {
         decoder.push(piece, words);
@@ -161,13 +166,169 @@ TEST(TerminalKeyDecoder, AfterTheWaitALoneEscIsEscAndABeginningIsDropped)
     EXPECT_EQ(decoded("xterm", {"\x1b]0;tit"}, true), (std::vector<uint16_t>{}));
 
     terminal::KeyDecoder decoder;
-    ASSERT_TRUE(decoder.open("xterm"));
+    ASSERT_TRUE(decoder.open("xterm", "UTF-8"));
     std::deque<uint16_t> words;
     decoder.push("\x1b[1;", words);
     EXPECT_TRUE(decoder.holds_partial());
     decoder.finish_wait(words);
     decoder.push("\x1b[B", words);
     EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000}));
+}
+
+// The C locale's own name for its set, as brindext reads it.
+std::string c_locale_codeset()
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const std::string name = nl_langinfo_l(CODESET, c);
+    freelocale(c);
+    return name;
+}
+
+std::string utf8_of(char32_t c)
+{
+    std::string out;
+    terminal::append_utf8(out, c);
+    return out;
+}
+
+// `bytes` as the terminal may bring them: at once, a byte a read, and cut
+// in two at every point. Each way must give `want`.
+void expect_in_any_reads(const std::string& bytes, const char* codeset, const std::vector<uint16_t>& want,
+                         const std::string& name)
+{
+    EXPECT_EQ(decoded("xterm", {bytes}, true, codeset), want) << name << ", at once, " << codeset;
+    std::vector<std::string> single;
+    for (const char b : bytes) {
+        single.emplace_back(1, b);
+    }
+    EXPECT_EQ(decoded("xterm", single, true, codeset), want) << name << ", a byte a read, " << codeset;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+        EXPECT_EQ(decoded("xterm", {bytes.substr(0, cut), bytes.substr(cut)}, true, codeset), want)
+            << name << ", cut after " << cut << " bytes, " << codeset;
+    }
+}
+
+// U+00A0-U+00FF in code page 437 (0: it has no such character), from the
+// code page's chart.
+constexpr uint8_t latin1_in_cp437[96] = {
+    0xFF, 0xAD, 0x9B, 0x9C, 0, 0x9D, 0, 0, 0, 0, 0xA6, 0xAE, 0xAA, 0, 0, 0,           // A0h: ª « ¬
+    0xF8, 0xF1, 0xFD, 0, 0, 0xE6, 0, 0xFA, 0, 0, 0xA7, 0xAF, 0xAC, 0xAB, 0, 0xA8,     // B0h: ° ± ² µ · º » ¼ ½ ¿
+    0, 0, 0, 0, 0x8E, 0x8F, 0x92, 0x80, 0, 0x90, 0, 0, 0, 0, 0, 0,                    // C0h: Ä Å Æ Ç É
+    0, 0xA5, 0, 0, 0, 0, 0x99, 0, 0, 0, 0, 0, 0x9A, 0, 0, 0xE1,                       // D0h: Ñ Ö Ü ß
+    0x85, 0xA0, 0x83, 0, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // E0h
+    0, 0xA4, 0x95, 0xA2, 0x93, 0, 0x94, 0xF6, 0, 0x97, 0xA3, 0x96, 0x81, 0, 0, 0x98,  // F0h: ñ ... ÷ ... ÿ
+};
+
+std::vector<uint16_t> latin1_words(char32_t c)
+{
+    const uint8_t b = latin1_in_cp437[c - 0xA0];
+    return b != 0 ? std::vector<uint16_t>{b} : std::vector<uint16_t>{};
+}
+
+// Every Latin-1 character, as UTF-8 and as the byte of ISO 8859-1: the
+// ones code page 437 has come as its byte with no scan code (as the
+// Alt-keypad gives them on DOS), the others as no key. The C locale's
+// ASCII has none of them.
+TEST(TerminalKeyDecoder, EachLatin1CharacterIsItsCodePage437ByteOrNoKey)
+{
+    const std::string c_locale = c_locale_codeset();
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) {
+        char name[8];
+        snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+        expect_in_any_reads(utf8_of(c), "UTF-8", latin1_words(c), name);
+        expect_in_any_reads(std::string(1, static_cast<char>(c)), "ISO-8859-1", latin1_words(c), name);
+        expect_in_any_reads(utf8_of(c), c_locale.c_str(), {}, name);
+    }
+}
+
+// A byte string and the words it gives under UTF-8 and under the C locale.
+struct TypedCase {
+    const char* name;
+    std::string bytes;
+    std::vector<uint16_t> utf8;
+    std::vector<uint16_t> c_locale;
+};
+
+std::string bytes_from(int first, int last)
+{
+    std::string out;
+    for (int b = first; b <= last; ++b) {
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+// No byte above 7Fh is an 8-bit control, and none but Esc itself gives Esc
+// or Alt: the dialogs would take that Esc for "close".
+TEST(TerminalKeyDecoder, CharactersBrokenSequencesAndControlBytesNeverBecomeEsc)
+{
+    const uint16_t q = 0x1071, a = 0x1E61, A = 0x1E41, P = 0x1950, esc = 0x011B;
+    const uint16_t up = 0x4800, f1 = 0x3B00, f5 = 0x3F00, ctrl_up = 0x8D00, enter = 0x1C0D;
+    const TypedCase cases[] = {
+        {"e acute between letters", "a\xC3\xA9q", {a, 0x82, q}, {a, q}},
+        {"u umlaut, sharp s, A umlaut", "\xC3\xBC\xC3\x9F\xC3\x84", {0x81, 0xE1, 0x8E}, {}},
+        {"box and block characters", "\xE2\x94\x8C\xE2\x94\x80\xE2\x96\x88\xE2\x96\x93", {0xDA, 0xC4, 0xDB, 0xB2}, {}},
+        {"pound, n tilde, Greek alpha", "\xC2\xA3\xC3\xB1\xCE\xB1", {0x9C, 0xA4, 0xE0}, {}},
+        {"euro, CJK, em dash, ellipsis, emoji: no keys", "\xE2\x82\xAC\xE4\xB8\xAD\xE2\x80\x94\xE2\x80\xA6\xF0\x9F\x98\x80q",
+         {q}, {q}},
+        {"C1 code points as UTF-8", "\xC2\x80\xC2\x9B\xC2\x9F" "A", {A}, {A}},
+        {"glyphs of control bytes (smiley, arrow left, note)", "\xE2\x98\xBA\xE2\x86\x90\xE2\x99\xAA", {}, {}},
+        {"the whole of 80h-9Fh, then q", bytes_from(0x80, 0x9F) + "q", {q}, {q}},
+        {"8-bit CSI and A", "\x9B" "A", {A}, {A}},
+        {"8-bit SS3 and P", "\x8F" "P", {P}, {P}},
+        {"8-bit OSC, text, ST, then q", "\x9D" "0;a\x9Cq", {0x0B30, 0x273B, a, q}, {0x0B30, 0x273B, a, q}},
+        {"A0h-FFh alone", bytes_from(0xA0, 0xFF) + "q", {q}, {q}},
+        {"a lead byte, then q", "\xC3q", {q}, {q}},
+        {"a lead byte, then e acute", "\xC3\xC3\xA9", {0x82}, {}},
+        {"half a euro, then Up", "\xE2\x82\x1B[A", {up}, {up}},
+        {"half an emoji, then Enter", "\xF0\x9F\x98\r", {enter}, {enter}},
+        {"overlong slash", "\xC0\xAF" "a", {a}, {a}},
+        {"overlong Esc and CSI", "\xC0\x9B\xC1\x9B\xE0\x80\x9B\xF0\x80\x80\x9B" "A", {A}, {A}},
+        {"a surrogate", "\xED\xA0\x80" "a", {a}, {a}},
+        {"above 10FFFFh", "\xF4\x90\x80\x80\xF5\x80\x80\x80" "a", {a}, {a}},
+        {"five- and six-byte forms", "\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80" "a", {a}, {a}},
+        {"FEh and FFh", "\xFE\xFF" "a", {a}, {a}},
+        {"Up, e acute, F1", "\x1B[A\xC3\xA9\x1BOP", {up, 0x82, f1}, {up, f1}},
+        {"F5 and Ctrl-Up around sharp s", "\x1B[15~\xC3\x9F\x1B[1;5A", {f5, 0xE1, ctrl_up}, {f5, ctrl_up}},
+        {"Alt-q, Alt-e acute: the Esc the terminal sent", "\x1Bq\x1B\xC3\xA9", {esc, q, esc, 0x82}, {esc, q, esc}},
+        {"a sequence broken by e acute", "\x1B[1;\xC3\xA9q", {0x82, q}, {q}},
+        {"a title with a curly quote (9Ch) and C1 bytes", "\x1B]0;\xE2\x80\x9C\x9B\x9C\x07q", {q}, {q}},
+        {"a lone Esc at the end", "\xC3\xA9\x1B", {0x82, esc}, {esc}},
+    };
+    const std::string c_locale = c_locale_codeset();
+    for (const TypedCase& c : cases) {
+        expect_in_any_reads(c.bytes, "UTF-8", c.utf8, c.name);
+        expect_in_any_reads(c.bytes, c_locale.c_str(), c.c_locale, c.name);
+    }
+}
+
+// In a single-byte set each byte 80h-FFh is that set's character: code page
+// 437's byte where it has it, else no key; never an 8-bit control.
+TEST(TerminalKeyDecoder, InASingleByteSetEachByteIsThatSetsCharacter)
+{
+    const uint16_t q = 0x1071, A = 0x1E41;
+    struct SetCase {
+        const char* codeset;
+        std::string bytes;
+        std::vector<uint16_t> want;
+    };
+    const SetCase cases[] = {
+        {"ISO-8859-1", bytes_from(0x80, 0x9F) + "q", {q}},
+        {"ISO-8859-1", "\x9B" "A\x1B\xE9", {A, 0x011B, 0x82}},
+        {"ISO-8859-15", "\xA4\xBD\xE9", {0x82}},  // euro, oe: none; e acute
+        {"CP1252", "\x80\x83\x85\x9F", {0x9F}},   // euro, f hook, ellipsis, Y umlaut
+        {"KOI8-R", "\x80\x81\x8D\xC1q", {0xC4, 0xB3, 0xDB, q}},  // box, box, block, Cyrillic a
+        {"no-such-set", "\xE9\x9B" "A", {A}},
+    };
+    for (const SetCase& c : cases) {
+        expect_in_any_reads(c.bytes, c.codeset, c.want, "the bytes given");
+    }
+    // A terminal in code page 437 itself: every byte is itself.
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        EXPECT_EQ(decoded("xterm", {std::string(1, static_cast<char>(b))}, true, "IBM437"),
+                  (std::vector<uint16_t>{static_cast<uint16_t>(b)}))
+            << b;
+    }
 }
 
 TEST(TerminalGlyphs, EveryByteShowsItsGlyphOrAnAsciiStandIn)

@@ -15,10 +15,7 @@ Three tables:
     FIFO and a link named BRINDEXT.DAT, host names DOS cannot hold);
   - bad --host values, each with its one-line error.
 
-brindext draws on a tmux pane of its own server (tmux -S, headless, fixed
-size). With BRINDEXT_TEST_SYNC set it titles the pane "brindext idle N"
-once it has drawn the screen and waits with N keys taken, so each key is
-sent when the one before has been dealt with.
+brindext draws on a tmux pane of its own server (tmux_pane.py).
 """
 
 import argparse
@@ -33,264 +30,17 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "dosbox"))
+sys.path.insert(0, str(HERE.parent / "lib"))
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
-import dosbox_run  # noqa: E402
+import harness  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
-import screen_dump  # noqa: E402
+from tmux_pane import (COLUMNS, KEY_TIMEOUT_S, ROWS, UTF8, Pane, colour_codes, paste,  # noqa: E402
+                       process_state, screen_problems, screen_text, tmux_key, tty_modes,
+                       type_keys, wait_for)
 
 SCENARIOS = HERE.parent / "scenarios"
-ROWS, COLUMNS = scenario_file.ROWS, scenario_file.COLUMNS
-KEY_TIMEOUT_S = 10
-UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
-# The pane's terminal: tmux's own entry with 16 colours, where it is installed.
-DEFAULT_TERM = next((t for t in ("tmux-256color", "screen")
-                     if any(Path(d, t[0], t).exists() for d in ("/usr/share/terminfo", "/lib/terminfo",
-                                                                "/etc/terminfo"))), "screen")
 AFTER = "AFTER/"  # where a scenario's `after` lines write, after the program
-
-# ---- Keys as tmux names them -------------------------------------------------------
-
-_TMUX_NAMES = {
-    0x1C0D: "Enter", 0x011B: "Escape", 0x0F09: "Tab", 0x0F00: "BTab", 0x0E08: "BSpace",
-    0x4800: "Up", 0x5000: "Down", 0x4B00: "Left", 0x4D00: "Right",
-    0x4700: "Home", 0x4F00: "End", 0x4900: "PPage", 0x5100: "NPage",
-    0x5200: "IC", 0x5300: "DC", 0x7300: "C-Left", 0x7400: "C-Right",
-}
-_TMUX_NAMES.update({(0x3B + n) << 8: "F%d" % (n + 1) for n in range(10)})
-for _c in "abcdefghijklmnopqrstuvwxyz":
-    _TMUX_NAMES[(scenario_file.SCAN_OF_CHARACTER[_c] << 8) | (ord(_c) - 0x60)] = "C-" + _c
-
-
-def tmux_key(word):
-    """(literal?, key) for send-keys, or None when a terminal cannot type it."""
-    if word in _TMUX_NAMES:
-        return False, _TMUX_NAMES[word]
-    c, scan = chr(word & 0xFF), word >> 8
-    if " " <= c <= "~" and scenario_file.SCAN_OF_CHARACTER.get(c) == scan:
-        return True, c
-    if scan == 0 and word >= 0x80:  # a code page 437 character, typed as UTF-8
-        return True, screen_dump.GLYPHS[word]
-    return None
-
-# ---- Reading a captured pane ------------------------------------------------------
-
-# ANSI's colour numbers back to the PC's (red 1 is the PC's 4, blue 4 its 1).
-_PC_COLOUR = [0, 4, 2, 6, 1, 5, 3, 7]
-_ESCAPE = re.compile(r"\x1b\[([0-9;]*)m|\x1b[^\[]|\x1b\[[0-9;?]*[A-Za-z]")
-
-
-class Cell:
-    def __init__(self, char, fg, bg, bold, blink, reverse):
-        self.char, self.fg, self.bg = char, fg, bg
-        self.bold, self.blink, self.reverse = bold, blink, reverse
-
-    def attribute(self):
-        """The PC's attribute byte for a colour terminal's cell."""
-        fg = self.fg if self.fg is not None else 7
-        bg = self.bg if self.bg is not None else 0
-        if self.bold and fg < 8:
-            fg += 8  # a terminal of 8 colours shows bright ones as bold
-        return (0x80 if self.blink else 0) | bg << 4 | fg
-
-
-def _sgr(state, params):
-    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(codes):
-        c = codes[i]
-        if c == 0:
-            state.update(fg=None, bg=None, bold=False, blink=False, reverse=False)
-        elif c == 1:
-            state["bold"] = True
-        elif c == 22:
-            state["bold"] = False
-        elif c == 5:
-            state["blink"] = True
-        elif c == 25:
-            state["blink"] = False
-        elif c == 7:
-            state["reverse"] = True
-        elif c == 27:
-            state["reverse"] = False
-        elif 30 <= c <= 37:
-            state["fg"] = _PC_COLOUR[c - 30]
-        elif 90 <= c <= 97:
-            state["fg"] = _PC_COLOUR[c - 90] + 8
-        elif 40 <= c <= 47:
-            state["bg"] = _PC_COLOUR[c - 40]
-        elif c == 39:
-            state["fg"] = None
-        elif c == 49:
-            state["bg"] = None
-        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            n = codes[i + 2]
-            value = _PC_COLOUR[n % 8] + (8 if 8 <= n < 16 else 0)
-            state["fg" if c == 38 else "bg"] = value
-            i += 2
-        i += 1
-
-
-def parse_capture(text):
-    """25 rows of Cells from `capture-pane -p -e -N`."""
-    state = dict(fg=None, bg=None, bold=False, blink=False, reverse=False)
-    rows = []
-    for line in text.split("\n")[:ROWS]:
-        cells, at = [], 0
-        for m in _ESCAPE.finditer(line):
-            cells += [Cell(ch, **state) for ch in line[at:m.start()]]
-            if m.group(1) is not None or m.group(0) == "\x1b[m":
-                _sgr(state, m.group(1) or "")
-            at = m.end()
-        cells += [Cell(ch, **state) for ch in line[at:]]
-        rows.append(cells)
-    while len(rows) < ROWS:
-        rows.append([])
-    return rows
-
-
-def mono_look(attribute):
-    """(bold, blink, reverse, blank) of a monochrome attribute byte."""
-    return (bool(attribute & 0x08), bool(attribute & 0x80),
-            (attribute & 0x70) == 0x70 and (attribute & 0x07) == 0, (attribute & 0x77) == 0)
-
-
-def screen_problems(expected, rows, cursor, mono):
-    """Lines naming where the captured pane differs from an expected screen."""
-    out = []
-    for r in range(ROWS):
-        cells = rows[r]
-        text = "".join(c.char for c in cells).ljust(COLUMNS)
-        want_text = expected.text[r]
-        if mono:
-            want_text = "".join(" " if mono_look(a)[3] else ch
-                                for ch, a in zip(want_text, expected.attrs[r]))
-        if text[:COLUMNS] != want_text:
-            out += ["row %d text:" % r, "  want |%s|" % want_text, "  got  |%s|" % text[:COLUMNS]]
-        elif len(cells) < COLUMNS:
-            out.append("row %d: %d cells captured, not %d" % (r, len(cells), COLUMNS))
-        elif mono:
-            got = [(c.bold, c.blink, c.reverse) for c in cells]
-            want = [mono_look(a)[:3] for a in expected.attrs[r]]
-            if got != want:
-                col = next(i for i, (g, w) in enumerate(zip(got, want)) if g != w)
-                out.append("row %d column %d: bold/blink/reverse %s, want %s"
-                           % (r, col, got[col], want[col]))
-        else:
-            got = bytes(c.attribute() for c in cells[:COLUMNS])
-            if got != expected.attrs[r]:
-                out += ["row %d attributes:" % r,
-                        "  want %s" % scenario_file.attr_runs(expected.attrs[r]),
-                        "  got  %s" % scenario_file.attr_runs(got)]
-        if len(out) > 12:
-            out.append("...")
-            break
-    if expected.cursor[0] < ROWS and cursor[:2] != expected.cursor:
-        out.append("cursor at %d %d, want %d %d" % (cursor[0], cursor[1], *expected.cursor))
-    return out
-
-# ---- A tmux pane running brindext ---------------------------------------------
-
-
-class Pane:
-    """brindext in a detached tmux session of a server of its own."""
-
-    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS), job=False):
-        self.workdir = workdir
-        self.socket = str(workdir / "tmux.sock")
-        self.rc_file = workdir / "rc"
-        self.given = 0
-        term = env.get("TERM", DEFAULT_TERM)
-        # The pane's TERM is tmux's default-terminal; the wrapper sets the one asked for.
-        # TERM None: unset, as in a bare environment.
-        term = env.get("TERM", DEFAULT_TERM)
-        # job: brindext as a job shell's foreground job (job.py), for Ctrl-C and Ctrl-Z.
-        launcher = "'%s' '%s' " % (sys.executable, HERE / "job.py") if job else ""
-        command = ("{t}; stty -g > '{w}/stty.before'; {j}'{b}' {a} > '{w}/out' 2> '{w}/err'; "
-                   "echo $? > '{w}/rc.tmp'; stty -g > '{w}/stty.after'; mv '{w}/rc.tmp' '{w}/rc'; "
-                   "sleep 600").format(t="unset TERM" if term is None else "export TERM='%s'" % term,
-                                       w=workdir, j=launcher, b=build / "brindext",
-                                       a=" ".join("'%s'" % a for a in args))
-        environment = dict(UTF8, BRINDEXT_TEST_SYNC="1")
-        environment.update(env)
-        options = []
-        for name, value in environment.items():
-            if value is not None:
-                options += ["-e", "%s=%s" % (name, value)]
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
-                  *options, "sh", "-c", command)
-
-    def tmux(self, *args):
-        environment = dict(os.environ, TERM="xterm", **UTF8)  # the client's, for a headless run
-        return subprocess.run(["tmux", "-u", "-S", self.socket] + list(args), capture_output=True,
-                              text=True, env=environment, timeout=20).stdout
-
-    def info(self, fmt):
-        return self.tmux("display-message", "-p", fmt).strip()
-
-    def ended(self):
-        return self.rc_file.exists()
-
-    def exit_code(self):
-        return int(self.rc_file.read_text().strip()) if self.ended() else None
-
-    def wait_idle(self, keys):
-        """Until brindext waits with `keys` taken, or has ended: True then."""
-        deadline = time.time() + KEY_TIMEOUT_S
-        while time.time() < deadline:
-            if self.info("#{pane_title}") == "brindext idle %d" % keys or self.ended():
-                return True
-            time.sleep(0.01)
-        return False
-
-    def send(self, word, *, wait=True):
-        literal, key = tmux_key(word)
-        self.tmux("send-keys", *(["-l"] if literal else []), "--" if literal else key,
-                  *([key] if literal else []))
-        self.given += 1
-        return self.wait_idle(self.given) if wait else True
-
-    def capture(self):
-        rows = parse_capture(self.tmux("capture-pane", "-p", "-e", "-N"))
-        x, y, visible = self.info("#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return rows, (int(y), int(x), visible == "1")
-
-    def wait_end(self, timeout_s=KEY_TIMEOUT_S):
-        deadline = time.time() + timeout_s
-        while time.time() < deadline and not self.ended():
-            time.sleep(0.02)
-        return self.ended()
-
-    def brindext_pid(self):
-        """The brindext below the pane's shell (its child, or job.py's)."""
-        parents = {self.info("#{pane_pid}")}
-        for _ in range(2):
-            for stat in Path("/proc").glob("[0-9]*/stat"):
-                try:
-                    name, rest = stat.read_text().rsplit(")", 1)
-                except OSError:
-                    continue
-                if rest.split()[1] in parents:
-                    if name.endswith("(brindext"):
-                        return int(stat.parent.name)
-                    parents.add(stat.parent.name)
-        return None
-
-    def restored_problems(self):
-        """What brindext left wrong in the terminal after it ended."""
-        out = []
-        if self.info("#{alternate_on}") != "0":
-            out.append("the alternate screen is still on")
-        if self.info("#{cursor_flag}") != "1":
-            out.append("the cursor is still hidden")
-        before, after = (self.workdir / "stty.before"), (self.workdir / "stty.after")
-        if before.exists() and after.exists() and before.read_text() != after.read_text():
-            out.append("the terminal's modes were not put back")
-        return out
-
-    def close(self):
-        self.tmux("kill-server")
 
 # ---- The scenarios in the terminal ------------------------------------------------
 
@@ -373,7 +123,7 @@ def run_scenario(path, build, keep, env=None):
     s = scenario_file.parse(path)
     why = why_not_typed(s)
     if why:
-        raise dosbox_run.Skip(why)
+        raise harness.Skip(why)
     for name in s.children:
         s.files[name] = b"\xC3"  # a dry run only looks the program up
     workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-%s-" % path.stem))
@@ -469,16 +219,6 @@ def start(build, workdir, files, args=(), env=None, size=(COLUMNS, ROWS), job=Fa
     folder = workdir / "c"
     fill_folder(folder, files)
     return Pane(workdir, build, ["--folder", str(folder)] + list(args), env or {}, size, job), folder
-
-
-def colour_codes(pane):
-    """SGR colour codes in the capture (30-47, 90-107; not the defaults 39, 49)."""
-    text = pane.tmux("capture-pane", "-p", "-e", "-N")
-    codes = set()
-    for params in re.findall(r"\x1b\[([0-9;]*)m", text):
-        codes |= {int(p) for p in params.split(";")
-                  if p and int(p) not in (39, 49) and (30 <= int(p) <= 47 or 90 <= int(p) <= 107)}
-    return codes
 
 
 def case_monochrome(env):
@@ -656,6 +396,9 @@ def case_read_only_file(build, workdir):
                 pane.send(0x1071)  # q
             if not pane.wait_end() or pane.exit_code() != code:
                 out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            mode = data.stat().st_mode & 0o7777
+            if mode != (0o644 if answer == "n" else 0o444):
+                out.append("%s: the file's mode is %o" % (answer, mode))
             data.chmod(0o644)
             out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
         finally:
@@ -778,20 +521,9 @@ def slot_c_name(folder):
     return (folder / "BRINDEXT.DAT").read_bytes()[SLOT_C_NAME].split(b"\0")[0]
 
 
-def paste(pane, data):
-    """`data` written to the pane at once, as a terminal's paste is."""
-    buffer = pane.workdir / "paste"
-    buffer.write_bytes(data)
-    pane.tmux("load-buffer", "-b", "paste", str(buffer))
-    pane.tmux("paste-buffer", "-r", "-d", "-b", "paste")
-
-
-def type_keys(pane, keys):
-    """Types `keys` (a key script); False when one was not taken."""
-    return all(pane.send(word) for word in scenario_file.parse_keys(keys))
-
-
 LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
+# Stray continuations, 8-bit CSI and APC, overlong and surrogate forms, a lead byte cut off.
+INVALID_UTF8 = b"\x80\x9b\x9f\xc0\xaf\xe0\x80\x9b\xed\xa0\x80\xf8\x88\x80\x80\x80\xfe\xc3"
 
 
 def case_paste(data):
@@ -816,6 +548,58 @@ def case_paste(data):
     return run
 
 
+def latin1_locale(workdir):
+    """The environment of a locale in ISO 8859-1, made for the run; None
+    when localedef cannot make it."""
+    folder = workdir / "locales"
+    folder.mkdir()
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "ISO-8859-1", str(folder / "de_DE.ISO-8859-1")],
+                          capture_output=True, timeout=60)
+    if made.returncode != 0:
+        return None
+    return {"LOCPATH": str(folder), "LANG": "de_DE.ISO-8859-1", "LC_ALL": "de_DE.ISO-8859-1"}
+
+
+def case_typed_letters(locale, typed, taken, shown):
+    """Letters beyond ASCII typed into slot C's name in the terminal's
+    encoding (`typed`: text for send-keys, bytes pasted as they are), then
+    x: the letters of `taken` are the keys that come, the form stays open
+    with the cursor behind `shown` + x, and the file holds `taken` + x in
+    code page 437."""
+    def run(build, workdir):
+        env = latin1_locale(workdir) if locale == "latin1" else locale
+        if env is None:
+            return ["localedef could not make de_DE.ISO-8859-1"]
+        pane, folder = start(build, workdir, fixture(), env=env)
+        try:
+            out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+            type_keys(pane, '"c", F1')
+            if isinstance(typed, bytes):
+                paste(pane, typed)
+            else:
+                pane.tmux("send-keys", "-l", "--", typed)
+            pane.given += len(taken)
+            if not pane.wait_idle(pane.given) or not type_keys(pane, '"x"'):
+                out.append("not %d keys taken for %r (%s)" % (len(taken), typed, err_text(pane)))
+            rows, cursor = pane.capture()
+            text = ["".join(c.char for c in row) for row in rows]
+            label = next((r for r, line in enumerate(text) if "Protocol name" in line), None)
+            at = -1 if label is None else text[label].find(shown + "x ", text[label].find("Protocol name") + 13)
+            if at < 0:
+                out.append("the name shows %r, want %r" % (text[label] if label is not None else None, shown + "x"))
+            elif cursor[:2] != (label, at + len(shown) + 1):
+                out.append("cursor at %s, want %s: the form is not editing behind the name"
+                           % (cursor[:2], (label, at + len(shown) + 1)))
+            if not type_keys(pane, 'Esc, "q"') or not pane.wait_end() or pane.exit_code() != 0:
+                return out + ["exit %s, want 0" % pane.exit_code()]
+            if slot_c_name(folder) != taken.encode("cp437") + b"x":
+                out.append("slot C is named %r, want %r" % (slot_c_name(folder)[:40], taken.encode("cp437") + b"x"))
+            return out + pane.restored_problems()
+        finally:
+            pane.close()
+    return run
+
+
 def case_ctrl_c_queued(data):
     """Ctrl-C right behind a paste: the run ends with SIGINT's code, the
     terminal put back and the file untouched, whatever was still queued."""
@@ -833,31 +617,6 @@ def case_ctrl_c_queued(data):
         finally:
             pane.close()
     return run
-
-
-def process_state(pid):
-    try:
-        return Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return None
-
-
-def wait_for(condition, timeout_s=KEY_TIMEOUT_S):
-    deadline = time.time() + timeout_s
-    while time.time() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return condition()
-
-
-def tty_modes(pane):
-    return subprocess.run(["stty", "-F", pane.info("#{pane_tty}"), "-g"], capture_output=True,
-                          text=True).stdout
-
-
-def screen_text(pane):
-    return ["".join(c.char for c in row) for row in pane.capture()[0]]
 
 
 def case_suspend(stop, go_on, puts_back=True):
@@ -982,7 +741,7 @@ def told_and_left(pane, reason):
     text = ["".join(c.char for c in row) for row in rows]
     out = []
     if text[9][6:42] != " The protocols could not be saved to" or not text[12][7:].startswith(reason):
-        out.append("the box shows %r" % [text[9], text[12]])
+        out.append("the box shows %r" % ([text[9], text[12]],))
     pane.send(0x1579)  # y
     if not pane.wait_end() or pane.exit_code() != 5:
         out.append("y: exit %s, want 5" % pane.exit_code())
@@ -1014,7 +773,7 @@ def case_full_disk(build, workdir):
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(folder)],
                                  capture_output=True, text=True)
         if mounted.returncode != 0:
-            raise dosbox_run.Skip("no tmpfs: %s" % mounted.stderr.strip())
+            raise harness.Skip("no tmpfs: %s" % mounted.stderr.strip())
         pane = None
         try:
             files = fixture()
@@ -1084,31 +843,103 @@ def case_linked_config(build, workdir):
         pane.close()
 
 
+OTHER_USER = 4321  # owns no process here
+ORDINARY_USER = 65534  # nobody, nogroup
+
+
+def case_file_modes(build, workdir):
+    """The save keeps BRINDEXT.DAT as the user had it: its mode, through a
+    link too, and another user's owner and group where brindext may set
+    them (as root); run as an ordinary user, it cannot, so the file becomes
+    that user's without the group's rights. Each run: an edit, Quit, exit
+    0, the new table in the file, nothing else in the folder."""
+    if os.geteuid() != 0:
+        raise harness.Skip("another user's file takes root to make")
+    rows = (  # what, the file's mode, owner, linked, brindext's user, then mode and owner after
+        ("0600", 0o600, None, False, None, 0o600, None),
+        ("0640", 0o640, None, False, None, 0o640, None),
+        ("a link to a 0600 file", 0o600, None, True, None, 0o600, None),
+        ("root, another user's 0640 file", 0o640, OTHER_USER, False, None, 0o640, OTHER_USER),
+        ("an ordinary user, another user's 0644 file", 0o644, OTHER_USER, False, ORDINARY_USER,
+         0o604, ORDINARY_USER),
+    )
+    out = []
+    for n, (what, mode, owner, linked, user, want_mode, want_owner) in enumerate(rows):
+        run_dir = workdir / str(n)
+        folder, kept = run_dir / "c", run_dir / "kept"
+        data = kept / "REAL.DAT" if linked else folder / "BRINDEXT.DAT"
+        run_dir.mkdir()
+        fill_folder(data.parent, {data.name: fixture()["BRINDEXT.DAT"]})
+        if linked:
+            folder.mkdir()
+            (folder / "BRINDEXT.DAT").symlink_to("../kept/REAL.DAT")
+        os.chmod(data, mode)
+        if owner is not None:
+            os.chown(data, owner, owner)
+        if user is not None:  # the way to the folder open to all, the folder writable by all
+            for d in (workdir, run_dir):
+                d.chmod(0o755)
+            folder.chmod(0o777)
+        pane = Pane(run_dir, build, ["--folder", str(folder)], {}, user=user)
+        try:
+            problems = edit_and_quit(pane)
+            if pane.ended() and pane.exit_code() != 0:
+                problems.append("exit %s, want 0 (%s)" % (pane.exit_code(), err_text(pane)))
+            problems += pane.restored_problems()
+            status = os.stat(data)
+            got = (status.st_mode & 0o7777, status.st_uid, status.st_gid)
+            owner_after = os.geteuid() if want_owner is None else want_owner
+            group_after = os.getegid() if want_owner is None else want_owner
+            if got != (want_mode, owner_after, group_after):
+                problems.append("mode %o, owner %d:%d; want %o, %d:%d"
+                                % (got + (want_mode, owner_after, group_after)))
+            name = data.read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+            if name != b"Zmodem":
+                problems.append("slot C holds %r" % name)
+            if sorted(os.listdir(folder)) != ["BRINDEXT.DAT"] or linked and os.listdir(kept) != ["REAL.DAT"]:
+                problems.append("the folder holds %s" % sorted(os.listdir(folder)))
+            out += ["%s: %s" % (what, p) for p in problems]
+        finally:
+            pane.close()
+    return out
+
+
 def case_host_names(build, workdir):
-    """Host names DOS cannot hold are listed in the picker by their aliases,
-    drawn as they are, and the one picked reaches the driver's tail."""
+    """Host names DOS cannot hold go by their aliases: listed so in the
+    picker, drawn as they are, the one picked reaching the driver's tail;
+    and typed, after the host's own name found no file, taken as typed."""
     files = {"BRINDEXT.DAT": (SCENARIOS / "data" / "transfer.dat").read_bytes(), "XFER.EXE": b"\xC3",
              "A.ZIP": b"PK", "my file.zip": b"PK", "\u00e9t\u00e9.zip": b"PK"}
-    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
-    try:
-        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
-        for word in scenario_file.parse_keys('"c", "*.zip", Enter'):
-            pane.send(word)
-        rows, _ = pane.capture()
-        listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
-        if listed != ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""]:
-            out.append("the picker lists %r" % listed)
-        for word in scenario_file.parse_keys("Up, Enter"):
-            pane.send(word)
-        if not pane.wait_end() or pane.exit_code() != 0:
-            out.append("exit %s, want 0" % pane.exit_code())
-        tail = dry_run_report((workdir / "out").read_text()).get("tail", "")
-        if "MYFILE~1.ZIP" not in tail:
-            out.append("tail %s, want the alias MYFILE~1.ZIP" % tail)
-        out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
-        return out
-    finally:
-        pane.close()
+    # (keys, the picker's names after them or None, keys to the end, in the tail)
+    paths = [('"c", "*.zip", Enter', ["A.ZIP", "ETE~1.ZIP", "MYFILE~1.ZIP", ""], "Up, Enter", "MYFILE~1.ZIP"),
+             ('"c", "my file.zip", Enter, "y"', None, 'F1, "ete~1.zip", Enter', " ete~1.zip\"")]
+    out = []
+    for n, (keys, listed_want, end_keys, alias) in enumerate(paths):
+        path_dir = workdir / str(n)
+        path_dir.mkdir()
+        pane, folder = start(build, path_dir, files, args=["--host", "COM2:2400,7E1", "/U"])
+        try:
+            if not pane.wait_idle(0):
+                out.append("%s: no start: %s" % (keys, err_text(pane)))
+                continue
+            for word in scenario_file.parse_keys(keys):
+                pane.send(word)
+            if listed_want is not None:
+                rows, _ = pane.capture()
+                listed = ["".join(c.char for c in rows[r][66:78]).rstrip() for r in range(4, 8)]
+                if listed != listed_want:
+                    out.append("the picker lists %r" % listed)
+            for word in scenario_file.parse_keys(end_keys):
+                pane.send(word)
+            if not pane.wait_end() or pane.exit_code() != 0:
+                out.append("%s: exit %s, want 0" % (keys, pane.exit_code()))
+            tail = dry_run_report((path_dir / "out").read_text()).get("tail", "")
+            if alias not in tail:
+                out.append("%s: tail %s, want the alias %s" % (keys, tail, alias))
+            out += left_alone(pane, folder, {name.upper(): data for name, data in files.items()})
+        finally:
+            pane.close()
+    return out
 
 
 TERMINAL_CASES = [
@@ -1130,6 +961,12 @@ TERMINAL_CASES = [
     ("paste: the sequence 8 times over", case_paste(LONG_SEQUENCE * 8)),
     ("paste: 64 KiB of one sequence, then its end", case_paste(b"\x1b[" + b"1;" * 32768 + b"A")),
     ("paste: a 4 KiB control string", case_paste(b"\x1b]0;" + b"x" * 4096 + b"\x07")),
+    ("paste: invalid UTF-8 and 8-bit controls", case_paste(INVALID_UTF8)),
+    ("letters beyond ASCII typed into a name, UTF-8", case_typed_letters(UTF8, "éüßÄ€中", "éüßÄ", "éüßÄ")),
+    ("letters beyond ASCII typed into a name, ISO 8859-1", case_typed_letters(
+        "latin1", b"\xe9\xfc\xdf\xc4\xa4\x80\x9b\x9f", "éüßÄ", "euBA")),
+    ("letters beyond ASCII typed into a name, C locale", case_typed_letters(
+        {"LANG": "C", "LC_ALL": "C"}, "éüßÄ€中", "", "")),
     ("Ctrl-C behind 64 KiB of letters", case_ctrl_c_queued(b"x" * 65536)),
     ("Ctrl-C behind the 263-byte sequence", case_ctrl_c_queued(LONG_SEQUENCE * 4)),
     ("dry run: the menu quit", case_dry_run_stop(transfer_fixture(), '"q"', "the protocol menu was quit")),
@@ -1150,8 +987,9 @@ TERMINAL_CASES = [
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT), puts_back=False)),
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
+    ("the saved file's mode and owner", case_file_modes),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
-    ("host names in the picker", case_host_names),
+    ("host names: aliases picked and typed", case_host_names),
 ]
 
 # ---- Bad --host values ----------------------------------------------------------------
@@ -1219,27 +1057,6 @@ def check_refused(build, args, want):
         return "exit %d, stderr %r; want 2 and one short line with %r" % (p.returncode, p.stderr[:300], want)
     return None
 
-RUN_SH_REFUSED = [
-    (["no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--dosbox", "no-such-folder"], "run.sh: there is no folder no-such-folder; make it first"),
-    (["--folder", "/dev/null"], "run.sh: /dev/null is no folder"),
-    (["--host", ""], "run.sh: --host needs a value"),
-]
-
-
-def check_run_sh_refused(args, want):
-    """./run.sh refuses before it installs or builds anything, and makes no folder."""
-    with tempfile.TemporaryDirectory(prefix="brindext-run-") as here:
-        p = subprocess.run([str(HERE.parent.parent / "run.sh")] + args, capture_output=True, text=True,
-                           timeout=20, stdin=subprocess.DEVNULL, cwd=here, env=dict(os.environ, DISPLAY=":0"))
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
-            return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:200], want)
-        if os.listdir(here):
-            return "run.sh made %s" % os.listdir(here)
-    return None
-
 
 def check_version(build):
     """--version prints the build's version alone; --help names it too."""
@@ -1262,7 +1079,7 @@ def own_case(run, build, keep):
     workdir = Path(tempfile.mkdtemp(prefix="brindext-tmux-case-"))
     try:
         problems = run(build, workdir)
-    except dosbox_run.Skip:
+    except harness.Skip:
         shutil.rmtree(workdir, ignore_errors=True)
         raise
     return finish(problems, workdir, keep)
@@ -1289,8 +1106,6 @@ def main(argv):
     for args, want in PRINTED:
         want = want.format(version=version)
         cases.append(("no terminal: %s" % " ".join(args), lambda a=args, w=want: check_printed(build, a, w)))
-    for args, want in RUN_SH_REFUSED:
-        cases.append(("run.sh %s" % " ".join(args), lambda a=args, w=want: check_run_sh_refused(a, w)))
     for args, want in BAD_ARGUMENTS:
         name = "refused: %s" % " ".join(a if len(a) < 40 else a[:30] + "..." for a in args).encode(
             "unicode_escape").decode()
@@ -1298,7 +1113,7 @@ def main(argv):
     cases.append(("--version and --help", lambda: check_version(build)))
     if options.names:
         cases = [c for c in cases if c[0] in options.names or Path(c[0]).stem in options.names]
-    return dosbox_run.run_cases(cases)
+    return harness.run_cases(cases)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,3 @@
+; HANG.COM: never ends, for the runners' own check of their time limit.
+        org 100h
+        jmp     $
