@@ -24,6 +24,7 @@ HERE = Path(__file__).resolve().parent
 TOP = HERE.parents[1]
 RUN_SH = TOP / "run.sh"
 sys.path[:0] = [str(HERE.parent / d) for d in ("worlds", "lib")]
+import config_images  # noqa: E402
 import freedos  # noqa: E402
 import harness  # noqa: E402
 
@@ -192,7 +193,7 @@ def case_absolute_folder(build):
         if problem:
             return problem
         saved = mine / "BRINDEXT.DAT"
-        if not saved.is_file() or saved.stat().st_size != 4159:
+        if not saved.is_file() or saved.stat().st_size != config_images.FILE_SIZE:
             return "%s holds %s, want the saved BRINDEXT.DAT" % (mine, os.listdir(mine))
     return None
 

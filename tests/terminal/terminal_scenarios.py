@@ -32,6 +32,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
+import config_images  # noqa: E402
 import harness  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
@@ -373,9 +374,8 @@ def case_read_only_file(build, workdir):
     put back and the file holds what each run left."""
     out = []
     lettered = fixture()["BRINDEXT.DAT"]
-    edited = bytearray(lettered)
-    edited[319 + 2 * 256:319 + 2 * 256 + 7] = b"Edited\0"
-    for n, (answer, code, want) in enumerate((("n", 0, bytes(edited)), ("y", 5, lettered))):
+    edited = config_images.with_name(lettered, 2, b"Edited")
+    for n, (answer, code, want) in enumerate((("n", 0, edited), ("y", 5, lettered))):
         run_dir = workdir / str(n)
         run_dir.mkdir()
         pane, folder = start(build, run_dir, fixture())
@@ -413,9 +413,7 @@ def case_two_saves(build, workdir):
     files = fixture()
     tables = []
     for slot, name in ((2, b"First"), (3, b"Second")):
-        table = bytearray(files["BRINDEXT.DAT"])
-        table[319 + slot * 256:319 + slot * 256 + len(name) + 1] = name + b"\0"
-        tables.append(bytes(table))
+        tables.append(config_images.with_name(files["BRINDEXT.DAT"], slot, name))
     folder = workdir / "c"
     fill_folder(folder, files)
     panes = []
@@ -514,11 +512,8 @@ def case_dumb(build, workdir):
         pane.close()
 
 
-SLOT_C_NAME = slice(319 + 2 * 256, 319 + 2 * 256 + 27)
-
-
 def slot_c_name(folder):
-    return (folder / "BRINDEXT.DAT").read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+    return config_images.name_in((folder / "BRINDEXT.DAT").read_bytes(), 2)
 
 
 LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
@@ -666,10 +661,11 @@ def group_continues(pane, pid):
 
 def transfer_fixture(slot_a_send=None):
     """transfer.dat; with slot A's send command replaced when given."""
-    data = bytearray((SCENARIOS / "data" / "transfer.dat").read_bytes())
+    data = (SCENARIOS / "data" / "transfer.dat").read_bytes()
     if slot_a_send is not None:
-        data[319 + 28:319 + 28 + 112] = slot_a_send.ljust(112, b"\0")
-    return {"BRINDEXT.DAT": bytes(data)}
+        data = config_images.with_field(data, 0, config_images.SEND,
+                                        slot_a_send.ljust(config_images.COMMAND_SIZE, b"\0"))
+    return {"BRINDEXT.DAT": data}
 
 
 def case_dry_run_stop(files, keys, why):
@@ -834,10 +830,10 @@ def case_linked_config(build, workdir):
         if not link.is_symlink() or os.readlink(link) != "../kept/REAL.DAT" or os.listdir(folder) != [link.name]:
             out.append("the link is not as it was: %s" % sorted(os.listdir(folder)))
         saved = (kept / "REAL.DAT").read_bytes()
-        slot_c = 319 + 2 * 256
-        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != 4159 or saved[slot_c:slot_c + 7] != b"Zmodem\0":
+        slot_c = config_images.name_in(saved, 2)
+        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != config_images.FILE_SIZE or slot_c != b"Zmodem":
             out.append("the linked file: %s, %d bytes, slot C %r"
-                       % (sorted(os.listdir(kept)), len(saved), saved[slot_c:slot_c + 7]))
+                       % (sorted(os.listdir(kept)), len(saved), slot_c))
         return out
     finally:
         pane.close()
@@ -893,7 +889,7 @@ def case_file_modes(build, workdir):
             if got != (want_mode, owner_after, group_after):
                 problems.append("mode %o, owner %d:%d; want %o, %d:%d"
                                 % (got + (want_mode, owner_after, group_after)))
-            name = data.read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+            name = config_images.name_in(data.read_bytes(), 2)
             if name != b"Zmodem":
                 problems.append("slot C holds %r" % name)
             if sorted(os.listdir(folder)) != ["BRINDEXT.DAT"] or linked and os.listdir(kept) != ["REAL.DAT"]:

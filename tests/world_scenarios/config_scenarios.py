@@ -170,7 +170,7 @@ def full_disk(run_on_it):
         (folder / "BRINDEXT.DAT").write_bytes(images.lettered())
         (folder / "FILLER.BIN").write_bytes(b"f" * 8192)
         free = os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize
-        if free >= 4159:
+        if free >= images.FILE_SIZE:
             return "the tmpfs still has %d bytes free" % free
         return run_on_it(folder)
     finally:
