@@ -1,12 +1,12 @@
 """The Linux end of a DOS world's serial line, for the real-transfer
 scenarios: a TCP server on 127.0.0.1, on a port the system picks (runs side
 by side never meet), that the world's COM port connects to as it starts
-(dosbox_run.null_modem), and a list of steps played on it in a thread:
+(dos_run.null_modem), and a list of steps played on it in a thread:
 
     line = serial_line.Line([serial_line.Answer(),
                              serial_line.Run(["rx", "-c", "IN.BIN"], folder),
                              serial_line.Answer()])
-    r = dosbox_run.run(..., settings={"serial": {"serial1": dosbox_run.null_modem(line.port)}})
+    r = dos_run.run(..., settings={"serial": {"serial1": dos_run.null_modem(line.port)}})
     line.finish()          # the steps' outcome, after the world has ended
     line.runs[0].status    # lrzsz's exit status, None if it did not end
 

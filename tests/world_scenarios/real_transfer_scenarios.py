@@ -1,8 +1,8 @@
 """Real files over a real serial line: BRINDEXT.COM /U and /D run our test
 driver XMDRV.COM (tests/dos/xmdrv.asm: XMODEM-1K and YMODEM batch) through
 a slot of BRINDEXT.DAT, against Debian's lrzsz (sx, rx, sb, rb) on this
-machine at the other end of COM1 or COM2 (serial_line.py: DOSBox 0.74's
-nullmodem, QEMU's socket). DOSBox-X in WebAssembly has no serial line to
+machine at the other end of COM1 or COM2 (tests/lib/serial_line.py:
+DOSBox 0.74's nullmodem, QEMU's socket). DOSBox-X in WebAssembly has no serial line to
 this machine: its cases are skipped.
 
 Each case runs KEYFEED, the stand-in host HOSTSTUB.COM, PORTCHK.COM (the
@@ -21,10 +21,9 @@ deaf. QEMU's UART is not paced by its speed; DOSBox's is (11.5 KB/s at
 115200 baud), so the large file is 300,000 bytes on FreeDOS and 30,000 in
 DOSBox. Each case prints its bytes, times and the port after the run.
 
-    python3 tests/dosbox/real_transfer_scenarios.py BUILD_DIR [--world W]
+    python3 tests/world_scenarios/real_transfer_scenarios.py BUILD_DIR [--world W]
 """
 
-import os
 import random
 import resource
 import shutil
@@ -32,9 +31,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import dosbox_run  # noqa: E402
+import dos_run  # noqa: E402
+import harness  # noqa: E402
 import scenario_file  # noqa: E402
 import serial_line  # noqa: E402
 
@@ -64,7 +64,7 @@ def data(size, seed):
 
 
 def big():
-    return 300000 if dosbox_run.default_world == "freedos" else 30000
+    return 300000 if dos_run.default_world == "freedos" else 30000
 
 
 BATCH = {"S0.BIN": 0, "S1.BIN": 1, "S127.BIN": 127, "S128.BIN": 128, "S1024.BIN": 1024,
@@ -192,8 +192,8 @@ def port_problem(case, before, after):
 
 
 def run_case(build, case):
-    if dosbox_run.default_world == "dosboxx":
-        raise dosbox_run.Skip(NO_LINE)
+    if dos_run.default_world == "dosboxx":
+        raise harness.Skip(NO_LINE)
     linux = Path(tempfile.mkdtemp(prefix="brindext-linux-"))
     try:
         return _run_case(build, case, linux)
@@ -209,7 +209,7 @@ def _run_case(build, case, linux):
     line = serial_line.Line([serial_line.Answer(), lrzsz, serial_line.Answer()])
     port = "serial%d" % case.port
     other = "serial%d" % (3 - case.port)
-    settings = {"serial": {port: dosbox_run.null_modem(line.port), other: "dummy"}}
+    settings = {"serial": {port: dos_run.null_modem(line.port), other: "dummy"}}
     check = "PORTCHK.COM %d Y:\\%%s" % case.port
     middle = [case.alone] if case.alone else [
         "KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM %s" % case.direction]
@@ -219,7 +219,7 @@ def _run_case(build, case, linux):
     files["BRINDEXT.DAT"] = SLOTS
     files.update(case.dos)
     keys = scenario_file.key_bytes(scenario_file.parse_keys(case.keys)) if case.keys else b""
-    r = dosbox_run.run(commands, files=files, settings=settings, timeout_s=60,
+    r = dos_run.run(commands, files=files, settings=settings, timeout_s=60,
                        runner_files={"KEYS.BIN": keys})
     problem = line.finish()
     if r.problem():
@@ -274,11 +274,11 @@ def _run_case(build, case, linux):
 
 
 def main():
-    build = dosbox_run.program_dir(sys.argv, list(TOOLS))
+    build = dos_run.program_dir(sys.argv, list(TOOLS))
     if not all(shutil.which(p) for p in ("sx", "rx", "sb", "rb")):
         print("skipped: lrzsz (sx, rx, sb, rb) is not installed")
         return 0
-    status = dosbox_run.run_cases([(c.name, lambda c=c: run_case(build, c)) for c in cases()])
+    status = harness.run_cases([(c.name, lambda c=c: run_case(build, c)) for c in cases()])
     used = resource.getrusage(resource.RUSAGE_CHILDREN)
     print("processor time of the worlds and lrzsz: %.1f s" % (used.ru_utime + used.ru_stime))
     return status
