@@ -21,11 +21,10 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import config_images  # noqa: E402
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
-from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
+import harness  # noqa: E402
 import screen_dump  # noqa: E402
 
 ENTER = 0x1C0D
@@ -103,7 +102,7 @@ def tsr_case(tools, core_paragraphs):
     record = (r.folder / "TSR.OUT").read_bytes()
     own, parent = struct.unpack("<HH", record)
     # Above the core: the core's block, its arena header, the environment's copy and its header.
-    most = core_paragraphs + 2 + ENVIRONMENT_MOST[dos_run.default_world]
+    most = core_paragraphs + 2 + dos_run.ENVIRONMENT_MOST[dos_run.default_world]
     if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r

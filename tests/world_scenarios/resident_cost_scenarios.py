@@ -15,17 +15,13 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import config_images  # noqa: E402
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
+import harness  # noqa: E402
 
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
-# The environment's paragraphs at most: a few hundred bytes of strings here
-# (PATH, COMSPEC, PROMPT and the program's name), and DOSBox-X gives every
-# program's copy 1 KiB of room beyond them.
-ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64, "freedos": 32}
 # What a child may go without, per world: DOSBox-X's environment is larger.
 GOAL_BYTES = {"dosbox": 3072, "dosboxx": 4096, "freedos": 3072}
 
@@ -56,7 +52,7 @@ def measure(build):
               world, direct, under, cost, cost * 16, GOAL_BYTES[world], resident,
               cost - resident - 2))
     # Beyond its block: two arena headers and the environment.
-    if not resident + 2 < cost <= resident + 2 + ENVIRONMENT_MOST[world]:
+    if not resident + 2 < cost <= resident + 2 + dos_run.ENVIRONMENT_MOST[world]:
         return "a cost of %d paragraphs is not the %d of the block, two headers and an " \
                "environment" % (cost, resident), r
     if cost * 16 > GOAL_BYTES[world]:
