@@ -122,15 +122,16 @@ def runner_batches(runner):
     return {}
 
 
-def execute(description, workdir, drives):
-    """One run of a saved machine; returns (output, stopped, timed_out)."""
+def execute(description, workdir, drives, runner):
+    """One run of a saved machine, the runner's disk as `runner` (Y:, made
+    so by ALIAS.COM); returns (output, stopped, timed_out)."""
     d = description
     ports = [n for n in (1, 2) if d.settings.get("serial", {}).get("serial%d" % n,
                                                                     "disabled") != "disabled"]
-    lines = list(d.autoexec) + ["C:", "CALL Y:\\RUN.BAT"]
+    lines = list(d.autoexec) + ["C:", "CALL %s:\\RUN.BAT" % runner]
     out, stopped, timed_out = run(workdir, drives, d.mounts, lines, d.stop_file, d.timeout_s,
                                   d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules")
-    if d.stop_file and stopped and not (Path(drives["Y"]) / d.stop_file).exists():
+    if d.stop_file and stopped and not (Path(drives[runner]) / d.stop_file).exists():
         stopped = False
     return out, stopped, timed_out
 
