@@ -1,7 +1,7 @@
 #include "config/config_file.h"
 #include "dialogs/line_editor.h"
 #include "keyboard/keyboard.h"
-#include "launch/run_command.h"
+#include "launch/resident.h"
 #include "platform/platform.h"
 #include "process/process.h"
 #include "protocols/state.h"
@@ -13,13 +13,13 @@ namespace platform {
 void reset_program_state()
 {
     process::state = process::State{};
-    keyboard::reset_keyboard();
-    screen::reset_screen();
+    keyboard::host_link = keyboard::HostLink{};
+    screen::state = screen::State{};
     config::state = config::State{};
     config::config_path = config::config_file_name;
     dialogs::state = dialogs::State{};
     protocols::state = protocols::State{};
-    launch::reset_launch();
+    launch::child_start = launch::ChildStart{};
     transfer::reset_transfer();
 }
 

@@ -170,12 +170,30 @@ void store_field()
     }
 }
 
+// The work buffer and the field trade their maximum + 1 bytes, which both
+// hold; done twice, both are as they were.
+void trade_with_field()
+{
+    char* work = edit.work;
+    char* field = edit.source;
+    uint16_t n = static_cast<uint16_t>(edit.maximum + 1);
+    do {
+        const char c = *work;
+        *work++ = *field;
+        *field++ = c;
+    } while (--n != 0);
+}
+
 // The form's key is the form's, not the editor's to drop: its routine sees
-// the field as it stands, and the edit goes on where it was.
+// the field as edited so far, and the edit goes on where it was. The text
+// goes back afterwards, so that F2 still brings back what the edit began
+// with.
 void run_form_key()
 {
-    store_field();
+    edit.work[edit.length] = 0;
+    trade_with_field();
     form_key.run();
+    trade_with_field();
     place_cursor(edit.cursor);
     show_mode_cursor();
 }

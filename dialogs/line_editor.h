@@ -28,9 +28,10 @@ struct CountedLine {
 };
 
 // A form's own key while one of its text fields is edited (setup mode's
-// preview): the edit puts the text as edited so far into the field, calls
-// `run` and goes on where it was, cursor and mode kept. The form sets it
-// while it runs; `run` null: none.
+// preview): while `run` runs, the field holds the text as edited so far;
+// then it holds again what the edit began with (F2's text), and the edit
+// goes on where it was, cursor and mode kept. The form sets it while it
+// runs; `run` null: none.
 struct FormKey {
     uint8_t scan = 0;
     FormCommand run = nullptr;

@@ -4,11 +4,6 @@ namespace keyboard {
 
 HostLink host_link;
 
-void reset_keyboard()
-{
-    host_link = HostLink{};
-}
-
 KeyCode read_key()
 {
     if (!host_link.read_key_entry.is_null()) {

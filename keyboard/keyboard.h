@@ -53,10 +53,8 @@ struct HostLink {
     platform::FarPtr peek_key_entry;
     platform::FarPtr read_key_entry;
 };
+// The subsystem's one record: no host entries at load.
 extern HostLink host_link;
-
-// No host entries, as at load; for the simulated PC's reset.
-void reset_keyboard();
 
 // Waits for a key and takes it out of the buffer.
 KeyCode read_key();

@@ -167,9 +167,4 @@ bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back)
     return started;
 }
 
-void reset_launch()
-{
-    child_start = ChildStart{};
-}
-
 }  // namespace launch

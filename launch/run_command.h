@@ -39,7 +39,4 @@ uint16_t tail_length(const CommandTail& line);
 // True when DOS started the program (whatever it then did).
 bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back);
 
-// The child's start record as at load; for the simulated PC's reset.
-void reset_launch();
-
 }  // namespace launch

@@ -153,10 +153,6 @@ void draw_name(const char* name)
     print_blanks(1);
 }
 
-// Set while the box is up: a failed allocation for its own window must not
-// ask for the box again.
-bool box_showing = false;
-
 // The text of `code`, 1 to last_code.
 platform::FarPtr message_of(uint16_t code)
 {
@@ -177,13 +173,13 @@ platform::FarPtr dos_error_message(uint16_t code)
 
 void show_dos_error(uint8_t code, const char* name)
 {
-    if (box_showing) {
+    if (state.box_showing) {
         return;
     }
-    box_showing = true;
+    state.box_showing = true;
     const uint8_t attribute = palette_a.field();
     const bool opened = open_window(box, attribute, attribute);
-    box_showing = false;
+    state.box_showing = false;
     if (!opened) {
         return;
     }
@@ -208,11 +204,6 @@ bool show_critical_error(uint16_t error)
     }
     show_dos_error(static_cast<uint8_t>(error));
     return true;
-}
-
-void detail::reset_dos_error()
-{
-    box_showing = false;
 }
 
 }  // namespace screen

@@ -2,13 +2,6 @@
 
 namespace screen {
 
-void reset_screen()
-{
-    detail::reset_video();
-    detail::reset_windows();
-    detail::reset_teletype();
-    detail::reset_text_blocks();
-    detail::reset_dos_error();
-}
+State state;
 
 }  // namespace screen

@@ -11,14 +11,7 @@ namespace {
 using namespace control;
 constexpr uint16_t buffer_cells = uint16_t{screen_columns} * screen_rows_max;
 
-// The cell that the last character left the cursor on, so that a run of
-// characters costs one store each.
-struct CellCache {
-    uint8_t row = 0;
-    uint8_t col = 0;
-    uint16_t offset = 0;
-};
-CellCache cached;
+constexpr CellCache& cached = state.cell_cache;
 
 void move_hardware_cursor()
 {
@@ -153,10 +146,5 @@ void paint_attributes(uint8_t row, uint8_t col, uint16_t count, uint8_t attribut
 }
 
 void bell_hook() {}
-
-void detail::reset_teletype()
-{
-    cached = CellCache{};
-}
 
 }  // namespace screen

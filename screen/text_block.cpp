@@ -5,9 +5,6 @@
 
 namespace screen {
 
-Palette palette_a = colour_palette_a;
-Palette palette_b = colour_palette_b;
-
 namespace {
 
 using platform::FarPtr;
@@ -237,12 +234,6 @@ void print_blanks(uint16_t count)
 void print_text(const TextBlock& block)
 {
     print_text(platform::far_of_bytes(block.text, block.size), *block.spec->palette);
-}
-
-void detail::reset_text_blocks()
-{
-    palette_a = colour_palette_a;
-    palette_b = colour_palette_b;
 }
 
 bool show_text_block(const TextBlock& block, bool framed)

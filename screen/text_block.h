@@ -22,25 +22,10 @@
 
 #include "platform/platform.h"
 #include "screen/geometry.h"
+#include "screen/state.h"
 #include "screen/window.h"
 
 namespace screen {
-
-// Eight attributes with fixed roles, which the escapes FF C0 to FF C7 of
-// a text name by number and the program's code by name.
-struct Palette {
-    uint8_t entry[8] = {};
-
-    constexpr uint8_t text() const { return entry[0]; }
-    // Fields; in palette_a also the error box and the picker's bar.
-    constexpr uint8_t field() const { return entry[1]; }
-    // The menu's bar, and key names in texts.
-    constexpr uint8_t bar() const { return entry[2]; }
-    constexpr uint8_t current_field() const { return entry[3]; }
-    constexpr uint8_t warning_title() const { return entry[6]; }
-    // Frames, and the rules across menus and forms.
-    constexpr uint8_t frame() const { return entry[7]; }
-};
 
 // A window's outer bounds and the palette it is drawn in: palette_a or
 // palette_b, whose colours start-up chooses.
@@ -89,13 +74,6 @@ inline char* put_literal_insert(char* at, platform::FarPtr data, uint8_t most)
     at[4] = static_cast<char>(most);
     return at + literal_insert_size;
 }
-
-extern Palette palette_a;  // protocol menu, help texts, error box
-extern Palette palette_b;  // setup form, file picker, warnings
-inline constexpr Palette colour_palette_a = {{0x1E, 0x19, 0x4E, 0x07, 0x07, 0x07, 0x07, 0x1B}};
-inline constexpr Palette colour_palette_b = {{0x1E, 0x19, 0x4E, 0x6E, 0x07, 0x07, 0x07, 0x1B}};
-inline constexpr Palette mono_palette_a = {{0x0F, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x0F}};
-inline constexpr Palette mono_palette_b = {{0x0F, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x0F}};
 
 // Draws `text` from the cursor of `area` between its left and right
 // columns, never below its bottom row, with `palette` for the palette

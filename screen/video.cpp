@@ -7,16 +7,6 @@ namespace screen {
 
 namespace {
 
-constexpr uint16_t mono_segment = 0xB000;
-constexpr uint16_t mono_cursor_shape = 0x0C0D;
-
-}  // namespace
-
-uint16_t screen_segment = mono_segment;
-uint16_t normal_cursor_shape = mono_cursor_shape;
-
-namespace {
-
 using platform::BiosRegisters;
 using platform::FarPtr;
 
@@ -72,12 +62,6 @@ void init_video()
     multitasker.es = screen_segment;
     platform::bios_video(multitasker);
     screen_segment = multitasker.es;
-}
-
-void detail::reset_video()
-{
-    screen_segment = mono_segment;
-    normal_cursor_shape = mono_cursor_shape;
 }
 
 void set_video_mode(uint8_t mode)

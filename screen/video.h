@@ -5,14 +5,12 @@
 #include <stdint.h>
 
 #include "screen/geometry.h"
+#include "screen/state.h"
 
 namespace screen {
 
 constexpr uint8_t screen_columns = 80;
 constexpr uint8_t screen_rows_max = 50;  // no window reaches below a 50-line screen
-
-extern uint16_t screen_segment;       // B000h (mode 7), B800h, or a multitasker's buffer
-extern uint16_t normal_cursor_shape;  // start line high byte, end line low byte
 
 // Once at start-up: the screen buffer, the normal cursor, the BIOS's cursor
 // emulation on 43- and 50-line screens.

@@ -5,8 +5,6 @@
 
 namespace screen {
 
-WindowState window_state;
-
 namespace {
 
 using platform::FarPtr;
@@ -32,11 +30,9 @@ struct SavedWindow {
 };
 static_assert(sizeof(SavedWindow) == 32);
 
-FarPtr window_stack;
-// The depth of the stack as its newest record tells it (0 when empty): set
-// from the record on every push and pop, never counted apart from it.
-uint8_t window_depth = 0;
-SavedWindow scratch;  // the head being written or read
+// The head being written or read: set whole before it is read, so it
+// needs no reset.
+SavedWindow scratch;
 
 FarPtr cells_of(FarPtr block)
 {
@@ -83,7 +79,7 @@ bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
     if (block.is_null()) {
         return false;
     }
-    scratch.previous = window_stack;
+    scratch.previous = state.window_stack;
     scratch.width = width;
     scratch.height = height;
     scratch.row_skip = static_cast<uint16_t>((screen_columns - width) * 2);
@@ -97,11 +93,11 @@ bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
     scratch.cursor_col = window_state.cursor_col;
     scratch.bios_cursor = get_cursor_pos();
     scratch.frame_attribute = window_state.frame_attribute;
-    scratch.depth = window_depth;
+    scratch.depth = state.window_depth;
     platform::far_copy(block, platform::far_of(scratch), sizeof(SavedWindow));
     copy_rows(block, false);
-    window_stack = block;
-    window_depth = static_cast<uint8_t>(scratch.depth + 1);
+    state.window_stack = block;
+    state.window_depth = static_cast<uint8_t>(scratch.depth + 1);
     window_state = WindowState{attribute, top, left, top, left, bottom, right, frame_attribute};
     clear_window();
     return true;
@@ -109,14 +105,14 @@ bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
 
 void close_window()
 {
-    if (window_stack.is_null()) {
-        window_depth = 0;
+    if (state.window_stack.is_null()) {
+        state.window_depth = 0;
         return;
     }
-    const FarPtr block = window_stack;
+    const FarPtr block = state.window_stack;
     platform::far_copy(platform::far_of(scratch), block, sizeof(SavedWindow));
-    window_stack = scratch.previous;
-    window_depth = scratch.depth;
+    state.window_stack = scratch.previous;
+    state.window_depth = scratch.depth;
     window_state = WindowState{scratch.attribute, scratch.cursor_row, scratch.cursor_col,
                                scratch.top,       scratch.left,       scratch.bottom,
                                scratch.right,     scratch.frame_attribute};
@@ -166,25 +162,16 @@ void clear_window()
 
 WindowMark window_mark()
 {
-    return WindowMark{window_depth};
+    return WindowMark{state.window_depth};
 }
 
 // At most one close per window the depth counts: whatever a damaged record
 // says, this ends.
 void close_windows_to(WindowMark mark)
 {
-    for (uint8_t depth = window_depth; depth > mark.depth; --depth) {
+    for (uint8_t depth = state.window_depth; depth > mark.depth; --depth) {
         close_window();
     }
-}
-
-// The stack's save blocks went with the memory they lay in.
-void detail::reset_windows()
-{
-    window_state = WindowState{};
-    window_stack = FarPtr{};
-    window_depth = 0;
-    scratch = SavedWindow{};
 }
 
 FarPtr alloc_block(uint32_t size)

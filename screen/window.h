@@ -6,25 +6,11 @@
 
 #include "platform/platform.h"
 #include "screen/geometry.h"
+#include "screen/state.h"
 #include "screen/video.h"
 
 namespace screen {
 
-// The current window, in absolute screen coordinates with inclusive bounds.
-// Dialogs read and set its fields directly.
-struct WindowState {
-    uint8_t attribute = 0x07;
-    uint8_t cursor_row = 0;
-    uint8_t cursor_col = 0;
-    uint8_t top = 0;
-    uint8_t left = 0;
-    uint8_t bottom = 24;
-    uint8_t right = 79;
-    uint8_t frame_attribute = 0x07;
-
-    constexpr Rect area() const { return Rect{top, left, bottom, right}; }
-};
-extern WindowState window_state;
 
 // Saves the cells under the window and the current WindowState, then makes
 // the window current, blank, with the cursor at its top-left cell. Fails

@@ -7,7 +7,6 @@
 # the end of the top-level CMakeLists.txt, after the DOS worlds' tests are
 # registered.
 
-find_program(NASM nasm)
 set(harness_programs "")
 if(NASM)
     # Every tests/dos/NAME.asm is NAME.COM in the build (NAME.exe.asm: NAME.EXE).
@@ -30,8 +29,6 @@ if(NASM)
         list(APPEND harness_programs ${CMAKE_BINARY_DIR}/${com})
     endforeach()
     add_custom_target(harness_programs ALL DEPENDS ${harness_programs})
-else()
-    message(WARNING "nasm missing: no DOS test programs (tests/dos), so no scenario can run in a DOS world")
 endif()
 
 add_executable(sim_run ${CMAKE_SOURCE_DIR}/tests/sim_run/sim_run.cpp)
@@ -45,14 +42,4 @@ if(Python3_FOUND)
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/world_scenarios/screen_scenarios.py
                      ${CMAKE_BINARY_DIR} --sim-only)
     set_tests_properties(sim.screen_scenarios PROPERTIES TIMEOUT 300)
-endif()
-
-if(DOSBOX AND Python3_FOUND AND NASM)
-    set(screen_runner ${CMAKE_SOURCE_DIR}/tests/world_scenarios/screen_scenarios.py)
-    # The glob over tests/world_scenarios/*_scenarios.py has registered it already.
-    if(NOT TEST dosbox.screen_scenarios)
-        add_test(NAME dosbox.screen_scenarios
-                 COMMAND ${Python3_EXECUTABLE} ${screen_runner} ${CMAKE_BINARY_DIR})
-    endif()
-    set_tests_properties(dosbox.screen_scenarios PROPERTIES TIMEOUT 300)
 endif()

@@ -2,9 +2,11 @@
 # (tests/fuzz/*_fuzz.cpp). Each is built twice:
 #   NAME_replay    g++, with the host tests' sanitizers: replays the seeds and
 #                  every input that ever found a fault (CTest fuzz_replay.NAME)
-#   fuzz/NAME      clang's libFuzzer, in its own build dir (build/fuzz), run
-#                  for a few seconds each by CTest fuzz.NAME and for as long as
-#                  one likes by scripts/fuzz.sh
+#   fuzz/NAME      clang's libFuzzer, in its own build dir (build/fuzz): CTest
+#                  set_up.fuzz runs it once over the same inputs (-runs=0);
+#                  random fuzzing is CTest fuzz.NAME, BRINDEXT_FUZZ_SECONDS
+#                  (60) each, outside the default run (ctest -C fuzzing -L fuzzing),
+#                  and scripts/fuzz.sh for as long as one likes
 # Included at the end of the top-level CMakeLists.txt.
 
 set(fuzz_dir ${CMAKE_SOURCE_DIR}/tests/fuzz)
@@ -35,12 +37,16 @@ if(FUZZ_CXX)
                          "-DBRINDEXT_WARNINGS:STRING=${program_warnings}"
         BUILD_ALWAYS ON
         INSTALL_COMMAND "")
+    # Random, so never in the default run: only under ctest -C fuzzing.
+    set(BRINDEXT_FUZZ_SECONDS 60 CACHE STRING "seconds each fuzz.NAME test fuzzes")
     foreach(source IN LISTS fuzz_sources)
         get_filename_component(name ${source} NAME_WE)
-        add_test(NAME fuzz.${name} COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh 5 ${name})
-        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 120 COST 6
+        add_test(NAME fuzz.${name} CONFIGURATIONS fuzzing
+                 COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${BRINDEXT_FUZZ_SECONDS} ${name})
+        math(EXPR limit "${BRINDEXT_FUZZ_SECONDS} + 60")
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzzing TIMEOUT ${limit}
                              ENVIRONMENT BRINDEXT_BUILD=${CMAKE_BINARY_DIR})
     endforeach()
 else()
-    message(WARNING "clang++ missing: the fuzz targets are not built, only their inputs replayed")
+    world_not_here(fuzz "no clang++: the fuzz targets are not built, only their inputs replayed")
 endif()

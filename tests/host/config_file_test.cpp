@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "tests/host/config_images.h"
 #include "platform/sim/sim.h"
 #include "tests/host/sim_pc.h"
 
@@ -16,27 +17,9 @@ namespace {
 
 using testing_support::SimPc;
 
-const std::string header = [] {
-    std::string h = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
-    h.resize(319, '\0');
-    return h;
-}();
-
-std::string record(const std::string& name, const std::string& send = "", const std::string& receive = "")
-{
-    std::string r(256, '\0');
-    r.replace(0, name.size(), name);
-    r[27] = 'N';
-    r.replace(28, send.size(), send);
-    r[140] = 'Y';
-    r[141] = 'N';
-    r.replace(142, receive.size(), receive);
-    r[254] = 'Y';
-    r[255] = 'N';
-    return r;
-}
-
-const std::string default_bytes = record("       (Not defined)");
+namespace ci = config_images;
+const std::string header = ci::header();
+const std::string default_bytes = ci::default_record();
 
 // "" when the two are equal, else where they first differ: file images are
 // too long to print whole.
@@ -53,25 +36,6 @@ std::string first_difference(const std::string& got, const std::string& expected
            ", first difference at byte " + std::to_string(at);
 }
 
-// A file of 15 records whose names tell the slots apart.
-std::string lettered_file()
-{
-    std::string f = header;
-    for (char slot = 'A'; slot <= 'O'; ++slot) {
-        f += record(std::string("Protocol ") + slot, std::string("SEND ") + slot, std::string("RECV ") + slot);
-    }
-    return f;
-}
-
-std::string defaults_file()
-{
-    std::string f = header;
-    for (int i = 0; i < 15; ++i) {
-        f += default_bytes;
-    }
-    return f;
-}
-
 std::string table_bytes()
 {
     return std::string(reinterpret_cast<const char*>(config::protocol_table), config::table_size);
@@ -79,7 +43,7 @@ std::string table_bytes()
 
 std::string slot_bytes(int slot)
 {
-    return table_bytes().substr(slot * 256, 256);
+    return table_bytes().substr(static_cast<size_t>(slot) * ci::record_size, ci::record_size);
 }
 
 class ConfigFile : public SimPc {
@@ -97,11 +61,11 @@ protected:
 TEST_F(ConfigFile, NoFileGivesDefaultsAndTheSaveMakesOneInTheCurrentDirectory)
 {
     config::load_config();
-    EXPECT_EQ(first_difference(table_bytes(), defaults_file().substr(319)), "");
+    EXPECT_EQ(first_difference(table_bytes(), ci::defaults().substr(ci::header_size)), "");
     EXPECT_STREQ(config::config_path, "BRINDEXT.DAT");
 
     config::save_config();
-    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), defaults_file()), "");
+    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::defaults()), "");
     EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
     EXPECT_EQ(listing("C:\\TOOLS"), "");
 }
@@ -117,54 +81,54 @@ TEST_F(ConfigFile, ResetSlotGivesTheDefaultRecordWhateverItHeld)
 
     memset(&config::current_protocol, 0xA5, sizeof(config::current_protocol));
     config::load_config();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config::current_protocol), 256), default_bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&config::current_protocol), ci::record_size), default_bytes);
 }
 
 TEST_F(ConfigFile, RightFileIsLoadedWholeAndSavedBackInPlace)
 {
-    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered());
     config::load_config();
-    EXPECT_EQ(first_difference(table_bytes(), lettered_file().substr(319)), "");
+    EXPECT_EQ(first_difference(table_bytes(), ci::lettered().substr(ci::header_size)), "");
 
-    // An edit of slot C reaches the file at 319 + 2 x 256.
+    // An edit of slot C reaches the file at its record.
     strcpy(config::protocol_table[2].name, "Changed");
     config::save_config();
     const std::string saved = read_file("C:\\WORK\\BRINDEXT.DAT");
     ASSERT_EQ(saved.size(), 4159u);
-    EXPECT_EQ(saved.substr(319 + 2 * 256, 8), std::string("Changed\0", 8));
-    EXPECT_EQ(saved.substr(0, 319 + 2 * 256), lettered_file().substr(0, 319 + 2 * 256));
+    EXPECT_EQ(saved.substr(ci::slot_at(2), 8), std::string("Changed\0", 8));
+    EXPECT_EQ(saved.substr(0, ci::slot_at(2)), ci::lettered().substr(0, ci::slot_at(2)));
     EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
 }
 
 TEST_F(ConfigFile, FileAlongPathIsLoadedAndRewrittenWhereItWasFound)
 {
-    write_file("C:\\TOOLS\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\TOOLS\\BRINDEXT.DAT", ci::lettered());
     config::load_config();
     EXPECT_STREQ(config::config_path, "C:\\TOOLS\\BRINDEXT.DAT");
-    EXPECT_EQ(slot_bytes(14), lettered_file().substr(319 + 14 * 256));
+    EXPECT_EQ(slot_bytes(14), ci::lettered().substr(ci::slot_at(14)));
 
     config::save_config();
-    EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), lettered_file()), "");
+    EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), ci::lettered()), "");
     EXPECT_EQ(listing("C:\\WORK"), "");
     EXPECT_EQ(listing("C:\\TOOLS"), "BRINDEXT.DAT");
 }
 
 TEST_F(ConfigFile, LongerFileUsesItsFirst4159BytesAndTheSaveCutsIt)
 {
-    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file() + std::string(900, 'x'));
+    write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered() + std::string(900, 'x'));
     config::load_config();
-    EXPECT_EQ(first_difference(table_bytes(), lettered_file().substr(319)), "");
+    EXPECT_EQ(first_difference(table_bytes(), ci::lettered().substr(ci::header_size)), "");
     config::save_config();
-    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), lettered_file()), "");
+    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::lettered()), "");
 }
 
 TEST_F(ConfigFile, ShortTableKeepsTheBytesReadThenDefaultsAndSavesInTheCurrentDirectory)
 {
-    const std::string short_file = lettered_file().substr(0, 319 + 1000);
+    const std::string short_file = ci::lettered().substr(0, ci::header_size + 1000);
     write_file("C:\\TOOLS\\BRINDEXT.DAT", short_file);
     config::load_config();
-    EXPECT_EQ(table_bytes().substr(0, 3 * 256), lettered_file().substr(319, 3 * 256));
-    EXPECT_EQ(slot_bytes(3), lettered_file().substr(319 + 3 * 256, 232) + default_bytes.substr(232));
+    EXPECT_EQ(table_bytes().substr(0, 3 * ci::record_size), ci::lettered().substr(ci::header_size, 3 * ci::record_size));
+    EXPECT_EQ(slot_bytes(3), ci::lettered().substr(ci::slot_at(3), 232) + default_bytes.substr(232));
     for (int slot = 4; slot < 15; ++slot) {
         EXPECT_EQ(slot_bytes(slot), default_bytes) << "slot " << slot;
     }
@@ -185,13 +149,13 @@ TEST_F(ConfigFile, RejectedFileGivesDefaultsAndIsLeftAlone)
     const RejectedCase cases[] = {
         {"one non-zero byte in the header's zero area",
          [] {
-             std::string f = lettered_file();
+             std::string f = ci::lettered();
              f[318] = 1;
              return f;
          }},
         {"another version",
          [] {
-             std::string f = lettered_file();
+             std::string f = ci::lettered();
              f[58] = '2';
              return f;
          }},
@@ -202,26 +166,26 @@ TEST_F(ConfigFile, RejectedFileGivesDefaultsAndIsLeftAlone)
         fresh();
         write_file("C:\\TOOLS\\BRINDEXT.DAT", c.file());
         config::load_config();
-        EXPECT_EQ(first_difference(table_bytes(), defaults_file().substr(319)), "") << c.what;
+        EXPECT_EQ(first_difference(table_bytes(), ci::defaults().substr(ci::header_size)), "") << c.what;
         EXPECT_STREQ(config::config_path, "BRINDEXT.DAT") << c.what;
         config::save_config();
         EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), c.file()), "") << c.what;
-        EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), defaults_file()), "") << c.what;
+        EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::defaults()), "") << c.what;
     }
 }
 
 TEST_F(ConfigFile, FoundFileThatCannotBeOpenedIsNeverWrittenOver)
 {
-    write_file("C:\\TOOLS\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\TOOLS\\BRINDEXT.DAT", ci::lettered());
     // Opens: the searches for the save's two companions and for the file,
     // each in C:\WORK and C:\TOOLS, then the load's.
     sim::fail_call(0x3D, 0x05, 6);
     config::load_config();
-    EXPECT_EQ(first_difference(table_bytes(), defaults_file().substr(319)), "");
+    EXPECT_EQ(first_difference(table_bytes(), ci::defaults().substr(ci::header_size)), "");
     EXPECT_STREQ(config::config_path, "C:\\TOOLS\\BRINDEXT.DAT");
 
     EXPECT_EQ(config::save_config(), platform::dos_error::access_denied);
-    EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), lettered_file()), "");
+    EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), ci::lettered()), "");
     EXPECT_EQ(listing("C:\\TOOLS"), "BRINDEXT.DAT");
     EXPECT_EQ(listing("C:\\WORK"), "");
 }
@@ -262,12 +226,12 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFileIntact)
     };
     for (const FailedSaveCase& c : cases) {
         fresh();
-        write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+        write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered());
         config::load_config();
         strcpy(config::protocol_table[0].name, "Edited");
         c.arrange();
         EXPECT_EQ(config::save_config(), c.error) << c.what;
-        EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), lettered_file()), "") << c.what;
+        EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::lettered()), "") << c.what;
         EXPECT_EQ(config::protocol_table[0].name, std::string("Edited")) << c.what;
         EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT") << c.what;
     }
@@ -275,12 +239,12 @@ TEST_F(ConfigFile, FailedSaveLeavesTheOldFileIntact)
 
 TEST_F(ConfigFile, ReadOnlyFileIsNotReplaced)
 {
-    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered());
     config::load_config();
     ASSERT_TRUE(platform::dos_set_attributes("C:\\WORK\\BRINDEXT.DAT", platform::file_attribute::read_only).ok());
     strcpy(config::protocol_table[0].name, "Edited");
     EXPECT_EQ(config::save_config(), platform::dos_error::access_denied);
-    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), lettered_file()), "");
+    EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::lettered()), "");
     EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
 }
 
@@ -339,7 +303,7 @@ protected:
         TearDown();
         SetUp();
         if (setting.file != nullptr) {
-            write_file(setting.file, lettered_file());
+            write_file(setting.file, ci::lettered());
         }
         config::current_protocol = config::default_record;
         config::load_config();
@@ -443,7 +407,7 @@ TEST_F(CutOffSave, TheNewCopyIsCommittedBeforeTheRenamesAndFlushedAfterThem)
 // A DOS before 3.3 has no commit: the save goes on without it.
 TEST_F(ConfigFile, WithoutCommitTheSaveGoesOn)
 {
-    write_file("C:\\WORK\\BRINDEXT.DAT", lettered_file());
+    write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered());
     config::load_config();
     strcpy(config::protocol_table[0].name, "Edited");
     const std::string edited = header + table_bytes();

@@ -256,6 +256,11 @@ TEST_F(Form, TheFormsKeyComesThroughFromEveryStateOfAnEdit)
          {"ABC|N|" + typed_56 + "XFER"}, "ABC", typed_56 + "dXFER"},
         {"after leaving a field and coming back", typed("x") + down + up + right + f3 + typed("y"), {"xABC|N|XFER"},
          "xyABC", "XFER"},
+        // F2 after it still brings back the text the edit began with.
+        {"then F2", typed("x") + f3 + typed("y") + f2, {"xABC|N|XFER"}, "ABC", "XFER"},
+        {"then F2 after F1", std::vector<uint16_t>{f1, f3, f2} + typed("q"), {"|N|XFER"}, "qABC", "XFER"},
+        {"then F2 on a wrapping field", std::vector<uint16_t>{down, down} + typed(typed_56) + f3 + f2 + f3,
+         {"ABC|N|" + typed_56 + "XFER", "ABC|N|XFER"}, "ABC", "XFER"},
     };
     for (const CommandCase& c : cases) {
         fresh();

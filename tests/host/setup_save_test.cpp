@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "protocols/setup_mode.h"
+#include "tests/host/config_images.h"
 #include "tests/host/keys.h"
 #include "tests/host/screen_support.h"
 
@@ -22,11 +23,7 @@ using protocols::SetupEnd;
 
 constexpr uint16_t snap = sim::snapshot_marker;
 
-std::string name_in(const std::string& file, int slot)
-{
-    const std::string field = file.substr(319 + static_cast<size_t>(slot) * 256, config::name_length + 1);
-    return field.substr(0, field.find('\0'));
-}
+using config_images::name_in;
 
 class SetupSave : public testing_support::ScreenPc {
 public:
@@ -112,14 +109,7 @@ void set_attribute(SetupSave&, const FileAttribute& a)
 
 TEST_F(SetupSave, FailedSaveIsToldAndTheEditsSurviveUntilARetryOrAKnowingGoodbye)
 {
-    const std::string old_file = [] {
-        std::string f = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
-        f.resize(319, '\0');
-        for (int slot = 0; slot < 15; ++slot) {
-            f += std::string(reinterpret_cast<const char*>(&config::default_record), 256);
-        }
-        return f;
-    }();
+    const std::string old_file = config_images::defaults();
     const FailedSaveCase cases[] = {
         {"a read-only BRINDEXT.DAT", "C:\\WORK\\BRINDEXT.DAT",
          [](SetupSave& t) { set_attribute(t, {"C:\\WORK\\BRINDEXT.DAT", platform::file_attribute::read_only}); },

@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "platform/sim/sim.h"
 #include "protocols/setup_mode.h"
+#include "tests/host/config_images.h"
 #include "tests/host/keys.h"
 #include "tests/host/transfer_support.h"
 #include "transfer/transfer_run.h"
@@ -79,11 +80,7 @@ private:
     std::string before_;
 };
 
-std::string name_in(const std::string& file, int slot)
-{
-    const std::string field = file.substr(319 + slot * 256, config::name_length + 1);
-    return field.substr(0, field.find('\0'));
-}
+using config_images::name_in;
 
 // Setup mode renames slot A when its form can open: "a", F1, "Zmodem", Esc.
 TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)

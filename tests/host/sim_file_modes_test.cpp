@@ -46,7 +46,8 @@ protected:
         make_directory("C:\\WORK");
         make_directory("C:\\KEPT");
         sim::set_current_directory('C', "WORK");
-        old_file = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
+        // Not the format under test here: the program's own header will do.
+        old_file.assign(config::header_text, config::header_text_size);
         old_file.resize(config::header_size, '\0');
         old_file.resize(config::file_size, 'k');
         new_file = old_file;

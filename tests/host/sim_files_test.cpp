@@ -21,6 +21,7 @@
 #include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/host/config_images.h"
 #include "tests/host/sim_files.h"
 
 namespace {
@@ -544,9 +545,7 @@ TEST_F(SmallDisk, FullHostDiskCutsTheWriteShortWithoutAnError)
 // all and with one page, which once left the first 4,096 bytes of a table.
 TEST_F(SmallDisk, SaveOnAFullHostDiskKeepsTheOldFile)
 {
-    std::string good = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
-    good.resize(config::file_size, 'g');
-    good.replace(config::header_size - 256, 256, std::string(256, '\0'));
+    const std::string good = config_images::header() + std::string(config_images::file_size - config_images::header_size, 'g');
     for (const int free_pages : {0, 1}) {
         write_file("C:\\SMALL\\BRINDEXT.DAT", good);
         fill(free_pages);
@@ -655,9 +654,7 @@ protected:
         make_directory("C:\\WORK");
         make_directory("C:\\KEPT");
         sim::set_current_directory('C', "WORK");
-        old_file = "Brindlecom external protocol configuration file, version 1.0\r\n\x1a";
-        old_file.resize(config::header_size, '\0');
-        old_file.resize(config::file_size, 'k');
+        old_file = config_images::header() + std::string(config_images::file_size - config_images::header_size, 'k');
         write_file("C:\\KEPT\\REAL.DAT", old_file);
         fs::create_symlink("../KEPT/REAL.DAT", host("C:\\WORK\\BRINDEXT.DAT"));
         config::load_config();

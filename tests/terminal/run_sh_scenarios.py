@@ -24,6 +24,7 @@ HERE = Path(__file__).resolve().parent
 TOP = HERE.parents[1]
 RUN_SH = TOP / "run.sh"
 sys.path[:0] = [str(HERE.parent / d) for d in ("worlds", "lib")]
+import config_images  # noqa: E402
 import freedos  # noqa: E402
 import harness  # noqa: E402
 
@@ -94,16 +95,16 @@ def check_refused(build, args, want):
                              stdin=subprocess.DEVNULL, cwd=here, env=environment(build, DISPLAY=":0"),
                              start_new_session=True)
         try:
-            p.stdout, p.stderr = p.communicate(timeout=20)
+            out, err = p.communicate(timeout=20)
         except subprocess.TimeoutExpired:
             # What it started too (a DOSBox that found no display).
             os.killpg(p.pid, 9)
             p.communicate()
             return "run.sh did not end"
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
+        lines = err.splitlines()
+        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or out:
             return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:300], want)
+                p.returncode, out[:80], err[:300], want)
         if listing(mine) != before:
             return "the folder now holds %s" % sorted(listing(mine))
         if os.listdir(here) != [mine.name]:
@@ -157,7 +158,8 @@ class Session:
 def in_pane(build, args, steps, size=(80, 25), tty_env=None):
     """run.sh ARGS in a pane; `steps(session)` returns a problem or None."""
     workdir = Path(tempfile.mkdtemp(prefix="brindext-run-sh-"))
-    command = "'%s' %s" % (RUN_SH, " ".join("'%s'" % a for a in args))
+    # As a job shell's foreground job, so that Ctrl-C reaches run.sh alone.
+    command = "'%s' '%s' '%s' %s" % (sys.executable, HERE / "job.py", RUN_SH, " ".join("'%s'" % a for a in args))
     env = {"BRINDEXT_BUILD": str(build), "TERM": "xterm", **UTF8, **(tty_env or {})}
     s = Session(workdir, command, env, size)
     try:
@@ -191,7 +193,7 @@ def case_absolute_folder(build):
         if problem:
             return problem
         saved = mine / "BRINDEXT.DAT"
-        if not saved.is_file() or saved.stat().st_size != 4159:
+        if not saved.is_file() or saved.stat().st_size != config_images.FILE_SIZE:
             return "%s holds %s, want the saved BRINDEXT.DAT" % (mine, os.listdir(mine))
     return None
 
@@ -212,16 +214,23 @@ def case_freedos_says(args, want_rc, want_text):
     return freedos_case(run)
 
 
-def freedos_small_terminal(build, here):
-    """80x24: brindext's notice until the pane is 80x25, then the run."""
-    def steps(s):
-        if not s.wait_text("BRINDEXT needs an 80x25 terminal; this one is 80x24.", 20):
-            return "no notice:\n%s" % s.text()
-        if "Enlarge the window, or press Ctrl-C to end." not in s.text() or s.rc_file.exists():
-            return "the notice is not whole, or run.sh ended:\n%s" % s.text()
-        s.tmux("resize-window", "-x", "80", "-y", "25")
-        return ended(s, 0, "BRINDEXT 1.1: external file-transfer protocols")
-    return in_pane(build, ["--freedos", str(here), "/?"], steps, size=(80, 24))
+def freedos_small_terminal(then, want_rc, want_text):
+    """80x24: brindext's notice, keys typed meanwhile not shown, until the
+    pane is 80x25 (then the run) or Ctrl-C (then the end, as brindext's)."""
+    def run(build, here):
+        def steps(s):
+            if not s.wait_text("BRINDEXT needs an 80x25 terminal; this one is 80x24.", 20):
+                return "no notice:\n%s" % s.text()
+            s.keys("-l", "xyz")
+            time.sleep(0.3)
+            screen = s.text()
+            if "Enlarge the window, or press Ctrl-C to end." not in screen or "xyz" in screen \
+                    or s.rc_file.exists():
+                return "the notice is not whole, keys show, or run.sh ended:\n%s" % screen
+            then(s)
+            return ended(s, want_rc, want_text)
+        return in_pane(build, ["--freedos", str(here), "/?"], steps, size=(80, 24))
+    return freedos_case(run)
 
 
 def freedos_read_only_table(build, here):
@@ -265,7 +274,10 @@ CASES = [
     ("--freedos /U without a host", case_freedos_says(["/U"], 1,
                                                       "BRINDEXT: the communications program is not loaded.")),
     ("--freedos /?", case_freedos_says(["/?"], 0, "Exit codes: 0 setup ended or a driver was started")),
-    ("--freedos in an 80x24 terminal", freedos_case(freedos_small_terminal)),
+    ("--freedos in an 80x24 terminal, enlarged",
+     freedos_small_terminal(lambda s: s.tmux("resize-window", "-x", "80", "-y", "25"), 0,
+                            "BRINDEXT 1.1: external file-transfer protocols")),
+    ("--freedos in an 80x24 terminal, Ctrl-C", freedos_small_terminal(lambda s: s.keys("C-c"), 130, "")),
     ("--freedos with a read-only BRINDEXT.DAT", freedos_case(freedos_read_only_table)),
     ("--freedos without a terminal", freedos_case(freedos_no_terminal)),
 ]

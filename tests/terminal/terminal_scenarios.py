@@ -32,6 +32,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "lib"))
 sys.path.insert(0, str(HERE.parents[1] / "scripts"))
+import config_images  # noqa: E402
 import harness  # noqa: E402
 import release  # noqa: E402
 import scenario_file  # noqa: E402
@@ -373,9 +374,8 @@ def case_read_only_file(build, workdir):
     put back and the file holds what each run left."""
     out = []
     lettered = fixture()["BRINDEXT.DAT"]
-    edited = bytearray(lettered)
-    edited[319 + 2 * 256:319 + 2 * 256 + 7] = b"Edited\0"
-    for n, (answer, code, want) in enumerate((("n", 0, bytes(edited)), ("y", 5, lettered))):
+    edited = config_images.with_name(lettered, 2, b"Edited")
+    for n, (answer, code, want) in enumerate((("n", 0, edited), ("y", 5, lettered))):
         run_dir = workdir / str(n)
         run_dir.mkdir()
         pane, folder = start(build, run_dir, fixture())
@@ -396,6 +396,9 @@ def case_read_only_file(build, workdir):
                 pane.send(0x1071)  # q
             if not pane.wait_end() or pane.exit_code() != code:
                 out.append("%s: exit %s, want %d" % (answer, pane.exit_code(), code))
+            mode = data.stat().st_mode & 0o7777
+            if mode != (0o644 if answer == "n" else 0o444):
+                out.append("%s: the file's mode is %o" % (answer, mode))
             data.chmod(0o644)
             out += ["%s: %s" % (answer, why) for why in left_alone(pane, folder, {"BRINDEXT.DAT": want})]
         finally:
@@ -410,9 +413,7 @@ def case_two_saves(build, workdir):
     files = fixture()
     tables = []
     for slot, name in ((2, b"First"), (3, b"Second")):
-        table = bytearray(files["BRINDEXT.DAT"])
-        table[319 + slot * 256:319 + slot * 256 + len(name) + 1] = name + b"\0"
-        tables.append(bytes(table))
+        tables.append(config_images.with_name(files["BRINDEXT.DAT"], slot, name))
     folder = workdir / "c"
     fill_folder(folder, files)
     panes = []
@@ -511,11 +512,8 @@ def case_dumb(build, workdir):
         pane.close()
 
 
-SLOT_C_NAME = slice(319 + 2 * 256, 319 + 2 * 256 + 27)
-
-
 def slot_c_name(folder):
-    return (folder / "BRINDEXT.DAT").read_bytes()[SLOT_C_NAME].split(b"\0")[0]
+    return config_images.name_in((folder / "BRINDEXT.DAT").read_bytes(), 2)
 
 
 LONG_SEQUENCE = b"\x1b[" + b"1;" * 130 + b"1A"  # 263 bytes
@@ -663,10 +661,11 @@ def group_continues(pane, pid):
 
 def transfer_fixture(slot_a_send=None):
     """transfer.dat; with slot A's send command replaced when given."""
-    data = bytearray((SCENARIOS / "data" / "transfer.dat").read_bytes())
+    data = (SCENARIOS / "data" / "transfer.dat").read_bytes()
     if slot_a_send is not None:
-        data[319 + 28:319 + 28 + 112] = slot_a_send.ljust(112, b"\0")
-    return {"BRINDEXT.DAT": bytes(data)}
+        data = config_images.with_field(data, 0, config_images.SEND,
+                                        slot_a_send.ljust(config_images.COMMAND_SIZE, b"\0"))
+    return {"BRINDEXT.DAT": data}
 
 
 def case_dry_run_stop(files, keys, why):
@@ -831,13 +830,74 @@ def case_linked_config(build, workdir):
         if not link.is_symlink() or os.readlink(link) != "../kept/REAL.DAT" or os.listdir(folder) != [link.name]:
             out.append("the link is not as it was: %s" % sorted(os.listdir(folder)))
         saved = (kept / "REAL.DAT").read_bytes()
-        slot_c = 319 + 2 * 256
-        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != 4159 or saved[slot_c:slot_c + 7] != b"Zmodem\0":
+        slot_c = config_images.name_in(saved, 2)
+        if os.listdir(kept) != ["REAL.DAT"] or len(saved) != config_images.FILE_SIZE or slot_c != b"Zmodem":
             out.append("the linked file: %s, %d bytes, slot C %r"
-                       % (sorted(os.listdir(kept)), len(saved), saved[slot_c:slot_c + 7]))
+                       % (sorted(os.listdir(kept)), len(saved), slot_c))
         return out
     finally:
         pane.close()
+
+
+OTHER_USER = 4321  # owns no process here
+ORDINARY_USER = 65534  # nobody, nogroup
+
+
+def case_file_modes(build, workdir):
+    """The save keeps BRINDEXT.DAT as the user had it: its mode, through a
+    link too, and another user's owner and group where brindext may set
+    them (as root); run as an ordinary user, it cannot, so the file becomes
+    that user's without the group's rights. Each run: an edit, Quit, exit
+    0, the new table in the file, nothing else in the folder."""
+    if os.geteuid() != 0:
+        raise harness.Skip("another user's file takes root to make")
+    rows = (  # what, the file's mode, owner, linked, brindext's user, then mode and owner after
+        ("0600", 0o600, None, False, None, 0o600, None),
+        ("0640", 0o640, None, False, None, 0o640, None),
+        ("a link to a 0600 file", 0o600, None, True, None, 0o600, None),
+        ("root, another user's 0640 file", 0o640, OTHER_USER, False, None, 0o640, OTHER_USER),
+        ("an ordinary user, another user's 0644 file", 0o644, OTHER_USER, False, ORDINARY_USER,
+         0o604, ORDINARY_USER),
+    )
+    out = []
+    for n, (what, mode, owner, linked, user, want_mode, want_owner) in enumerate(rows):
+        run_dir = workdir / str(n)
+        folder, kept = run_dir / "c", run_dir / "kept"
+        data = kept / "REAL.DAT" if linked else folder / "BRINDEXT.DAT"
+        run_dir.mkdir()
+        fill_folder(data.parent, {data.name: fixture()["BRINDEXT.DAT"]})
+        if linked:
+            folder.mkdir()
+            (folder / "BRINDEXT.DAT").symlink_to("../kept/REAL.DAT")
+        os.chmod(data, mode)
+        if owner is not None:
+            os.chown(data, owner, owner)
+        if user is not None:  # the way to the folder open to all, the folder writable by all
+            for d in (workdir, run_dir):
+                d.chmod(0o755)
+            folder.chmod(0o777)
+        pane = Pane(run_dir, build, ["--folder", str(folder)], {}, user=user)
+        try:
+            problems = edit_and_quit(pane)
+            if pane.ended() and pane.exit_code() != 0:
+                problems.append("exit %s, want 0 (%s)" % (pane.exit_code(), err_text(pane)))
+            problems += pane.restored_problems()
+            status = os.stat(data)
+            got = (status.st_mode & 0o7777, status.st_uid, status.st_gid)
+            owner_after = os.geteuid() if want_owner is None else want_owner
+            group_after = os.getegid() if want_owner is None else want_owner
+            if got != (want_mode, owner_after, group_after):
+                problems.append("mode %o, owner %d:%d; want %o, %d:%d"
+                                % (got + (want_mode, owner_after, group_after)))
+            name = config_images.name_in(data.read_bytes(), 2)
+            if name != b"Zmodem":
+                problems.append("slot C holds %r" % name)
+            if sorted(os.listdir(folder)) != ["BRINDEXT.DAT"] or linked and os.listdir(kept) != ["REAL.DAT"]:
+                problems.append("the folder holds %s" % sorted(os.listdir(folder)))
+            out += ["%s: %s" % (what, p) for p in problems]
+        finally:
+            pane.close()
+    return out
 
 
 def case_host_names(build, workdir):
@@ -923,6 +983,7 @@ TERMINAL_CASES = [
                                            lambda pane, pid: os.kill(pid, signal.SIGCONT), puts_back=False)),
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
+    ("the saved file's mode and owner", case_file_modes),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
     ("host names: aliases picked and typed", case_host_names),
 ]

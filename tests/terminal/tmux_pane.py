@@ -177,7 +177,7 @@ def screen_problems(expected, rows, cursor, mono):
 class Pane:
     """brindext in a detached tmux session of a server of its own."""
 
-    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS), job=False):
+    def __init__(self, workdir, build, args, env, size=(COLUMNS, ROWS), job=False, user=None):
         self.workdir = workdir
         self.socket = str(workdir / "tmux.sock")
         self.rc_file = workdir / "rc"
@@ -188,6 +188,9 @@ class Pane:
         term = env.get("TERM", DEFAULT_TERM)
         # job: brindext as a job shell's foreground job (job.py), for Ctrl-C and Ctrl-Z.
         launcher = "'%s' '%s' " % (sys.executable, HERE / "job.py") if job else ""
+        # user: a uid that brindext runs as (its group the same number), an ordinary user's run.
+        if user is not None:
+            launcher += "setpriv --reuid=%d --regid=%d --clear-groups " % (user, user)
         command = ("{t}; stty -g > '{w}/stty.before'; {j}'{b}' {a} > '{w}/out' 2> '{w}/err'; "
                    "echo $? > '{w}/rc.tmp'; stty -g > '{w}/stty.after'; mv '{w}/rc.tmp' '{w}/rc'; "
                    "sleep 600").format(t="unset TERM" if term is None else "export TERM='%s'" % term,

@@ -14,9 +14,9 @@ import tempfile
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import harness  # noqa: E402
-import dos_run  # noqa: E402
 import config_images as images  # noqa: E402
+import dos_run  # noqa: E402
+import harness  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 
@@ -29,8 +29,9 @@ def expect(r, code, files):
     why = r.problem()
     if why:
         return why
-    if r.exit_codes != [code]:
-        return "exit code %s, want %d" % (r.exit_codes[0], code)
+    codes = code if isinstance(code, list) else [code]
+    if r.exit_codes != codes:
+        return "exit codes %s, want %s" % (r.exit_codes, codes)
     found = {p.relative_to(r.folder).as_posix().upper(): p
              for p in Path(r.folder).rglob("*") if p.is_file()}
     found.pop("CFGPROBE.COM", None)
@@ -103,6 +104,51 @@ def case_save_cut_off_while_writing(probe):
     return expect(r, 1, {"TOOLS/BRINDEXT.DAT": images.lettered()}), r
 
 
+def logged_save(probe, install):
+    """A save of slot C over the file, under DOSLOG.COM (`install` its
+    command): the problem, or None, and the run."""
+    doslog = probe.parent / "DOSLOG.COM"
+    r = dos_run.run([install, "CFGPROBE.COM E", "DOSLOG.COM /P"],
+                    files={"CFGPROBE.COM": probe, "DOSLOG.COM": doslog.read_bytes(),
+                           "BRINDEXT.DAT": images.lettered()})
+    out = Path(r.folder) / "PROBE.OUT"
+    log = out.read_bytes() if out.exists() else b""
+    for extra in (out, Path(r.folder) / "DOSLOG.COM"):
+        if extra.exists():
+            extra.unlink()
+    if len(log) < 2:
+        return "DOSLOG.COM /P wrote no log; exit codes %s" % r.exit_codes, r
+    count = int.from_bytes(log[:2], "little")
+    entries = [tuple(log[2 + 3 * i:5 + 3 * i]) for i in range(count)]
+    creates = [i for i, (ah, _, _) in enumerate(entries) if ah == 0x5B]
+    if len(creates) != 1:
+        return "%d creates of 5Bh, want 1" % len(creates), r
+    handle = entries[creates[0]][2]
+    # From the create to the probe's end: its writes, the commit, close,
+    # renames, the flush and the delete, in the order a write-behind cache
+    # must see them.
+    save = entries[creates[0]:]
+    save = save[:next((i for i, (ah, _, _) in enumerate(save) if ah == 0x4C), len(save))]
+    order = [(ah, bl if ah in (0x40, 0x68, 0x3E) else 0) for ah, bl, _ in save
+             if ah in (0x5B, 0x40, 0x68, 0x3E, 0x56, 0x0D, 0x41)]
+    want = [(0x5B, 0), (0x40, handle), (0x40, handle), (0x68, handle), (0x3E, handle),
+            (0x56, 0), (0x56, 0), (0x0D, 0), (0x41, 0)]
+    if order != want:
+        return "calls %s, want %s" % (
+            " ".join("%02X/%d" % call for call in order), " ".join("%02X/%d" % call for call in want)), r
+    want_file = images.with_name(images.lettered(), SLOT_C, b"Edited")
+    return expect(r, [0, 1, 0], {"BRINDEXT.DAT": want_file}), r
+
+
+def case_save_commits_before_the_renames_and_flushes_after(probe):
+    return logged_save(probe, "DOSLOG.COM")
+
+
+def case_save_on_a_dos_without_commit(probe):
+    """68h failed as a DOS before 3.3 fails it: the save goes on."""
+    return logged_save(probe, "DOSLOG.COM /O")
+
+
 def full_disk(run_on_it):
     """A 16 KiB tmpfs, mounted for `run_on_it(folder)`, with the good file
     and a filler that leave less room than a second copy needs."""
@@ -124,7 +170,7 @@ def full_disk(run_on_it):
         (folder / "BRINDEXT.DAT").write_bytes(images.lettered())
         (folder / "FILLER.BIN").write_bytes(b"f" * 8192)
         free = os.statvfs(folder).f_bavail * os.statvfs(folder).f_frsize
-        if free >= 4159:
+        if free >= images.FILE_SIZE:
             return "the tmpfs still has %d bytes free" % free
         return run_on_it(folder)
     finally:
@@ -185,11 +231,13 @@ def case_setup_mode_on_a_full_disk(probe):
 
 CASES = [case_no_file, case_file_in_current_directory, case_longer_file_is_cut,
          case_file_along_path, case_other_version_along_path,
-         case_save_cut_off_between_its_renames, case_save_cut_off_while_writing, case_full_disk,
+         case_save_cut_off_between_its_renames, case_save_cut_off_while_writing,
+         case_save_commits_before_the_renames_and_flushes_after, case_save_on_a_dos_without_commit,
+         case_full_disk,
          case_setup_mode_on_a_full_disk]
 
 if __name__ == "__main__":
-    build = dos_run.program_dir(sys.argv, ["CFGPROBE.COM", "BRINDEXT.COM", "KEYFEED.COM"])
+    build = dos_run.program_dir(sys.argv, ["CFGPROBE.COM", "BRINDEXT.COM", "KEYFEED.COM", "DOSLOG.COM"])
     probe = build / "CFGPROBE.COM"
     sys.exit(harness.run_cases(
         [(case.__name__[len("case_"):].replace("_", " "), (lambda case=case: case(probe)))

@@ -21,8 +21,8 @@ from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import harness  # noqa: E402
 import dos_run  # noqa: E402
+import harness  # noqa: E402
 
 ENTER = 0x1C0D
 PROGRAMS = ("BRINDEXT.COM", "KEYFEED.COM", "CRITREC.COM", "HOSTSTUB.COM", "CRIT24.COM")
@@ -36,9 +36,8 @@ MASK_BITS = ["no CRITREC", "AH on return", "BX", "CX", "DX", "SI", "DI", "BP", "
 
 
 def configuration():
-    slot_a = bytearray(config_images.record(b"Critical error child", b"CRIT24"))
-    slot_a[141] = ord("Y")  # send.global_allowed: no file-name check
-    return config_images.table(bytes(slot_a))
+    # Global file names allowed in sending: no file-name check.
+    return config_images.table(config_images.record(b"Critical error child", b"CRIT24", send_flags=b"YY"))
 
 
 def verdict(out, want):

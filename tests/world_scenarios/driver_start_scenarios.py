@@ -21,11 +21,10 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import config_images  # noqa: E402
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
-from resident_cost_scenarios import ENVIRONMENT_ROOM  # noqa: E402
+import harness  # noqa: E402
 import screen_dump  # noqa: E402
 
 ENTER = 0x1C0D
@@ -34,10 +33,6 @@ EXIT_NOTHING_STARTED = 2
 # COM2 as HOSTSTUB left it: LCR 1Ah, divisor 48, IER 01h, MCR 0Bh; IRQ 3 unmasked.
 PORT_AS_THE_HOST_LEFT_IT = bytes([0x1A, 0x30, 0x00, 0x01, 0x0B])
 MASK_AS_THE_HOST_LEFT_IT = 0xF0
-# A driver's environment in paragraphs at most: a few hundred bytes of
-# strings here (PATH, COMSPEC, PROMPT and the program's name), and DOSBox-X
-# gives every program's copy 1 KiB of room beyond them.
-ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64, "freedos": 32}
 
 def scenario(tools, before, driver_files, keys, with_screen):
     config = config_images.table(config_images.record(b"Driver", b"DRIVER 1 2"))
@@ -109,7 +104,8 @@ def tsr_case(tools, core_paragraphs):
     # Above BRINDEXT's PSP: the core's block with the copy of BRINDEXT's
     # environment, its arena header and, unless DOS put it in the block
     # that BRINDEXT's environment left, the driver's environment and its header.
-    most = core_paragraphs + 2 + ENVIRONMENT_ROOM + ENVIRONMENT_MOST[dos_run.default_world]
+    room = built.linked_symbols(tools["BRINDEXT.COM"].parent)["__environment_room_paragraphs"]
+    most = core_paragraphs + 2 + room + dos_run.ENVIRONMENT_MOST[dos_run.default_world]
     if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r

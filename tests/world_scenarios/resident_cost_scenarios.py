@@ -24,16 +24,14 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import config_images  # noqa: E402
-import readme_figures  # noqa: E402
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
+import harness  # noqa: E402
+import readme_figures  # noqa: E402
 
 ENTER = 0x1C0D
 LARGEST_AT = 183  # in CHILD.OUT
-# The room for the environment's copy (brindext.ld), in paragraphs.
-ENVIRONMENT_ROOM = 64
 # What a child may go without, in every world.
 GOAL_BYTES = 2048
 
@@ -56,7 +54,8 @@ def measure(build):
     except (OSError, struct.error) as why:
         return "no record of the child's memory: %s" % why, r
     cost = direct - under
-    resident = built.linked_symbols(build)["__core_paragraphs"]
+    sym = built.linked_symbols(build)
+    resident, room = sym["__core_paragraphs"], sym["__environment_room_paragraphs"]
     world = dos_run.default_world
     print("%s: BRINDEXT.COM /U: the child's largest free block is %d paragraphs started "
           "directly, %d under BRINDEXT: BRINDEXT keeps %d paragraphs (%d bytes; the goal is at "
@@ -64,7 +63,7 @@ def measure(build):
           "copy %d" % (world, direct, under, cost, cost * 16, GOAL_BYTES, resident,
                        cost - resident - 1))
     # Beyond the core: the environment's copy and one arena header.
-    if not resident + 1 < cost <= resident + 1 + ENVIRONMENT_ROOM:
+    if not resident + 1 < cost <= resident + 1 + room:
         return "a cost of %d paragraphs is not the %d of the core, an environment and one " \
                "header" % (cost, resident), r
     if cost * 16 > GOAL_BYTES:

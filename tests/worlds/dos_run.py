@@ -58,6 +58,10 @@ WORLDS = {"dosbox": dosbox, "dosboxx": dosboxx, "freedos": freedos}
 default_world = "dosbox"
 # For `settings`: both COM ports there, for a stand-in host or a driver.
 SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+# The environment's paragraphs at most that a program gets here: a few
+# hundred bytes of strings (PATH, COMSPEC, PROMPT and the program's name),
+# and DOSBox-X gives every program's copy 1 KiB of room beyond them.
+ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64, "freedos": 32}
 _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
