@@ -231,6 +231,14 @@ def _write(target, content):
         shutil.copyfile(content, target)
 
 
+def null_modem(tcp_port):
+    """A port's `settings` value: a line to a TCP server on this machine's
+    127.0.0.1, which the world connects to as it starts (DOSBox 0.74's
+    nullmodem, QEMU's socket in freedos.py). DOSBox-X in WebAssembly has no
+    such line."""
+    return "nullmodem server:127.0.0.1 port:%d transparent:1" % tcp_port
+
+
 def pic_mask(mask):
     """A value of the interrupt controller's mask in this world: QEMU's BIOS
     unmasks IRQ 6 for its floppy drives, which the FreeDOS world boots from
