@@ -87,6 +87,7 @@ struct ModeCase {
     mode_t mode;  // 0: no file yet
     bool linked;
     mode_t want;
+    int saves = 1;  // in one run
 };
 
 TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks)
@@ -94,11 +95,13 @@ TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks
     const ModeCase cases[] = {
         {"0600", 0600, false, 0600},
         {"0640", 0640, false, 0640},
+        {"0640, saved twice in one run", 0640, false, 0640, 2},
         {"0664", 0664, false, 0664},
         {"0444, read-only: refused", 0444, false, 0444},
         {"a link to a 0600 file", 0600, true, 0600},
         {"a link to a 0640 file", 0640, true, 0640},
         {"no file yet, umask 027", 0, false, 0640},
+        {"no file yet, umask 027, saved twice", 0, false, 0640, 2},
     };
     for (const ModeCase& c : cases) {
         fresh();
@@ -106,6 +109,9 @@ TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks
         const fs::path data = c.mode == 0 ? host("C:\\WORK\\BRINDEXT.DAT") : place_file(c.mode, c.linked);
         const bool writable = (c.mode & S_IWUSR) != 0 || c.mode == 0;
         EXPECT_EQ(edit_and_save(), writable ? 0 : platform::dos_error::access_denied) << c.what;
+        if (c.saves == 2) {
+            EXPECT_EQ(config::save_config(), 0) << c.what;
+        }
         const HostStatus after = status_of(data);
         EXPECT_EQ(after.mode, c.want) << c.what << ": mode " << std::oct << after.mode;
         EXPECT_EQ(after.uid, geteuid()) << c.what;
