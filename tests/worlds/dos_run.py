@@ -285,7 +285,7 @@ def run_description(description):
     drives = dict(d.mounts, C=cdir, **{RUNNER_DRIVE: ydir})
     before = snapshot(cdir)
     start = time.monotonic()
-    out, stopped, timed_out = world.execute(d, workdir, drives)
+    out, stopped, timed_out = world.execute(d, workdir, drives, RUNNER_DRIVE)
     duration = time.monotonic() - start
     log = out.decode("utf-8", "replace")
     (workdir / "dosbox.log").write_text(log)

@@ -122,19 +122,20 @@ def runner_batches(runner):
     return {}
 
 
-def execute(description, workdir, drives):
-    """One run of a saved machine; returns (output, stopped, timed_out)."""
+def execute(description, workdir, drives, runner):
+    """One run of a saved machine, the runner's disk as `runner` (Y:, made
+    so by ALIAS.COM); returns (output, stopped, timed_out)."""
     d = description
     serial = d.settings.get("serial", {})
     ports = [n for n in (1, 2) if serial.get("serial%d" % n, "disabled") != "disabled"]
     # dos_run.null_modem's setting: the TCP port of the server on the line.
     lines = {n: int(re.search(r"\bport:(\d+)", serial["serial%d" % n]).group(1)) for n in ports
              if serial["serial%d" % n].startswith("nullmodem")}
-    autoexec = list(d.autoexec) + ["C:", "CALL Y:\\RUN.BAT"]
+    autoexec = list(d.autoexec) + ["C:", "CALL %s:\\RUN.BAT" % runner]
     out, stopped, timed_out = run(workdir, drives, d.mounts, autoexec, d.stop_file, d.timeout_s,
                                   d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules",
                                   lines=lines)
-    if d.stop_file and stopped and not (Path(drives["Y"]) / d.stop_file).exists():
+    if d.stop_file and stopped and not (Path(drives[runner]) / d.stop_file).exists():
         stopped = False
     return out, stopped, timed_out
 
