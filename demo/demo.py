@@ -50,8 +50,10 @@ def demo_bat():
     return dos_text([
         "@ECHO OFF",
         "REM The demo of BRINDEXT's transfer mode: a stand-in host, then BRINDEXT /U or /D.",
-        "IF NOT EXIST BRINDEXT.COM ECHO Copying ..\\BRINDEXT.COM here, for the demo.",
-        "IF NOT EXIST BRINDEXT.COM COPY ..\\BRINDEXT.COM . >NUL",
+        "IF EXIST BRINDEXT.COM GOTO HOST",
+        "ECHO Copying ..\\BRINDEXT.COM here, for the demo.",
+        "COPY ..\\BRINDEXT.COM . >NUL",
+        ":HOST",
         "HOSTSTUB %s S%s %s" % (HOST_PORT, HOST_SETTING, HOST_BAUD),
         "IF ERRORLEVEL 1 GOTO END",
         "ECHO.",

@@ -24,7 +24,7 @@ for world in "$@"; do
     freedos) packages="$packages qemu-system-x86 mtools dosfstools nasm" ;;
     tests)
         packages="$packages libtermkey-dev libunibilium-dev nasm dosbox tmux console-data clang libfuzzer-14-dev"
-        packages="$packages qemu-system-x86 mtools dosfstools pyflakes3 clang-format git"
+        packages="$packages qemu-system-x86 mtools dosfstools pyflakes3 clang-format git lrzsz"
         # Node (with npm) may come from elsewhere than Debian: only a missing one is installed.
         command -v npm >/dev/null || packages="$packages nodejs npm"
         dosbox_x=1 ;;

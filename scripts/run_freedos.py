@@ -129,9 +129,10 @@ def main(argv):
                 workdir / "images"), file=sys.stderr)
             return 1
         if out:
+            # QEMU's own end, not the program's.
             print("run.sh: %s" % out.decode(errors="replace").strip(), file=sys.stderr)
-            return 1
-        if demo:
+            status = 1
+        elif demo:
             status = 0
         else:
             said = runner / OUTPUT

@@ -375,9 +375,7 @@ uint16_t rename_keeping_owners(const fs::path& from, const std::string& from_nam
     if (leaving && !owner_only) {
         f.vacated_owners[from_name] = *leaving;
     }
-    if (f.made_files.erase(from.string()) != 0) {
-        f.made_files[to.string()] = false;
-    }
+    f.made_files.erase(from.string());  // named now, as any file of the user's
     return 0;
 }
 

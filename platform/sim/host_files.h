@@ -99,9 +99,9 @@ struct Files {
     // name: a file made here that takes the name next gets it, so that a
     // save by renames replaces a file as the user had it.
     std::map<std::string, HostOwner> vacated_owners;
-    // The files made here, by host path: true while one of 5Ah or 5Bh is
-    // owner-only, until a rename gives it its name's owner or the umask's
-    // mode.
+    // The files made here and not yet renamed, by host path: true while
+    // one of 5Ah or 5Bh is owner-only, until a rename gives it its name's
+    // owner or the umask's mode.
     std::map<std::string, bool> made_files;
     std::set<std::string> changed_folders;  // entries changed since 0Dh
     std::string standard_output;  // what went to handle 1

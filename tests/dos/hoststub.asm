@@ -18,8 +18,11 @@
 ;               is INT 16h's, so it is clear when a key waits
 ;   entry - 48  "Brindlecom RS232 Interrupt Handler, Version 2.10", 48 bytes,
 ;               no terminator
-;   entry       the IRQ handler: reads IIR, LSR, MSR and RBR so that the UART
-;               drops its request, sends EOI, returns
+;   entry       the IRQ handler: reads IIR, MSR and LSR, and RBR when a byte
+;               waits, so that the UART drops its request; counts the bytes
+;               it took and keeps the last; sends EOI, returns
+;   entry + 2   the count of bytes taken (a word), then the last byte, for
+;               PORTCHK.COM
 ; The keys come through INT 16h, so KEYFEED.COM installed before feeds them.
 ; Each run installs one more copy; the environment is given back.
 ;
@@ -49,18 +52,26 @@ peek_key:
 signature:
         db      "Brindlecom RS232 Interrupt Handler, Version 2.10"
 handler:
+        jmp     short take_byte
+received        dw      0
+last_byte       db      0
+take_byte:
         push    ax
         push    dx
         mov     dx, [cs:port_base]
         add     dx, 2
         in      al, dx                  ; IIR
-        add     dx, 3
-        in      al, dx                  ; LSR
-        inc     dx
+        add     dx, 4
         in      al, dx                  ; MSR
-        sub     dx, 6
-        in      al, dx                  ; RBR (or the divisor: harmless)
-        mov     al, 20h
+        dec     dx
+        in      al, dx                  ; LSR
+        test    al, 01h
+        jz      .eoi
+        sub     dx, 5
+        in      al, dx                  ; RBR
+        inc     word [cs:received]
+        mov     [cs:last_byte], al
+.eoi:   mov     al, 20h
         out     20h, al
         pop     dx
         pop     ax
@@ -230,19 +241,10 @@ baud_divisor:
 ; The port as a live host leaves it, with interrupts off while DLAB is set.
 program_uart:
         mov     bx, [port_base]
+        mov     ax, [divisor]
+        mov     cl, [lcr]
+        call    set_line
         cli
-        lea     dx, [bx + 3]
-        mov     al, 80h
-        out     dx, al
-        mov     dx, bx
-        mov     al, [divisor]
-        out     dx, al
-        inc     dx
-        mov     al, [divisor + 1]
-        out     dx, al
-        lea     dx, [bx + 3]
-        mov     al, [lcr]
-        out     dx, al
         lea     dx, [bx + 1]
         mov     al, 01h
         out     dx, al
@@ -256,6 +258,8 @@ program_uart:
         out     21h, al
         sti
         ret
+
+%include "uart.inc"
 
 vector          db      0Ch
 irq_bit         db      10h

@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/host/config_images.h"
 #include "tests/host/sim_pc.h"
 
 namespace {
@@ -46,12 +47,8 @@ protected:
         make_directory("C:\\WORK");
         make_directory("C:\\KEPT");
         sim::set_current_directory('C', "WORK");
-        // Not the format under test here: the program's own header will do.
-        old_file.assign(config::header_text, config::header_text_size);
-        old_file.resize(config::header_size, '\0');
-        old_file.resize(config::file_size, 'k');
-        new_file = old_file;
-        new_file[config::header_size] = 'E';
+        old_file = config_images::lettered();
+        new_file = config_images::with_name(old_file, 0, "Edited");
         saved_umask = umask(022);
     }
     void TearDown() override
@@ -74,7 +71,7 @@ protected:
     static uint16_t edit_and_save()
     {
         config::load_config();
-        config::protocol_table[0].name[0] = 'E';
+        strcpy(config::protocol_table[0].name, "Edited");
         return config::save_config();
     }
     std::string old_file;
@@ -87,6 +84,7 @@ struct ModeCase {
     mode_t mode;  // 0: no file yet
     bool linked;
     mode_t want;
+    int saves = 1;  // in one run
 };
 
 TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks)
@@ -94,11 +92,13 @@ TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks
     const ModeCase cases[] = {
         {"0600", 0600, false, 0600},
         {"0640", 0640, false, 0640},
+        {"0640, saved twice in one run", 0640, false, 0640, 2},
         {"0664", 0664, false, 0664},
         {"0444, read-only: refused", 0444, false, 0444},
         {"a link to a 0600 file", 0600, true, 0600},
         {"a link to a 0640 file", 0640, true, 0640},
         {"no file yet, umask 027", 0, false, 0640},
+        {"no file yet, umask 027, saved twice", 0, false, 0640, 2},
     };
     for (const ModeCase& c : cases) {
         fresh();
@@ -106,6 +106,9 @@ TEST_F(FileModes, TheSavedFileKeepsItsModeThroughALinkTooAndANewOneGetsTheUmasks
         const fs::path data = c.mode == 0 ? host("C:\\WORK\\BRINDEXT.DAT") : place_file(c.mode, c.linked);
         const bool writable = (c.mode & S_IWUSR) != 0 || c.mode == 0;
         EXPECT_EQ(edit_and_save(), writable ? 0 : platform::dos_error::access_denied) << c.what;
+        if (c.saves == 2) {
+            EXPECT_EQ(config::save_config(), 0) << c.what;
+        }
         const HostStatus after = status_of(data);
         EXPECT_EQ(after.mode, c.want) << c.what << ": mode " << std::oct << after.mode;
         EXPECT_EQ(after.uid, geteuid()) << c.what;

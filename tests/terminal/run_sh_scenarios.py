@@ -95,16 +95,16 @@ def check_refused(build, args, want):
                              stdin=subprocess.DEVNULL, cwd=here, env=environment(build, DISPLAY=":0"),
                              start_new_session=True)
         try:
-            p.stdout, p.stderr = p.communicate(timeout=20)
+            out, err = p.communicate(timeout=20)
         except subprocess.TimeoutExpired:
             # What it started too (a DOSBox that found no display).
             os.killpg(p.pid, 9)
             p.communicate()
             return "run.sh did not end"
-        lines = p.stderr.splitlines()
-        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or p.stdout:
+        lines = err.splitlines()
+        if p.returncode != 2 or len(lines) != 1 or not lines[0].startswith(want) or out:
             return "exit %d, stdout %r, stderr %r; want 2 and one line %r" % (
-                p.returncode, p.stdout[:80], p.stderr[:300], want)
+                p.returncode, out[:80], err[:300], want)
         if listing(mine) != before:
             return "the folder now holds %s" % sorted(listing(mine))
         if os.listdir(here) != [mine.name]:

@@ -21,8 +21,8 @@ from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import config_images  # noqa: E402
-import harness  # noqa: E402
 import dos_run  # noqa: E402
+import harness  # noqa: E402
 
 ENTER = 0x1C0D
 PROGRAMS = ("BRINDEXT.COM", "KEYFEED.COM", "CRITREC.COM", "HOSTSTUB.COM", "CRIT24.COM")

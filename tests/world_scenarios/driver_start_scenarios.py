@@ -21,11 +21,10 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import config_images  # noqa: E402
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
-from resident_cost_scenarios import ENVIRONMENT_MOST  # noqa: E402
+import harness  # noqa: E402
 import screen_dump  # noqa: E402
 
 ENTER = 0x1C0D
@@ -102,8 +101,11 @@ def tsr_case(tools, core_paragraphs):
         return "BRINDEXT ended with %r, want 0" % r.exit_codes[2], r
     record = (r.folder / "TSR.OUT").read_bytes()
     own, parent = struct.unpack("<HH", record)
-    # Above the core: the core's block, its arena header, the environment's copy and its header.
-    most = core_paragraphs + 2 + ENVIRONMENT_MOST[dos_run.default_world]
+    # Above BRINDEXT's PSP: the core's block with the copy of BRINDEXT's
+    # environment, its arena header and, unless DOS put it in the block
+    # that BRINDEXT's environment left, the driver's environment and its header.
+    room = built.linked_symbols(tools["BRINDEXT.COM"].parent)["__environment_room_paragraphs"]
+    most = core_paragraphs + 2 + room + dos_run.ENVIRONMENT_MOST[dos_run.default_world]
     if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r

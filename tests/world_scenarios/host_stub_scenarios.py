@@ -3,9 +3,9 @@
 its keyboard entries work; CHILD.COM records its tail, its FCBs and the
 UART; the UART registers read back as the simulated PC models them
 (tests/host/sim_uart_exec_test.cpp runs REGISTER_STEPS on the sim).
-BRINDEXT.COM /U with the host at a speed it does not know names the port
-and the divisor, with the no-host exit code (the transfers at 57600 and
-115200 baud are screen scenarios: tests/scenarios/transfer_*.scn).
+BRINDEXT.COM /U with the host at a speed it does not know is
+startup_scenarios.py's (the transfers at 57600 and 115200 baud are screen
+scenarios: tests/scenarios/transfer_*.scn).
 
     python3 tests/world_scenarios/host_stub_scenarios.py BUILD_DIR
 
@@ -17,8 +17,8 @@ import sys
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
-import harness  # noqa: E402
 import dos_run  # noqa: E402
+import harness  # noqa: E402
 
 SIGNATURE = b"Brindlecom RS232 Interrupt Handler, Version 2.10"
 KEYS = [0x1E61, 0x011B]
@@ -156,17 +156,6 @@ def register_case(tools):
     return None, r
 
 
-# HOSTSTUB's words, and the line BRINDEXT /U prints: divisors in no row.
-UNKNOWN_SPEEDS = [("2 S8N1 14400", b"BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"),
-                  ("1 S7E1 50", b"BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 2304).\r\n")]
-
-
-def unknown_speed_case(build, words, line):
-    import startup_scenarios
-    return startup_scenarios.check("/U", {"BRINDEXT.COM": build / "BRINDEXT.COM", "HOSTSTUB.COM": build / "HOSTSTUB.COM"},
-                                   1, line, settings=dos_run.SERIAL_PORTS, before=["HOSTSTUB.COM " + words])
-
-
 def main():
     build = dos_run.program_dir(sys.argv, ["HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "BRINDEXT.COM"])
     tools = {n: build / n for n in ("HOSTSTUB.COM", "CHILD.COM", "KEYFEED.COM", "HOSTPROB.COM",
@@ -178,8 +167,6 @@ def main():
     cases.append(("CHILD.COM records tail, FCBs, UART, vectors; UART, PIC, VECT change them",
                   lambda: child_case(tools)))
     cases.append(("UART and interrupt mask registers read back", lambda: register_case(tools)))
-    cases += [("BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words,
-               lambda w=words, l=line: unknown_speed_case(build, w, l)) for words, line in UNKNOWN_SPEEDS]
     return harness.run_cases(cases)
 
 

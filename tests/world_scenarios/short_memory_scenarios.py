@@ -19,9 +19,9 @@ from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 import built  # noqa: E402
-import harness  # noqa: E402
 import dos_run  # noqa: E402
 import free_memory  # noqa: E402
+import harness  # noqa: E402
 import scenario_file  # noqa: E402
 import screen_dump  # noqa: E402
 

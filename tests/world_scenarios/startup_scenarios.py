@@ -6,6 +6,8 @@ to a file off C:; DOSBox-X's WebAssembly build now and then aborts when a progra
 with redirected output ends, so there it is read from the console's copy
 in the log. On an 8086 or a 286 (DOSBox-X's cputype; QEMU has none older
 than a 486) the program says it needs a 386 and ends with 4.
+With HOSTSTUB.COM resident at a speed BRINDEXT does not know, /U names the
+port and the divisor, with exit code 1.
 (Setup mode waits for keys: its scenarios are screen scenarios.)
 
 Short of memory (LOADFIX -N below it, TAKEMEM.COM in FreeDOS): DOS loads the .COM into any block
@@ -25,11 +27,11 @@ from pathlib import Path
 sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import built  # noqa: E402
-import harness  # noqa: E402
+import config_images  # noqa: E402
 import dos_run  # noqa: E402
 import free_memory  # noqa: E402
+import harness  # noqa: E402
 import release  # noqa: E402
-import config_images  # noqa: E402
 import screen_dump  # noqa: E402
 
 NO_HOST_LINE = b"BRINDEXT: the communications program is not loaded.\r\n"
@@ -37,6 +39,9 @@ USAGE = object()  # the usage's first words, which name the build's version
 # The tail, its exit code, and what standard output must start with.
 TAILS = [("/U", 1, NO_HOST_LINE), ("/D", 1, NO_HOST_LINE), ("/U /B", 1, NO_HOST_LINE),
          ("/D/B", 1, NO_HOST_LINE), ("/?", 0, USAGE), ("/D /?", 0, USAGE)]
+# HOSTSTUB's words, and the line BRINDEXT /U prints: divisors in no row.
+UNKNOWN_SPEEDS = [("2 S8N1 14400", b"BRINDEXT: COM2 runs at a speed BRINDEXT does not know (divisor 8).\r\n"),
+                  ("1 S7E1 50", b"BRINDEXT: COM1 runs at a speed BRINDEXT does not know (divisor 2304).\r\n")]
 # PEEK.COM asks INT 16h whether a key waits, so that KEYFEED dumps the
 # screen.
 SNAP_ONLY = struct.pack("<H", 0xFFFF)
@@ -58,6 +63,11 @@ def cases(program):
     for cpu in ("8086", "286"):
         yield "BRINDEXT.COM /? on an %s: exit code 4" % cpu, \
             (lambda cpu=cpu: old_processor(program, cpu))
+    files = {"BRINDEXT.COM": program, "HOSTSTUB.COM": program.parent / "HOSTSTUB.COM"}
+    for words, line in UNKNOWN_SPEEDS:
+        yield "BRINDEXT.COM /U, host %s: exit code 1, the port and divisor named" % words, \
+            (lambda words=words, line=line: check("/U", files, 1, line, settings=dos_run.SERIAL_PORTS,
+                                                  before=["HOSTSTUB.COM " + words]))
 
 
 def check(tail, files, code, output, settings=None, before=()):
@@ -140,6 +150,6 @@ def short_memory(free, kib, need, options):
 
 
 if __name__ == "__main__":
-    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM"])
+    build = dos_run.program_dir(sys.argv, ["BRINDEXT.COM", "BRINDEXT.COM.elf", "KEYFEED.COM", "HOSTSTUB.COM"])
     sys.exit(harness.run_cases(list(cases(build / "BRINDEXT.COM"))
                                + list(short_memory_cases(build))))

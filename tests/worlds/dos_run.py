@@ -58,6 +58,10 @@ WORLDS = {"dosbox": dosbox, "dosboxx": dosboxx, "freedos": freedos}
 default_world = "dosbox"
 # For `settings`: both COM ports there, for a stand-in host or a driver.
 SERIAL_PORTS = {"serial": {"serial1": "dummy", "serial2": "dummy"}}
+# The environment's paragraphs at most that a program gets here: a few
+# hundred bytes of strings (PATH, COMSPEC, PROMPT and the program's name),
+# and DOSBox-X gives every program's copy 1 KiB of room beyond them.
+ENVIRONMENT_MOST = {"dosbox": 32, "dosboxx": 32 + 64, "freedos": 32}
 _CH = r"[A-Z0-9_$~!#%&'(){}@^`-]"
 _NAME_83 = re.compile(r"^%s{1,8}(\.%s{1,3})?$" % (_CH, _CH), re.IGNORECASE)
 
@@ -227,6 +231,14 @@ def _write(target, content):
         shutil.copyfile(content, target)
 
 
+def null_modem(tcp_port):
+    """A port's `settings` value: a line to a TCP server on this machine's
+    127.0.0.1, which the world connects to as it starts (DOSBox 0.74's
+    nullmodem, QEMU's socket in freedos.py). DOSBox-X in WebAssembly has no
+    such line."""
+    return "nullmodem server:127.0.0.1 port:%d transparent:1" % tcp_port
+
+
 def pic_mask(mask):
     """A value of the interrupt controller's mask in this world: QEMU's BIOS
     unmasks IRQ 6 for its floppy drives, which the FreeDOS world boots from
@@ -273,7 +285,7 @@ def run_description(description):
     drives = dict(d.mounts, C=cdir, **{RUNNER_DRIVE: ydir})
     before = snapshot(cdir)
     start = time.monotonic()
-    out, stopped, timed_out = world.execute(d, workdir, drives)
+    out, stopped, timed_out = world.execute(d, workdir, drives, RUNNER_DRIVE)
     duration = time.monotonic() - start
     log = out.decode("utf-8", "replace")
     (workdir / "dosbox.log").write_text(log)

@@ -100,10 +100,10 @@ def conf(description, drives, runner, mount_lines=None):
     return "\n".join(text)
 
 
-def execute(description, workdir, drives):
-    """One DOSBox process; returns (output, stopped, timed_out)."""
+def execute(description, workdir, drives, runner):
+    """One DOSBox process; drives: {letter: host folder}, the runner's
+    files on `runner`. Returns (output, stopped, timed_out)."""
     d = description
-    runner = "Y"
     conf_path = Path(workdir) / "dosbox.conf"
     conf_path.write_text(conf(d, drives, runner))
     deadline = time.monotonic() + d.timeout_s

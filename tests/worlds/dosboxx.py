@@ -54,14 +54,13 @@ def _empty_folders(drives):
     return out
 
 
-def execute(description, workdir, drives):
+def execute(description, workdir, drives, runner):
     """One DOSBox-X session through run_x.js; the drives' host folders get
     what DOS left in them. Now and then (a few runs in a hundred, under
     load) the build aborts inside LOADFIX before anything else has run,
     leaving the folders as they were: only that is retried. Returns
     (output, stopped, timed_out)."""
     d = description
-    runner = "Y"
     # It mounts its own copy of each folder, named by the letter; the copy
     # is made of files: an empty folder gets one until it is mounted.
     mounts = ["mount %s %s" % (letter.lower(), letter.lower())

@@ -122,15 +122,20 @@ def runner_batches(runner):
     return {}
 
 
-def execute(description, workdir, drives):
-    """One run of a saved machine; returns (output, stopped, timed_out)."""
+def execute(description, workdir, drives, runner):
+    """One run of a saved machine, the runner's disk as `runner` (Y:, made
+    so by ALIAS.COM); returns (output, stopped, timed_out)."""
     d = description
-    ports = [n for n in (1, 2) if d.settings.get("serial", {}).get("serial%d" % n,
-                                                                    "disabled") != "disabled"]
-    lines = list(d.autoexec) + ["C:", "CALL Y:\\RUN.BAT"]
-    out, stopped, timed_out = run(workdir, drives, d.mounts, lines, d.stop_file, d.timeout_s,
-                                  d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules")
-    if d.stop_file and stopped and not (Path(drives["Y"]) / d.stop_file).exists():
+    serial = d.settings.get("serial", {})
+    ports = [n for n in (1, 2) if serial.get("serial%d" % n, "disabled") != "disabled"]
+    # dos_run.null_modem's setting: the TCP port of the server on the line.
+    lines = {n: int(re.search(r"\bport:(\d+)", serial["serial%d" % n]).group(1)) for n in ports
+             if serial["serial%d" % n].startswith("nullmodem")}
+    autoexec = list(d.autoexec) + ["C:", "CALL %s:\\RUN.BAT" % runner]
+    out, stopped, timed_out = run(workdir, drives, d.mounts, autoexec, d.stop_file, d.timeout_s,
+                                  d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules",
+                                  lines=lines)
+    if d.stop_file and stopped and not (Path(drives[runner]) / d.stop_file).exists():
         stopped = False
     return out, stopped, timed_out
 
@@ -274,11 +279,12 @@ def _floppy(path, folder=None):
 
 
 def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
-        floppy_read_only=False, ports=(1, 2), display=None, mono=False):
+        floppy_read_only=False, ports=(1, 2), display=None, mono=False, lines=None):
     """One run. drives: {letter: host folder} with C, Y and the mounts;
     autoexec: DOS lines after the drives are set up; ports: the COM ports
-    the PC has (UARTs with nothing on the line). Returns (log bytes,
-    stopped, timed_out)."""
+    the PC has (UARTs with nothing on the line), and lines: those of them
+    on a line to this machine ({port number: TCP port}, _machine). Returns
+    (log bytes, stopped, timed_out)."""
     workdir = Path(workdir)
     images = workdir / "images"
     images.mkdir(exist_ok=True)
@@ -289,7 +295,7 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
                          "cannot mount %s" % (chr(ord("C") + MOST_DISKS - 2), ", ".join(order)))
     try:
         return _run_machine(images, drives, order, letters[-1], autoexec, stop_file, timeout_s,
-                            floppy, floppy_read_only, ports, display, mono)
+                            floppy, floppy_read_only, ports, display, mono, lines)
     finally:
         shutil.rmtree(images, ignore_errors=True)
 
@@ -313,9 +319,12 @@ def _boot_floppy(path, runner_letter, saved):
         _mtools("mcopy", "-o", "-i", str(path), str(built.program(name)), "::/" + name)
 
 
-def _machine(boot, disks, floppy, floppy_read_only, ports, console):
+def _machine(boot, disks, floppy, floppy_read_only, ports, console, lines=None):
     """QEMU's command line for the PC: the boot floppy, B:, the COM ports,
-    the hard disks (images in order) and the debug console."""
+    the hard disks (images in order) and the debug console. A port in
+    `lines` ({port number: TCP port}) is a line to a server on this
+    machine's 127.0.0.1, which QEMU connects to as it starts; the others
+    have nothing on the line."""
     args = [QEMU, "-accel", "tcg", "-m", "16", "-nodefaults", "-vga", "std",
             "-no-reboot", "-nic", "none", "-boot", "a",
             "-device", "isa-debug-exit,iobase=0xf4,iosize=1",
@@ -326,7 +335,11 @@ def _machine(boot, disks, floppy, floppy_read_only, ports, console):
         args += ["-drive", "file=%s,if=floppy,index=1,format=raw%s"
                  % (floppy, ",readonly=on" if floppy_read_only else "")]
     for n in (1, 2):
-        if n in ports:
+        if n in (lines or {}):
+            args += ["-chardev", "socket,id=com%d,host=127.0.0.1,port=%d,nodelay=on"
+                     % (n, lines[n]),
+                     "-device", "isa-serial,chardev=com%d,index=%d" % (n, n - 1)]
+        elif n in ports:
             args += ["-chardev", "null,id=com%d" % n,
                      "-device", "isa-serial,chardev=com%d,index=%d" % (n, n - 1)]
     for index, disk in enumerate(disks):
@@ -343,7 +356,7 @@ def _headless(monitor):
 
 
 def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, timeout_s, floppy,
-                 floppy_read_only, ports, display, mono):
+                 floppy_read_only, ports, display, mono, lines):
     """run() on its disk images: a saved machine loaded, or with a display
     a machine booted."""
     disks, copied = {}, {}
@@ -371,14 +384,14 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
         if saved is None:
             return b"(the kernel never finished its boot)", False, True
         monitor = images / "monitor"
-        args = _machine(saved.boot, in_order, b, floppy_read_only, ports, console)
+        args = _machine(saved.boot, in_order, b, floppy_read_only, ports, console, lines)
         args += _headless(monitor) + ["-incoming", "exec:cat %s" % saved.state]
         out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
                                                 monitor)
     else:
         boot = images / "a.img"
         _boot_floppy(boot, runner_letter, saved=False)
-        args = _machine(boot, in_order, b, floppy_read_only, ports, console)
+        args = _machine(boot, in_order, b, floppy_read_only, ports, console, lines)
         # A person's run keeps the real date.
         args += ["-rtc", "base=localtime,clock=vm", "-display", display]
         status = subprocess.run(args).returncode

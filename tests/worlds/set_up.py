@@ -57,8 +57,10 @@ def fuzz(build):
         if not target.is_file():
             return "no %s (clang++ or libFuzzer missing?)" % target
         inputs = [TOP / "tests" / "fuzz" / kind / source.stem for kind in ("corpus", "regressions")]
-        ran = subprocess.run([str(target), "-runs=0"] + [str(p) for p in inputs if p.is_dir()],
-                             capture_output=True, text=True)
+        findings = build / "fuzz" / "findings"
+        findings.mkdir(parents=True, exist_ok=True)
+        ran = subprocess.run([str(target), "-runs=0", "-artifact_prefix=%s/%s-" % (findings, source.stem)]
+                             + [str(p) for p in inputs if p.is_dir()], capture_output=True, text=True)
         if ran.returncode != 0:
             print(ran.stderr[-2000:])
             return "%s failed on its seeds and regressions" % source.stem

@@ -1,0 +1,172 @@
+"""The Linux end of a DOS world's serial line, for the real-transfer
+scenarios: a TCP server on 127.0.0.1, on a port the system picks (runs side
+by side never meet), that the world's COM port connects to as it starts
+(dos_run.null_modem), and a list of steps played on it in a thread:
+
+    line = serial_line.Line([serial_line.Answer(),
+                             serial_line.Run(["rx", "-c", "IN.BIN"], folder),
+                             serial_line.Answer()])
+    r = dos_run.run(..., settings={"serial": {"serial1": dos_run.null_modem(line.port)}})
+    line.finish()          # the steps' outcome, after the world has ended
+    line.runs[0].status    # lrzsz's exit status, None if it did not end
+
+Answer waits for PORTCHK.COM's "#PORTCHK#" and answers with ANSWER. Run
+starts an lrzsz program (Debian's sx, rx, sb, rb) in a folder with its
+standard input and output on the line, as socat's EXEC would, and waits for
+it to end; kill_after kills it once that many bytes have crossed. lrzsz's
+receivers say their first 'C' once and again only after 14 s, and the
+driver starts listening some time after the line is there: until the DOS
+side says anything, a receiver's first words are said again every second.
+"""
+
+import os
+import select
+import socket
+import subprocess
+import threading
+import time
+
+TOKEN = b"#PORTCHK#"
+ANSWER = b"K"
+ACCEPT_S = 60
+STEP_S = 120
+REPEAT_S = 0.25
+
+
+class Answer:
+    def __init__(self):
+        self.answered = False
+
+
+class Run:
+    def __init__(self, command, folder, kill_after=None, receiver=False):
+        self.command, self.folder, self.kill_after = list(command), folder, kill_after
+        self.receiver = receiver
+        self.status = None
+        self.killed = False
+        self.seconds = 0.0
+        self.to_dos = self.from_dos = 0
+        self.stderr = b""
+
+
+class Line:
+    def __init__(self, steps):
+        self.steps = list(steps)
+        self.runs = [s for s in self.steps if isinstance(s, Run)]
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.port = self.server.getsockname()[1]
+        self.problem = None
+        self._seen = b""          # what DOS said since the last answer
+        self._ended = threading.Event()
+        self._thread = threading.Thread(target=self._play, daemon=True)
+        self._thread.start()
+
+    def finish(self, timeout_s=10):
+        """Waits for the steps to end (the world has ended by now); returns
+        None or why the line did not play its steps."""
+        self._ended.set()
+        self._thread.join(timeout_s)
+        self.server.close()
+        for run in self.runs:
+            if run.status is None and getattr(run, "proc", None):
+                run.proc.kill()
+        return self.problem
+
+    def _play(self):
+        self.server.settimeout(ACCEPT_S)
+        try:
+            conn, _ = self.server.accept()
+        except OSError:
+            self.problem = "the world never connected to the line"
+            return
+        with conn:
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            try:
+                for step in self.steps:
+                    if isinstance(step, Answer):
+                        self._answer(conn, step)
+                    else:
+                        self._run(conn, step)
+                    if self.problem:
+                        break
+                # Whatever else DOS says is read, so the world never waits on us.
+                while not self._ended.is_set() and self._read(conn, 0.1) is not None:
+                    pass
+            except OSError as why:
+                self.problem = "the line failed: %s" % why
+
+    def _read(self, conn, timeout_s):
+        """Bytes from DOS (b"" if none came in time), None once it hung up."""
+        ready, _, _ = select.select([conn], [], [], timeout_s)
+        if not ready:
+            return b""
+        data = conn.recv(65536)
+        return data or None
+
+    def _answer(self, conn, step):
+        deadline = time.monotonic() + STEP_S
+        while TOKEN not in self._seen:
+            data = self._read(conn, 0.1)
+            if data is None or time.monotonic() > deadline or self._ended.is_set():
+                self.problem = "PORTCHK's request never came"
+                return
+            self._seen += data
+        self._seen = self._seen[self._seen.index(TOKEN) + len(TOKEN):]
+        conn.sendall(ANSWER)
+        step.answered = True
+
+    def _run(self, conn, step):
+        step.proc = proc = subprocess.Popen(step.command, cwd=step.folder, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        start = time.monotonic()
+        out, first, said_at = proc.stdout.fileno(), b"", start
+        self._seen = b""
+        open_out = True
+        while open_out:
+            if time.monotonic() - start > STEP_S or self._ended.is_set():
+                self.problem = "%s did not end" % step.command[0]
+                proc.kill()
+                break
+            ready, _, _ = select.select([conn, out], [], [], 0.05)
+            if conn in ready:
+                data = conn.recv(65536)
+                if not data:
+                    self.problem = "the world hung up during %s" % step.command[0]
+                    proc.kill()
+                    break
+                step.from_dos += len(data)
+                self._seen = (self._seen + data)[-len(TOKEN) * 2:]
+                try:
+                    proc.stdin.write(data)
+                    proc.stdin.flush()
+                except (BrokenPipeError, ValueError):
+                    pass
+            if out in ready:
+                data = os.read(out, 65536)
+                if not data:
+                    open_out = False
+                else:
+                    if step.from_dos == 0:
+                        first += data
+                    step.to_dos += len(data)
+                    conn.sendall(data)
+            now = time.monotonic()
+            if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S:
+                conn.sendall(first)
+                said_at = now
+            if step.kill_after is not None and not step.killed \
+                    and step.to_dos + step.from_dos >= step.kill_after:
+                proc.kill()
+                step.killed = True
+        try:
+            proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            step.status = proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        step.stderr = proc.stderr.read()
+        step.seconds = time.monotonic() - start
