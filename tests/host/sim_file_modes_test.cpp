@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
+#include "tests/host/config_images.h"
 #include "tests/host/sim_pc.h"
 
 namespace {
@@ -46,12 +47,8 @@ protected:
         make_directory("C:\\WORK");
         make_directory("C:\\KEPT");
         sim::set_current_directory('C', "WORK");
-        // Not the format under test here: the program's own header will do.
-        old_file.assign(config::header_text, config::header_text_size);
-        old_file.resize(config::header_size, '\0');
-        old_file.resize(config::file_size, 'k');
-        new_file = old_file;
-        new_file[config::header_size] = 'E';
+        old_file = config_images::lettered();
+        new_file = config_images::with_name(old_file, 0, "Edited");
         saved_umask = umask(022);
     }
     void TearDown() override
@@ -74,7 +71,7 @@ protected:
     static uint16_t edit_and_save()
     {
         config::load_config();
-        config::protocol_table[0].name[0] = 'E';
+        strcpy(config::protocol_table[0].name, "Edited");
         return config::save_config();
     }
     std::string old_file;
