@@ -192,6 +192,12 @@ void start()
         platform::dos_terminate(static_cast<uint8_t>(process::ExitCode::no_memory));
         return;
     }
+    // What the environment holds moves into the program's own block, which
+    // frees DOS's block below the program for a driver's copy (DOSes give
+    // room beyond the strings, 1 KiB in one, which a driver would lose).
+    if (process::environment_segment != 0) {
+        process::environment_segment = platform::move_environment(process::environment_segment);
+    }
     // From here to the end no critical error or Ctrl-C draws DOS's prompt
     // over the screens or ends the program with its windows up.
     platform::install_own_handlers();

@@ -249,9 +249,17 @@ struct CoreRoutineRecord {
 template <auto F>
 constexpr const CoreRoutine<decltype(F())>& core_routine = CoreRoutineRecord<F>::record;
 
-// Paragraphs from the PSP to the end of the core; 0 where the whole
-// program stays in memory (the sim).
+// Paragraphs from the PSP to the end of the core, the environment's copy
+// included; 0 where the whole program stays in memory (the sim).
 uint16_t core_paragraphs();
+// Copies what the environment block at `segment` holds (its strings, the
+// empty one that ends them, the count word and the program's name) into
+// the program's room for it, which stays with the core while a child runs,
+// names the copy in the PSP (2Ch) and frees the block: DOS's first fit can
+// then give a child's copy that place, below the program. The copy's
+// segment; the old one, and nothing done, where the room is too small or
+// the block has no such end, or where the whole program stays (the sim).
+uint16_t move_environment(uint16_t segment);
 // Calls `routine` on the core's stack and returns what it returns. While it
 // runs the main stack keeps its frames unchanged.
 uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine);

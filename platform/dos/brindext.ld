@@ -2,7 +2,8 @@
 
      the resident core   what runs from the driver's start to the program's
                          end, with its own stack; the block shrinks to it
-     one paragraph       DOS's arena header of the memory freed above the core
+     the environment     1 KiB of room for its copy, which the block keeps
+     one paragraph       DOS's arena header of the memory freed above them
      the main stack      4 KiB; the part below its live frames is what a
                          failed load may write into without harm
      code, data, .bss    the rest of the program
@@ -15,7 +16,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-CORE_STACK_SIZE = 400;
+CORE_STACK_SIZE = 412;
+ENVIRONMENT_ROOM = 1024;
 
 SECTIONS
 {
@@ -44,6 +46,15 @@ SECTIONS
         __core_end = .;
     }
     __core_paragraphs = __core_end / 16;
+
+    /* A copy of the environment (start-up moves it here when it fits),
+       kept with the core while a child runs. */
+    .environment (NOLOAD) : {
+        __environment_room = .;
+        . += ENVIRONMENT_ROOM;
+    }
+    __environment_room_paragraphs = ENVIRONMENT_ROOM / 16;
+    __environment_room_segment = __environment_room / 16;  /* from the PSP's */
 
     .stack (NOLOAD) : ALIGN(16) {
         . += 16;

@@ -15,9 +15,12 @@ extern "C" char __resident_paragraphs[];
 extern "C" char __core_paragraphs[];
 extern "C" char __bss_end[];
 extern "C" char __core_stack_top[];
+// In interrupts.S, in the core: the paragraphs of the environment's copy
+// that move_environment_call made right above the core.
+extern "C" uint16_t environment_copy_paragraphs;
 // In interrupts.S, in the core: where the main stack stood when
 // call_on_core_stack left it.
-extern "C" uint32_t main_stack_pointer;
+extern "C" uint16_t main_stack_pointer;
 // In interrupts.S, inside the program's one segment.
 extern "C" char exec_returned[];
 extern "C" char critical_error_filter_entry[];
@@ -379,7 +382,12 @@ bool remove_own_handlers()
 // The core's own routines.
 [[gnu::section(".core.text")]] uint16_t core_paragraphs()
 {
-    return near_offset(__core_paragraphs);
+    return static_cast<uint16_t>(near_offset(__core_paragraphs) + environment_copy_paragraphs);
+}
+
+uint16_t move_environment(uint16_t segment)
+{
+    return move_environment_call(segment);
 }
 
 uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine)
@@ -389,7 +397,7 @@ uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine)
 
 [[gnu::section(".core.text")]] MemoryRange image_in_use()
 {
-    const auto from = static_cast<uint16_t>(main_stack_pointer);
+    const uint16_t from = main_stack_pointer;
     return MemoryRange{FarPtr{from, data_segment()}, static_cast<uint16_t>(near_offset(__bss_end) - from)};
 }
 

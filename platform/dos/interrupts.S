@@ -101,18 +101,22 @@ dos_call:
 
 # uint32_t exec_program(const char* program, const void* parameter_block)
 # DOS 4B00h. DOS may return with every register changed, SS:SP included, so
-# the stack is saved where the code segment reaches it (CS is ours in a .COM).
-# Result: AX in the low word on success, in the high word when DOS set the
-# carry (as dos_call's).
+# the stack is saved where the code segment reaches it (CS is ours in a .COM);
+# AX and the carry, DOS's result, survive the stack's reload. Only what gcc's
+# callers keep across a call is saved. Result: AX in the low word on
+# success, in the high word when DOS set the carry (as dos_call's).
     .section .core.text.exec_program,"ax",@progbits
     .globl exec_program
     .type exec_program, @function
 exec_program:
-    pushal
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl %ebp
     pushw %ds
     pushw %es
-    movl 40(%esp), %edx
-    movl 44(%esp), %ebx
+    movl 24(%esp), %edx
+    movl 28(%esp), %ebx
     movw %ss, %cs:exec_saved_ss
     movl %esp, %cs:exec_saved_esp
     movw $0x4B00, %ax
@@ -124,21 +128,19 @@ exec_returned:
     movw %cs:exec_saved_ss, %ss
     movl %cs:exec_saved_esp, %esp
     sti
-    setc %cs:exec_carry
-    movw %ax, %cs:exec_ax
     popw %es
     popw %ds
-    popal
-    movzwl %cs:exec_ax, %eax
-    testb $1, %cs:exec_carry
-    jz 1f
+    movzwl %ax, %eax
+    jnc 1f
     shll $16, %eax
-1:  retl
+1:  popl %ebp
+    popl %edi
+    popl %esi
+    popl %ebx
+    retl
 
 exec_saved_ss:  .word 0
 exec_saved_esp: .long 0
-exec_ax:        .word 0
-exec_carry:     .byte 0
 
 # The INT 24h filter. DOS enters it with the return address and flags of
 # the interrupt, the nine registers it saved (AX BX CX DX SI DI BP DS ES),
@@ -284,7 +286,7 @@ call_far_entry:
 
 # uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top): calls
 # the routine with ESP at stack_top, in the same segment, and returns what it
-# left in EAX. Meanwhile main_stack_pointer holds the ESP it left, below
+# left in EAX. Meanwhile main_stack_pointer holds the SP it left, below
 # which the old stack is free. Not in the core: the routine comes back here
 # only once the program above the core is whole again.
     .section .text.call_on_stack,"ax",@progbits
@@ -297,19 +299,79 @@ call_on_stack:
     pushl %edi
     movl 20(%esp), %eax
     movl 24(%esp), %ecx
-    movl %esp, main_stack_pointer
+    movw %sp, main_stack_pointer
     movl %ecx, %esp
     calll *%eax
-    movl main_stack_pointer, %esp
+    movzwl main_stack_pointer, %esp
     popl %edi
     popl %esi
     popl %ebx
     popl %ebp
     retl
 
+# uint16_t move_environment_call(uint16_t segment), platform.h's
+# move_environment: the end of what the block holds is a NUL that another
+# follows, then the count word and, when the count is not 0, a name up to
+# its NUL, all within DOS's largest environment (32 KiB). The copy goes to
+# __environment_room, the PSP (DS) names it at 2Ch, and DOS frees the
+# block (49h); the block is not read again.
+    .section .text.move_environment,"ax",@progbits
+    .globl move_environment_call
+    .type move_environment_call, @function
+move_environment_call:
+    pushl %esi
+    pushl %edi
+    pushw %es
+    movw 14(%esp), %es
+    xorl %edi, %edi
+    movl $0x8000, %ecx
+    xorl %eax, %eax
+    cld
+1:  repne scasb
+    jne .Lkeep_environment
+    scasb
+    jne 1b
+    movw %es:(%di), %dx
+    scasw
+    testw %dx, %dx
+    jz 2f
+    repne scasb
+    jne .Lkeep_environment
+2:  leaw 15(%di), %cx
+    shrw $4, %cx
+    cmpw $__environment_room_paragraphs, %cx
+    ja .Lkeep_environment
+    movw %cx, environment_copy_paragraphs
+    shlw $4, %cx
+    pushw %ds
+    pushw %es
+    popw %ds
+    popw %es
+    xorl %esi, %esi
+    movl $__environment_room, %edi
+    rep movsb
+    pushw %ds
+    pushw %es
+    popw %ds
+    popw %es
+    movb $0x49, %ah
+    int $0x21
+    movw %ds, %ax
+    addw $__environment_room_segment, %ax
+    movw %ax, 0x2C
+    jmp 3f
+.Lkeep_environment:
+    movw 14(%esp), %ax
+3:  popw %es
+    popl %edi
+    popl %esi
+    retl
+
     .section .bss.core,"aw",@nobits
     .globl main_stack_pointer
-    .balign 4
-main_stack_pointer: .long 0
+    .globl environment_copy_paragraphs
+    .balign 2
+main_stack_pointer: .word 0
+environment_copy_paragraphs: .word 0
 
     .section .note.GNU-stack,"",@progbits

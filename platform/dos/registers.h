@@ -34,6 +34,7 @@ uint32_t dos_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx, uint16_t s
 uint32_t exec_program(const char* program, const void* parameter_block) __attribute__((regparm(0)));
 uint32_t call_far_entry(uint32_t entry) __attribute__((regparm(0)));
 uint32_t call_on_stack(uint16_t (*routine)(), uint32_t stack_top) __attribute__((regparm(0)));
+uint16_t move_environment_call(uint16_t segment) __attribute__((regparm(0)));
 void install_own_handlers_call() __attribute__((regparm(0)));
 bool remove_own_handlers_call() __attribute__((regparm(0)));
 }

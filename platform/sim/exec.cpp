@@ -115,6 +115,11 @@ uint16_t core_paragraphs()
     return 0;
 }
 
+uint16_t move_environment(uint16_t segment)
+{
+    return segment;
+}
+
 uint16_t call_on_core_stack(const CoreRoutine<uint16_t>& routine)
 {
     return routine();

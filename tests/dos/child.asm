@@ -34,6 +34,8 @@
 ; Words of the tail, in any case and order:
 ;   a number  0-255: the exit code (the first number word); 0 without one
 ;   MEM       measure the free memory into the record, as above
+;   ENV       its environment block, from its start to the end of the
+;             program's name, to ENV.OUT (replacing it)
 ; and once CHILD.OUT is written:
 ;   UART      both ports to 115200 baud 8N1 (divisor 1, LCR 03h), IER 00h,
 ;             MCR 00h
@@ -50,6 +52,7 @@ do_uart         equ     01h
 do_pic          equ     02h
 do_vect         equ     04h
 do_mem          equ     08h
+do_env          equ     10h
 
         cld
         ; The tail's words, from the PSP's own copy, before anything changes.
@@ -72,6 +75,9 @@ do_mem          equ     08h
         je      .three
         mov     al, do_mem
         cmp     dword [word_text], "MEM"
+        je      .three
+        mov     al, do_env
+        cmp     dword [word_text], "ENV"
         je      .three
         call    word_number
         jmp     .words
@@ -171,7 +177,7 @@ do_mem          equ     08h
         or      al, 18h
         out     21h, al
 .vect:  test    byte [actions], do_vect
-        jz      .quit
+        jz      .env
         push    ds
         lds     dx, [irq7]
         mov     ax, 250Bh
@@ -179,6 +185,37 @@ do_mem          equ     08h
         mov     ax, 250Ch
         int     21h
         pop     ds
+.env:   test    byte [actions], do_env
+        jz      .quit
+        ; The strings up to the empty one, the count word (1 from DOS 3
+        ; on) and the name with its NUL.
+        mov     es, [2Ch]
+        xor     di, di
+        mov     cx, 8000h
+        xor     al, al
+.nul:   repne   scasb
+        scasb
+        jne     .nul
+        scasw
+        repne   scasb
+        push    di
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, env_name
+        int     21h
+        pop     cx
+        jc      failed
+        mov     bx, ax
+        push    ds
+        mov     ds, [2Ch]
+        xor     dx, dx
+        mov     ah, 40h
+        int     21h
+        pop     ds
+        jc      failed
+        mov     ah, 3Eh
+        int     21h
+        jc      failed
 .quit:  mov     al, [exit_code]
         mov     ah, 4Ch
         int     21h
@@ -315,6 +352,7 @@ word_number:
 
 signature       db      "Brindlecom RS232 Interrupt Handler, Version 2.10"
 out_name        db      "CHILD.OUT", 0
+env_name        db      "ENV.OUT", 0
 exit_code       db      0
 have_code       db      0
 actions         db      0

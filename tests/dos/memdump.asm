@@ -7,7 +7,10 @@
 ; (terminate) appends a record to C:\MEMDUMP.OUT before it goes on to DOS:
 ; the AH of the call, then the bytes from offset SSSS up to EEEE of the
 ; caller's DS. The probe works on a stack of its own, so the caller's stack
-; holds only the interrupt's frame. Exit codes of the install: 0 resident,
+; holds only the interrupt's frame. Before every DOS call it runs the timer
+; interrupt's handlers (vector 08h) on the caller's stack, as if the timer
+; had struck there and then: a stack's deepest use at a DOS call is then
+; measured with an interrupt in it. Exit codes of the install: 0 resident,
 ; 1 usage.
 
 %include "tsr.inc"
@@ -18,6 +21,7 @@
 start:  jmp     install
 
 old_int21       dd      0
+old_int08       dd      0
 range_start     dw      0
 range_end       dw      0
 caller_ss       dw      0
@@ -26,6 +30,9 @@ function        db      0
 out_name        db      "C:\MEMDUMP.OUT", 0
 
 int21:
+        pushf
+        cli
+        call    far [cs:old_int08]
         cmp     ax, 4B00h
         je      .dump
         cmp     ah, 4Ch
@@ -115,6 +122,10 @@ install:
         call    hex_word
         jc      usage
         mov     [range_end], ax
+        mov     ax, 3508h
+        int     21h
+        mov     [old_int08], bx
+        mov     [old_int08 + 2], es
         hook_int21
         stay_resident
 usage:  mov     ax, 4C01h

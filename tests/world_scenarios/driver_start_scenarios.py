@@ -101,8 +101,11 @@ def tsr_case(tools, core_paragraphs):
         return "BRINDEXT ended with %r, want 0" % r.exit_codes[2], r
     record = (r.folder / "TSR.OUT").read_bytes()
     own, parent = struct.unpack("<HH", record)
-    # Above the core: the core's block, its arena header, the environment's copy and its header.
-    most = core_paragraphs + 2 + dos_run.ENVIRONMENT_MOST[dos_run.default_world]
+    # Above BRINDEXT's PSP: the core's block with the copy of BRINDEXT's
+    # environment, its arena header and, unless DOS put it in the block
+    # that BRINDEXT's environment left, the driver's environment and its header.
+    room = built.linked_symbols(tools["BRINDEXT.COM"].parent)["__environment_room_paragraphs"]
+    most = core_paragraphs + 2 + room + dos_run.ENVIRONMENT_MOST[dos_run.default_world]
     if not parent + core_paragraphs < own <= parent + most:
         return "the driver's PSP at %04Xh, BRINDEXT's at %04Xh with a core of %d paragraphs" % (
             own, parent, core_paragraphs), r
