@@ -39,9 +39,7 @@ constexpr uint16_t all_files_below_length = sizeof(all_files_below) - 1;
 inline constexpr char nul_device[] = "NUL";
 
 constexpr uint8_t read_only_access = 0;
-constexpr uint8_t pattern_length = 80;
-
-char pattern_buffer[pattern_length + 2];  // CR and NUL after the text
+constexpr char (&pattern_buffer)[pattern_length + 2] = state.pattern_buffer;
 
 bool is_nul_device(const char* name)
 {
@@ -157,11 +155,6 @@ Check check_upload_name(const char* name)
 Check check_file_name(Direction direction, const char* name)
 {
     return direction == Direction::upload ? check_upload_name(name) : check_download_name(name);
-}
-
-void reset_file_checks()
-{
-    memset(pattern_buffer, 0, sizeof pattern_buffer);
 }
 
 }  // namespace transfer
