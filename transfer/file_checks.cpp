@@ -53,14 +53,22 @@ bool is_nul_device(const char* name)
     return true;
 }
 
+// DOS finds no file behind blanks, but a driver takes the word after
+// them: both checks test the name without them.
+const char* without_leading_blanks(const char* name)
+{
+    while (*name == ' ') {
+        ++name;
+    }
+    return name;
+}
+
 // A name that leaves no room for "\*.*" is never cut to fit: it matches
 // nothing, and the prompt that may follow starts empty.
 bool take_name(const char* name)
 {
     memset(search_name, 0xFF, search_name_size);
-    while (*name == ' ') {
-        ++name;
-    }
+    name = without_leading_blanks(name);
     const uint16_t length = text::length(name);
     if (length + all_files_below_length + 1 > search_name_size) {
         search_name[0] = 0;
@@ -112,8 +120,9 @@ bool prompt_for_pattern()
 
 }  // namespace
 
-Check check_download_name(const char* name)
+Check check_download_name(const char* typed)
 {
+    const char* const name = without_leading_blanks(typed);
     if (is_nul_device(name)) {
         return Check::accept;
     }
