@@ -20,7 +20,8 @@ void reset_program_state()
     dialogs::state = dialogs::State{};
     protocols::state = protocols::State{};
     launch::child_start = launch::ChildStart{};
-    transfer::reset_transfer();
+    transfer::state = transfer::State{};
+    transfer::serial_state = transfer::SerialState{};
 }
 
 }  // namespace platform

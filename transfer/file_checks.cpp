@@ -39,9 +39,7 @@ constexpr uint16_t all_files_below_length = sizeof(all_files_below) - 1;
 inline constexpr char nul_device[] = "NUL";
 
 constexpr uint8_t read_only_access = 0;
-constexpr uint8_t pattern_length = 80;
-
-char pattern_buffer[pattern_length + 2];  // CR and NUL after the text
+constexpr char (&pattern_buffer)[pattern_length + 2] = state.pattern_buffer;
 
 bool is_nul_device(const char* name)
 {
@@ -55,14 +53,22 @@ bool is_nul_device(const char* name)
     return true;
 }
 
+// DOS finds no file behind blanks, but a driver takes the word after
+// them: both checks test the name without them.
+const char* without_leading_blanks(const char* name)
+{
+    while (*name == ' ') {
+        ++name;
+    }
+    return name;
+}
+
 // A name that leaves no room for "\*.*" is never cut to fit: it matches
 // nothing, and the prompt that may follow starts empty.
 bool take_name(const char* name)
 {
     memset(search_name, 0xFF, search_name_size);
-    while (*name == ' ') {
-        ++name;
-    }
+    name = without_leading_blanks(name);
     const uint16_t length = text::length(name);
     if (length + all_files_below_length + 1 > search_name_size) {
         search_name[0] = 0;
@@ -114,8 +120,9 @@ bool prompt_for_pattern()
 
 }  // namespace
 
-Check check_download_name(const char* name)
+Check check_download_name(const char* typed)
 {
+    const char* const name = without_leading_blanks(typed);
     if (is_nul_device(name)) {
         return Check::accept;
     }
@@ -157,11 +164,6 @@ Check check_upload_name(const char* name)
 Check check_file_name(Direction direction, const char* name)
 {
     return direction == Direction::upload ? check_upload_name(name) : check_download_name(name);
-}
-
-void reset_file_checks()
-{
-    memset(pattern_buffer, 0, sizeof pattern_buffer);
 }
 
 }  // namespace transfer

@@ -27,7 +27,4 @@ inline constexpr screen::WindowSpec pattern_prompt_window{{0, 0, 3, 79}, &screen
 inline constexpr screen::WindowSpec no_files_window{{10, 17, 14, 63}, &screen::palette_b};
 inline constexpr screen::WindowSpec overwrite_warning_window{{8, 20, 16, 59}, &screen::palette_b};
 
-// Part of reset_transfer(): the pattern.
-void reset_file_checks();
-
 }  // namespace transfer

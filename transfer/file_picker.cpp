@@ -9,8 +9,6 @@
 
 namespace transfer {
 
-char search_name[search_name_size];
-
 namespace {
 
 using keyboard::KeyCode;
@@ -37,7 +35,6 @@ const screen::TextBlock pattern_notice = screen::text_block(pattern_notice_windo
 constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
 constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
 
-constexpr uint16_t found_name_size = platform::find_area::name_size;
 constexpr uint16_t slot_size = 16;
 constexpr uint16_t list_paragraphs_wanted = 0x400;
 constexpr uint8_t names_per_page = 19;
@@ -52,19 +49,7 @@ constexpr uint8_t bar_first_name = 2;
 constexpr uint8_t bar_col = 66;
 constexpr uint8_t bar_width = 12;
 
-// The state of one pick.
-struct Picker {
-    uint8_t search_area[platform::find_area::size] = {};
-    FarPtr name_list;                            // offset 0 of a DOS block
-    uint16_t list_capacity = 0;
-    uint16_t name_count = 0;
-    uint16_t page_start = 0;
-    uint8_t names_on_page = 0;
-    uint8_t bar_index = 0;
-    screen::Position bar_cell;
-    char name_holder[found_name_size] = {};
-};
-Picker picker;
+constexpr Picker& picker = state.picker;
 
 enum class Found : uint8_t { some, none, stop };
 
@@ -343,12 +328,6 @@ Outcome pick_file()
     const Outcome outcome = show_picker() ? list_and_pick() : Outcome::abort;
     screen::close_windows_to(mark);
     return outcome;
-}
-
-void reset_picker()
-{
-    memset(search_name, 0, sizeof search_name);
-    picker = Picker{};
 }
 
 }  // namespace transfer

@@ -7,13 +7,9 @@
 #include <stdint.h>
 
 #include "screen/text_block.h"
+#include "transfer/state.h"
 
 namespace transfer {
-
-constexpr uint16_t search_name_size = 128;
-// The upload name under test and the patterns built from it; on accept,
-// the name to use.
-extern char search_name[search_name_size];
 
 // What the picker may append to search_name: a name under test leaves
 // room for it.
@@ -36,8 +32,5 @@ Outcome pick_file();
 // The picker's windows, in palette_b.
 inline constexpr screen::WindowSpec picker_help_window{{0, 23, 4, 63}, &screen::palette_b};
 inline constexpr screen::WindowSpec pattern_notice_window{{19, 4, 23, 63}, &screen::palette_b};
-
-// Part of reset_transfer(): search_name and the state of a pick.
-void reset_picker();
 
 }  // namespace transfer

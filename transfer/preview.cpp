@@ -31,8 +31,7 @@ static_assert(launch::child_tail_most == 125 && launch::command_text_most == 253
 inline constexpr char empty[] = "empty\r\n";
 inline constexpr char title[] = "Command preview (any key closes it)\r\n";
 
-// Its template, NUL-terminated: the expansion stops there.
-config::CommandUnit port_line;
+constexpr config::CommandUnit& port_line = state.port_line;
 
 void say(const char* text)
 {

@@ -13,34 +13,26 @@
 
 namespace transfer {
 
-TransferRun transfer_run;
-launch::CommandTail run_tail;
+State state;
 
 namespace {
 
 using platform::FarPtr;
 
 constexpr uint16_t template_size = sizeof(config::CommandUnit::command);
-constexpr uint8_t name_most = 128;
 
 // kept as is: "File" with its capital.
 inline constexpr char file_prompt[] = "Enter name of File: ";
 inline constexpr char no_comspec[] = "COMMAND.COM";
 
-// The expansion under way: a copy of the unit (reached directly, not
-// through a pointer), the tail's text it writes, where its file names
-// come from, and the name typed last.
-struct Line {
-    config::CommandUnit command;
-    text::BoundedText<launch::command_text_most> text{run_tail.text};
-    FileNames names = FileNames::asked;
-    char typed_name[name_most + 1] = {};  // cut at its count
-};
-Line line;
+constexpr Line& line = state.line;
+// The tail's text that the expansion writes: bound afresh to its tail by
+// every expansion, so it needs no reset.
+text::BoundedText<launch::command_text_most> line_text{run_tail.text};
 
 bool put(char c)
 {
-    return line.text.append(c);
+    return line_text.append(c);
 }
 
 bool put_text(const char* s)
@@ -93,7 +85,7 @@ const char* ask_file_name(bool with_directory)
     screen::set_cursor_pos(1, 2);
     screen::print_text(platform::far_of(file_prompt), screen::palette_a);
     const dialogs::CountedLine& typed =
-        dialogs::prompt_line(name_most, with_directory ? transfer_run.config_directory : "");
+        dialogs::prompt_line(typed_name_most, with_directory ? transfer_run.config_directory : "");
     screen::close_windows_to(mark);
     char* const name = line.typed_name;
     memcpy(name, typed.text, typed.count);
@@ -165,8 +157,8 @@ RunEnd run_transfer(Direction direction)
     return started ? RunEnd::driver_started : RunEnd::nothing_started;
 }
 
-// The whole template into line.text; false at the first piece that does
-// not fit (line.text says so) or at a file name given up.
+// The whole template into line_text; false at the first piece that does
+// not fit (line_text says so) or at a file name given up.
 bool expand_line()
 {
     const char* const command = line.command.command;
@@ -194,12 +186,12 @@ Stop expand_template(const config::CommandUnit& command_unit, launch::CommandTai
 {
     tail = launch::CommandTail{};
     line.command = command_unit;
-    line.text = text::BoundedText<launch::command_text_most>(tail.text);
+    line_text = text::BoundedText<launch::command_text_most>(tail.text);
     line.names = names;
     if (!expand_line()) {
-        return line.text.overflowed() ? Stop::too_long : Stop::gave_up;
+        return line_text.overflowed() ? Stop::too_long : Stop::gave_up;
     }
-    tail.count = static_cast<uint8_t>(line.text.size());
+    tail.count = static_cast<uint8_t>(line_text.size());
     return Stop::none;
 }
 
@@ -216,16 +208,6 @@ Stop build_command_line(const config::CommandUnit& command, FileNames names)
     }
     tail.text[tail.count] = screen::control::carriage_return;
     return launch::fits_dos(tail) ? Stop::none : Stop::too_long;
-}
-
-void reset_transfer()
-{
-    serial_state = SerialState{};
-    reset_file_checks();
-    reset_picker();
-    transfer_run = TransferRun{};
-    run_tail = launch::CommandTail{};
-    line = Line{};
 }
 
 RunEnd run_upload()

@@ -166,7 +166,7 @@ TEST_F(FileChecks, DownloadNameThatNamesNoFileIsTaken)
         const char* name;
         unsigned opens;
     } cases[] = {
-        {"NUL", 0}, {"nul", 0}, {"nUl", 0}, {"NUL X", 0},
+        {"NUL", 0}, {"nul", 0}, {"nUl", 0}, {"NUL X", 0}, {"  NUL", 0},
         {"NUL.TXT", 1}, {"NU", 1}, {"NULL", 1}, {"NEW.DAT", 1}, {"C:\\NODIR\\A.ZIP", 1},
     };
     for (const auto& c : cases) {
@@ -183,17 +183,20 @@ TEST_F(FileChecks, DownloadOverAnExistingFileAsksFirst)
         const char* what;
         std::vector<uint16_t> keys;
         std::string outcome;
+        const char* name = "C:\\UP\\A.ZIP";
     } cases[] = {
         {"y", {'y'}, "accept"},
         {"Y", {'Y'}, "accept"},
         {"n", {'n'}, aborted},
         {"N", {'N'}, aborted},
+        // The driver takes the word after the blanks, and DOS opens no name behind them.
+        {"blanks before the name", {'n'}, aborted, "  C:\\UP\\A.ZIP"},
         {"Esc, Enter and x are ignored", std::vector<uint16_t>{esc, enter, f10} + typed("x") + 'y', "accept"},
         {"Esc is no answer", {esc}, waiting},
     };
     for (const auto& c : cases) {
         fresh();
-        const std::string outcome = download("C:\\UP\\A.ZIP", c.keys);
+        const std::string outcome = download(c.name, c.keys);
         EXPECT_EQ(outcome, c.outcome) << c.what;
         EXPECT_EQ(sim::open_handles(), 0) << c.what;
         if (outcome != waiting) {
