@@ -102,6 +102,15 @@ constexpr bool is_critical(uint16_t error)
 constexpr uint16_t stop = 0xC8;  // never from DOS itself: an order to stop searching
 }  // namespace dos_error
 
+// What an open, a find-first or a find-next told, as the program acts on
+// it: something found, nothing, or an order to stop (C8h), which ends the
+// search or the check at once. The one place that looks for C8h.
+enum class Found : uint8_t { some, none, stop };
+constexpr Found found_of(DosResult result)
+{
+    return result.ok() ? Found::some : result.error == dos_error::stop ? Found::stop : Found::none;
+}
+
 namespace file_attribute {
 constexpr uint16_t read_only = 0x01;
 constexpr uint16_t hidden = 0x02;

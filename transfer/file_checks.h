@@ -11,9 +11,8 @@
 
 namespace transfer {
 
-enum class Check : uint8_t { accept, abort };
-
-// `name`: NUL-terminated, up to 128 characters. On accept the name to use
+// `name`: NUL-terminated, up to 128 characters. Each check ends in accept
+// or abort. On accept the name to use
 // is in search_name. In both checks a window that cannot be opened (the
 // picker's, a prompt's, a question's) aborts, with nothing drawn.
 Check check_upload_name(const char* name);
