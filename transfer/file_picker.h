@@ -29,7 +29,7 @@ enum class Check : uint8_t { accept, abort, no_files, new_pattern };
 // list takes its block, so a short list holds one name a paragraph of
 // what they leave. The DOS block of the list and every window are given
 // back.
-Check pick_file();
+[[nodiscard]] Check pick_file();
 
 // The picker's windows, in palette_b.
 inline constexpr screen::WindowSpec picker_help_window{{0, 23, 4, 63}, &screen::palette_b};
