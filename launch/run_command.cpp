@@ -2,11 +2,11 @@
 
 #include "launch/resident.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/process.h"
 #include "screen/dos_error.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace launch {
 
