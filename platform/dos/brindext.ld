@@ -16,7 +16,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-CORE_STACK_SIZE = 412;
+CORE_STACK_SIZE = 416;
 ENVIRONMENT_ROOM = 1024;
 
 SECTIONS
@@ -89,7 +89,9 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
-ASSERT(ADDR(.data) - LOADADDR(.data) == ADDR(.text) - LOADADDR(.text), "code and data must move as one")
+/* An empty .data (a small test program) has no place to agree on. */
+ASSERT(SIZEOF(.data) == 0 || ADDR(.data) - LOADADDR(.data) == ADDR(.text) - LOADADDR(.text),
+       "code and data must move as one")
 /* The start-up runs where it was loaded until the move, which writes from
    the code's linked place up. */
 ASSERT(start_up_bytes <= __vacated_bytes, "the move would overwrite the start-up")

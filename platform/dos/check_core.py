@@ -1,7 +1,11 @@
 """Fails when the resident core of a DOS program refers to anything above
 the core's end: a call, a jump, a read or an address of code or data that
 a driver may overwrite. Reads the relocations that the link kept
-(--emit-relocs) in the .core section and the values they resolved to.
+(--emit-relocs) in the .core section and the values they resolved to:
+the core's code and its data, with the records of platform::core_routine,
+which hold the address of each routine that code above the core hands to
+it; so a record must lie in the core too. tests/core_check shows each
+kind refused.
 
     python3 check_core.py PROGRAM.elf PROGRAM.COM
 """
@@ -23,9 +27,15 @@ def symbols(elf):
     table = []
     for line in out.splitlines():
         words = line.split()
-        if len(words) == 3:
+        if len(words) == 3 and words[1] not in "aA":  # places, not numbers
             table.append((int(words[0], 16), words[2]))
     return table
+
+
+def named_at(table, address, otherwise="?"):
+    """The symbol that `address` lies in: the last one at or below it."""
+    below = [(v, n) for v, n in table if v <= address]
+    return max(below)[1] if below else otherwise
 
 
 def relocations(elf):
@@ -45,7 +55,8 @@ def main(elf, com):
     named = {name: value for value, name in table}
     core_end, entry_end = named["__core_end"], named["__entry_end"]
     image = open(com, "rb").read()
-    problems = []
+    problems = ["%s at %04Xh lies above the core's end %04Xh: the core reads it" % (n, v, core_end)
+                for v, n in table if "CoreRoutineRecord" in n and v >= core_end]
     for offset, kind, name in relocations(elf):
         if offset < entry_end or name in NUMBERS:
             continue  # the jump to the start-up runs before the core matters
@@ -54,9 +65,9 @@ def main(elf, com):
         value = int.from_bytes(field, "little", signed=relative)
         target = (offset + size + value) & 0xFFFF if relative else value & 0xFFFF
         if target >= core_end:
-            where = max((v, n) for v, n in table if v <= offset)[1]
             problems.append("%s at %04Xh refers to %04Xh (%s), above the core's end %04Xh"
-                            % (where, offset, target, name or "?", core_end))
+                            % (named_at(table, offset), offset, target,
+                               named_at(table, target, name or "?"), core_end))
     for p in problems:
         print("core check: " + p)
     if problems:

@@ -59,13 +59,13 @@ def verdict(out, want):
     return "; ".join(problems) or None
 
 
-def scenario(build, commands, want):
+def scenario(build, commands, want, child="CRIT24.COM"):
     programs = Path(tempfile.mkdtemp(prefix="brindext-crit-"))
     try:
         for name in PROGRAMS[:-1]:
             shutil.copyfile(build / name, programs / name)
         r = dos_run.run(commands,
-                        files={"BRINDEXT.DAT": configuration(), "CRIT24.COM": build / "CRIT24.COM"},
+                        files={"BRINDEXT.DAT": configuration(), child: build / "CRIT24.COM"},
                         mounts={"D": programs},
                         runner_files={"KEYS.BIN": struct.pack("<H", ENTER)},
                         settings=dos_run.SERIAL_PORTS, timeout_s=30)
@@ -90,6 +90,11 @@ def main():
          "BRINDEXT's CS to the vector in force before the child, all else kept",
          lambda: scenario(build, through_filter,
                           [("child's CS", (1, 0)), ("BRINDEXT's CS", (1, 1))])),
+        # The filter's two targets are chosen once for the three tries of the
+        # name (CRIT24, CRIT24.COM, CRIT24.EXE), each a call of the core.
+        ("the same through the filter after two failed tries, the child found as CRIT24.EXE",
+         lambda: scenario(build, through_filter,
+                          [("child's CS", (1, 0)), ("BRINDEXT's CS", (1, 1))], "CRIT24.EXE")),
         ("the same INT 24h with no filter: both reach the handler, nothing changed",
          lambda: scenario(build, resident + ["CRIT24.COM"],
                           [("first", (1, 0)), ("second", (2, 0))])),

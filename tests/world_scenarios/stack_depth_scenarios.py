@@ -26,6 +26,7 @@ import scenario_file  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 MARGIN = 256
+GUARD = 16
 
 
 def depth(region, bottom, top):
@@ -65,8 +66,11 @@ def measure(build):
     sym = built.linked_symbols(build)
     base = sym["__core_stack_bottom"]
     core = (0, sym["__core_stack_top"] - base)
-    main = (sym["__stack_bottom"] - base, sym["__stack_top"] - base)
+    # With the paragraph below it (the arena header's place, which stays
+    # zero at the load), so that a stack run past its bottom shows.
+    main = (sym["__stack_bottom"] - GUARD - base, sym["__stack_top"] - base)
     core_size = core[1] - core[0]
+    main_size = main[1] - main[0] - GUARD
 
     setup_keys = scenario_file.parse_keys('"a", Down, Down, "S"*60, F10, "q"')
     problem, r, setup = run(build, sym, "", setup_keys, {}, [])
@@ -88,14 +92,14 @@ def measure(build):
     loads = [record for function, record in upload if function == 0x4B]
     upload_main = depth(loads[-1], *main)  # the first is the shell loading BRINDEXT
     core_depth = depth(upload[-1][1], *core)
-    print("stacks: main %d of 4096 bytes in setup mode, %d in an upload up to the driver's "
+    print("stacks: main %d of %d bytes in setup mode, %d in an upload up to the driver's "
           "load; core %d of %d bytes up to the program's end" %
-          (setup_main, upload_main, core_depth, core_size))
+          (setup_main, main_size, upload_main, core_depth, core_size))
     if core_depth + MARGIN > core_size:
         return "the core's stack keeps %d bytes, less than the %d of the margin" % (
             core_size - core_depth, MARGIN), r
-    if max(setup_main, upload_main) >= 4096:
-        return "the main stack overflowed", r
+    if max(setup_main, upload_main) > main_size:
+        return "the main stack of %d bytes overflowed" % main_size, r
     return None, r
 
 
