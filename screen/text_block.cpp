@@ -1,8 +1,8 @@
 #include "screen/text_block.h"
 
-#include "platform/text.h"
 #include "screen/state.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace screen {
 
