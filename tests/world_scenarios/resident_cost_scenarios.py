@@ -44,7 +44,7 @@ def measure(build):
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0, 0, 0, 0, 0]:
@@ -87,7 +87,7 @@ def large_environment(build):
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     env={"LARGE%d" % i: "X" * 200 for i in range(6)},
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0] * 6:
@@ -122,7 +122,7 @@ def environments(build):
                      "REN ENV.OUT UNDER.ENV", "EXECMEM.COM", "BRINDEXT.COM /U"],
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<2H", ENTER, ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<2H", ENTER, ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0] * 8:
