@@ -59,7 +59,7 @@ def execute(description, workdir, drives, runner):
     what DOS left in them. Now and then (a few runs in a hundred, under
     load) the build aborts inside LOADFIX before anything else has run,
     leaving the folders as they were: only that is retried. Returns
-    (output, stopped, timed_out)."""
+    (output, stopped, timed_out, seconds the last session ran)."""
     d = description
     # It mounts its own copy of each folder, named by the letter; the copy
     # is made of files: an empty folder gets one until it is mounted.
@@ -86,8 +86,8 @@ def execute(description, workdir, drives, runner):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         # run_x.js keeps the deadline itself; this one is for a stuck driver.
-        out, _, killed = dosbox.wait_or_stop(proc, time.monotonic() + d.timeout_s + 30,
-                                             lambda: False)
+        out, _, killed, seconds = dosbox.wait_or_stop(proc, time.monotonic() + d.timeout_s + 30,
+                                                      lambda: False)
         text = out.decode("utf-8", "replace")
         report = _report(text)
         error = report.get("error", "")
@@ -99,7 +99,7 @@ def execute(description, workdir, drives, runner):
     log = retried + report.get("stdout", "") + ("\n" + error if error else "")
     if how is None:
         log = retried + text + ("\n(driver killed)" if killed else "")
-    return log.encode("utf-8"), how == "stopped", how == "timeout" or killed
+    return log.encode("utf-8"), how == "stopped", how == "timeout" or killed, seconds
 
 
 def abort_in_loadfix(report):
