@@ -188,12 +188,18 @@ if [ $demo -eq 1 ]; then
     mkdir -p "$folder"
     cp "$build"/demo/* "$folder"/
     echo "The demo's folder is $folder (drive C:)." >&2
+    # The other end of COM2, for slot D's real transfers (demo/linux_end.py).
+    linux=$folder-linux
+    rm -rf "$linux"
+    mkdir -p "$linux"
+    printf 'Sent from Linux by sb, received by XMDRV through BRINDEXT /D.\r\n' >"$linux/FROMLNX.TXT"
+    echo "Slot D's Linux end is $linux: files sent with BRINDEXT /U arrive there, and /D receives its FROMLNX.TXT." >&2
 fi
 if [ $freedos -eq 1 ]; then
     # The folder is copied to C: and what the run changed copied back.
     set -f
     # shellcheck disable=SC2086  # the options are words, as typed
-    exec python3 "$top/scripts/run_freedos.py" "$build" "$folder" $([ $demo -eq 1 ] && echo --demo) $options
+    exec python3 "$top/scripts/run_freedos.py" "$build" "$folder" $([ $demo -eq 1 ] && echo --demo "$linux") $options
 fi
 if [ $dosbox -eq 0 ]; then
     # The options are words, as typed (no file name expansion: /? must not
@@ -204,9 +210,21 @@ if [ $dosbox -eq 0 ]; then
 fi
 conf=$(mktemp /tmp/brindext-run-XXXXXX.conf)
 trap 'rm -f "$conf"' EXIT
+serial2=dummy
 if [ $demo -eq 1 ]; then
     # DOS's prompt stays, for BRINDEXT /U or /D; EXIT closes the window.
     start="CALL DEMO.BAT"
+    # COM2 connects to the Linux end, which says its port first.
+    said=$(mktemp /tmp/brindext-run-XXXXXX.port)
+    python3 "$top/demo/linux_end.py" "$linux" >"$said" &
+    end=$!
+    trap 'rm -f "$conf" "$said"; kill $end 2>/dev/null || true' EXIT
+    tries=0
+    while [ ! -s "$said" ] && [ $tries -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    serial2="nullmodem server:127.0.0.1 port:$(head -n 1 "$said") transparent:1"
 else
     start="d:\\BRINDEXT.COM$options
 exit"
@@ -218,7 +236,7 @@ fullscreen=false
 nosound=true
 [serial]
 serial1=dummy
-serial2=dummy
+serial2=$serial2
 [autoexec]
 mount c "$folder"
 mount d "$build"

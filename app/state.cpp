@@ -6,7 +6,8 @@
 #include "process/process.h"
 #include "protocols/state.h"
 #include "screen/state.h"
-#include "transfer/transfer_run.h"
+#include "transfer/host_link.h"
+#include "transfer/state.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "config/config_file.h"
 
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/environment.h"
+#include "text/text.h"
 
 namespace config {
 

@@ -12,7 +12,7 @@ if(NASM AND Python3_FOUND)
         DEPENDS ${CMAKE_SOURCE_DIR}/demo/demodrv.asm
         VERBATIM)
 
-    set(demo_inputs ${demo_driver} ${CMAKE_BINARY_DIR}/HOSTSTUB.COM ${com_file}
+    set(demo_inputs ${demo_driver} ${CMAKE_BINARY_DIR}/HOSTSTUB.COM ${CMAKE_BINARY_DIR}/XMDRV.COM ${com_file}
         ${CMAKE_SOURCE_DIR}/demo/demo.py ${CMAKE_SOURCE_DIR}/tests/lib/config_images.py)
     set(demo_stamp ${CMAKE_BINARY_DIR}/demo/BRINDEXT.DAT)
     add_custom_command(

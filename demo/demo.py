@@ -5,8 +5,8 @@ type next.
 
     python3 demo/demo.py BUILD_DIR FOLDER
 
-BUILD_DIR holds HOSTSTUB.COM and DEMODRV.COM (and BRINDEXT.COM, which is
-copied too when it is there: the release leaves it one folder up).
+BUILD_DIR holds HOSTSTUB.COM, DEMODRV.COM and XMDRV.COM (and BRINDEXT.COM,
+which is copied too when it is there: the release leaves it one folder up).
 """
 
 import sys
@@ -33,6 +33,12 @@ PROTOCOLS = [
     images.record(b"Batch send (demo)",
                   DRIVER + b"ZMODEM SEND -c%C -b%B %F",
                   DRIVER + b"ZMODEM RECEIVE -c%C -b%B", send_flags=b"YY", receive_flags=b"NN"),
+    # XMDRV, the tests' own driver, moves real files: YMODEM, so that names
+    # travel both ways. The line runs at 115200 8N1 whatever the host's
+    # setting: DOSBox paces a line by its speed.
+    images.record(b"YMODEM (test driver)",
+                  b"%XXMDRV.COM SB -c%C -b115200 -l8N1 %F",
+                  b"%XXMDRV.COM RB -c%C -b115200 -l8N1", send_flags=b"YY", receive_flags=b"NN"),
 ]
 
 SAMPLES = {
@@ -60,7 +66,9 @@ def demo_bat():
         "ECHO A stand-in for the communications program is now resident on",
         "ECHO COM%s at %s baud, %s. Its protocols call DEMODRV, a demo driver" % (
             HOST_PORT, HOST_BAUD, HOST_SETTING),
-        "ECHO that shows what it was given and transfers nothing. Type",
+        "ECHO that shows what it was given and transfers nothing; D calls XMDRV,",
+        "ECHO a test driver that moves real files (YMODEM) when COM%s is a line" % HOST_PORT,
+        "ECHO to another machine. Type",
         "ECHO.",
         "ECHO     BRINDEXT /U     to send a file (try *.TXT at the file prompt)",
         "ECHO     BRINDEXT /D     to receive one",
@@ -79,7 +87,8 @@ def files(build):
     build = Path(build)
     out = {"BRINDEXT.DAT": config(), "DEMO.BAT": demo_bat(),
            "HOSTSTUB.COM": (build / "HOSTSTUB.COM").read_bytes(),
-           "DEMODRV.COM": (build / "DEMODRV.COM").read_bytes()}
+           "DEMODRV.COM": (build / "DEMODRV.COM").read_bytes(),
+           "XMDRV.COM": (build / "XMDRV.COM").read_bytes()}
     out.update({name: dos_text([text]) for name, text in SAMPLES.items()})
     return out
 

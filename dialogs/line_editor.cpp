@@ -1,10 +1,10 @@
 #include "dialogs/line_editor.h"
 
 #include "keyboard/keyboard.h"
-#include "platform/text.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace dialogs {
 

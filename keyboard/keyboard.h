@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace keyboard {
 

@@ -1,7 +1,7 @@
 #include "launch/resident.h"
 
-#include "platform/text.h"
 #include "process/process.h"
+#include "text/text.h"
 
 namespace launch {
 

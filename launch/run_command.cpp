@@ -2,17 +2,21 @@
 
 #include "launch/resident.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/process.h"
 #include "screen/dos_error.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace launch {
 
 namespace {
 
 using platform::FarPtr;
+using process::psp::fcb1;
+using process::psp::fcb2;
+using process::psp::tail_count;
+using process::psp::tail_end;
 using screen::control::carriage_return;
 
 bool is_delimiter(uint8_t c)
@@ -64,11 +68,6 @@ Split split(const CommandTail& line)
     s.ok = true;
     return s;
 }
-
-using process::psp::fcb1;
-using process::psp::fcb2;
-using process::psp::tail_count;
-using process::psp::tail_end;
 
 // The child's tail and FCBs, in the PSP's own places.
 uint8_t* child_tail()

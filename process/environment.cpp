@@ -1,7 +1,8 @@
 #include "process/environment.h"
 
-#include "platform/text.h"
 #include "process/process.h"
+#include "text/far_text.h"
+#include "text/text.h"
 
 namespace process {
 
@@ -12,16 +13,6 @@ using platform::far_read8;
 
 constexpr uint16_t work_size = 149;  // drive, colon, backslash, 64 of DOS's directory, the name
 constexpr uint16_t directory_size = 64;
-
-bool entry_starts_with(FarPtr entry, const char* name, uint16_t length)
-{
-    for (uint16_t i = 0; i < length; ++i) {
-        if (far_read8(entry.plus(i)) != static_cast<uint8_t>(name[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // What opening a candidate for reading (and closing it again) told.
 enum class Probe : uint8_t {
@@ -101,7 +92,7 @@ FarPtr get_env(const char* name)
     for (;;) {
         // The name first: it stops at the entry's NUL, so the '=' behind it
         // is never looked for past the entry and the block.
-        if (entry_starts_with(entry, name, length) && far_read8(entry.plus(length)) == '=') {
+        if (text::far_starts_with(entry, name, length) && far_read8(entry.plus(length)) == '=') {
             return entry.plus(length + 1);
         }
         while (far_read8(entry) != 0) {

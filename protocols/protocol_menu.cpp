@@ -3,10 +3,10 @@
 #include "config/config_file.h"
 #include "dialogs/menu.h"
 #include "dialogs/question.h"
-#include "platform/text.h"
 #include "protocols/setup_mode.h"
 #include "protocols/state.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace protocols {
 

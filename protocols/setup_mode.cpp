@@ -5,12 +5,12 @@
 #include "dialogs/form.h"
 #include "dialogs/line_editor.h"
 #include "keyboard/keyboard.h"
-#include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
 #include "protocols/state.h"
 #include "screen/dos_error.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace protocols {
 

@@ -1,10 +1,10 @@
 #include "screen/dos_error.h"
 
 #include "keyboard/keyboard.h"
-#include "platform/text.h"
 #include "screen/state.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace screen {
 

@@ -3,7 +3,8 @@
 # (through sudo when not root). Quiet when all is there.
 #   scripts/install_deps.sh [WORLD ...]
 #     terminal  brindext in this terminal (./run.sh)
-#     demo      the demo's driver and stand-in host (--demo)
+#     demo      the demo's drivers and stand-in host (--demo), and lrzsz for
+#               slot D's transfers with this machine
 #     dosbox    BRINDEXT.COM in a DOSBox window (./run.sh --dosbox)
 #     freedos   BRINDEXT.COM on FreeDOS in QEMU (./run.sh --freedos)
 #     tests     everything ./test.sh runs: all of the above, the fuzzers,
@@ -19,7 +20,7 @@ dosbox_x=0
 for world in "$@"; do
     case "$world" in
     terminal) packages="$packages libtermkey-dev libunibilium-dev" ;;
-    demo) packages="$packages nasm" ;;
+    demo) packages="$packages nasm lrzsz" ;;
     dosbox) packages="$packages dosbox" ;;
     freedos) packages="$packages qemu-system-x86 mtools dosfstools nasm" ;;
     tests)

@@ -1,5 +1,6 @@
 """Draws the README's pictures of the program's screens, docs/pictures/*.png,
-from the screens that the scenarios hold (and DOSBox dumps): code page 437
+from the screens that the scenarios hold (and DOSBox dumps; a real
+transfer's, docs/pictures/real_upload.bin, from its scenario): code page 437
 in the 8x16 console font of Debian's console-data, in VGA text mode's 9-dot
 cells and 16 colours.
 
@@ -47,6 +48,10 @@ TABLE = [
     ("save_failed", "setup_save_refused.scn", 1, False, "setup mode: the table could not be saved"),
     ("setup_preview", "setup_preview.scn", 2, False,
      "setup mode: F3's preview of a slot's command lines, one too long for DOS"),
+    # A real transfer has no .scn: real_transfer_scenarios.py holds DOSBox's
+    # screen to this dump.
+    ("real_upload", "real_upload.bin", 1, False,
+     "the demo's slot D: XMDRV has sent two files to Linux through BRINDEXT /U"),
 ]
 
 PALETTE = bytes.fromhex(
@@ -144,6 +149,11 @@ def sources():
     """(picture path, the dump, the cursor shows, the tEXt it must hold)."""
     parsed = {}
     for name, scenario, snap, cursor_shown, _ in TABLE:
+        if scenario.endswith(".bin"):
+            dump = (PICTURES / scenario).read_bytes()
+            yield (PICTURES / (name + ".png"), dump, cursor_shown,
+                   label(scenario, snap, digest(dump, cursor_shown)))
+            continue
         if scenario not in parsed:
             parsed[scenario] = scenario_file.parse(SCENARIOS / scenario)
         expected = parsed[scenario].screens.get(snap)

@@ -1,7 +1,7 @@
 """The real BRINDEXT.COM on FreeDOS in QEMU, drawn in this terminal (QEMU's
 curses display), for ./run.sh --freedos.
 
-    python3 scripts/run_freedos.py BUILD FOLDER [--demo] [OPTIONS...]
+    python3 scripts/run_freedos.py BUILD FOLDER [--demo LINUX] [OPTIONS...]
 
 FOLDER is copied to C: (what DOS can name: 8.3 names, 32 MB at most; a
 read-only file is read-only there and never copied back) and BRINDEXT.COM
@@ -10,7 +10,8 @@ put back into FOLDER. Without --demo BRINDEXT runs with OPTIONS (run.sh
 has checked that a DOS command line takes them as they are) and QEMU
 ends with it: what it wrote to standard output is printed here afterwards,
 and its exit code is this script's. With --demo, C:\\DEMO.BAT loads the
-stand-in host and a shell waits for BRINDEXT /U or /D until EXIT.
+stand-in host and a shell waits for BRINDEXT /U or /D until EXIT; COM2 is a
+line to demo/linux_end.py, which works in the folder LINUX.
 """
 
 import os
@@ -22,12 +23,15 @@ import sys
 import tempfile
 import termios
 import textwrap
+import threading
 import tty
 from pathlib import Path
 
 sys.path[:0] = [str(Path(__file__).resolve().parent.parent / "tests" / d) for d in ("worlds", "lib")]
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "demo"))
 import built  # noqa: E402
 import freedos  # noqa: E402
+import linux_end  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 # On the runner's disk: BRINDEXT's standard output and its exit code.
@@ -86,8 +90,12 @@ def main(argv):
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     build, folder = Path(argv[1]), Path(argv[2])
-    demo = "--demo" in argv[3:]
-    options = " ".join(a for a in argv[3:] if a != "--demo")
+    rest = argv[3:]
+    linux = None
+    if rest[:1] == ["--demo"] and len(rest) > 1:
+        linux, rest = Path(rest[1]), rest[2:]
+    demo = linux is not None
+    options = " ".join(rest)
     missing = freedos.available()
     if missing:
         print("run.sh: --freedos needs qemu-system-i386 and mtools (%s)" % missing, file=sys.stderr)
@@ -118,9 +126,14 @@ def main(argv):
             # FreeCOM redirects standard output only; BRINDEXT writes nothing else.
             lines = ["C:", "D:\\BRINDEXT.COM%s >Y:\\%s" % (" " + options if options else "", OUTPUT),
                      "ECHO %%ERRORLEVEL%%>Y:\\%s" % STATUS]
+        told, lines_to = [], {}
+        if demo:
+            end = linux_end.End(linux, told.append)
+            threading.Thread(target=end.serve, daemon=True).start()
+            lines_to = {2: end.port}
         try:
             out = freedos.run(workdir, {"C": folder, "D": tools, "Y": runner}, {"D": tools}, lines,
-                              None, None, display="curses")[0]
+                              None, None, display="curses", lines=lines_to)[0]
         except subprocess.CalledProcessError as failed:
             # mtools: most likely a folder that does not fit on C:. The disk
             # images stay, so that nothing the run wrote is lost.
@@ -133,6 +146,9 @@ def main(argv):
             print("run.sh: %s" % out.decode(errors="replace").strip(), file=sys.stderr)
             status = 1
         elif demo:
+            # The screen was QEMU's until now.
+            for line in told:
+                print(line, file=sys.stderr)
             status = 0
         else:
             said = runner / OUTPUT

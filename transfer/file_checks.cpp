@@ -3,9 +3,9 @@
 #include "dialogs/line_editor.h"
 #include "dialogs/question.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "screen/dos_error.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace transfer {
 

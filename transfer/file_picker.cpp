@@ -2,10 +2,10 @@
 
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "screen/dos_error.h"
 #include "screen/teletype.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace transfer {
 

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "keyboard/keyboard.h"
+#include "text/far_text.h"
 
 namespace transfer {
 
@@ -49,16 +50,6 @@ constexpr SerialPort ports[] = {{'1', 0x3F8, 0x0C}, {'2', 0x2F8, 0x0B}};
     return FarPtr{static_cast<uint16_t>(vector * 4), 0};
 }
 
-bool signature_at(FarPtr at)
-{
-    for (uint16_t i = 0; i < signature_size; ++i) {
-        if (platform::far_read8(at.plus(i)) != static_cast<uint8_t>(host_signature[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // What lies `before` bytes ahead of the handler's entry, in its segment.
 FarPtr before_entry(uint16_t before)
 {
@@ -73,7 +64,7 @@ bool find_host()
     for (const SerialPort& port : ports) {
         serial_state.saved_vector = platform::far_read_pointer(vector_slot(port.vector));
         serial_state.port = port;
-        if (signature_at(before_entry(signature_size))) {
+        if (text::far_starts_with(before_entry(signature_size), host_signature, signature_size)) {
             return true;
         }
     }

@@ -2,9 +2,9 @@
 
 #include "config/config_file.h"
 #include "keyboard/keyboard.h"
-#include "platform/text.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 #include "transfer/host_link.h"
 #include "transfer/transfer_run.h"
 

@@ -2,12 +2,12 @@
 
 #include "config/config_file.h"
 #include "dialogs/line_editor.h"
-#include "platform/bounded_text.h"
-#include "platform/text.h"
 #include "process/environment.h"
 #include "protocols/protocol_menu.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/far_text.h"
+#include "text/text.h"
 #include "transfer/file_checks.h"
 #include "transfer/host_link.h"
 
@@ -39,16 +39,6 @@ bool put_text(const char* s)
 {
     for (; *s != 0; ++s) {
         if (!put(*s)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool put_far_text(FarPtr s)
-{
-    for (uint8_t c = platform::far_read8(s); c != 0; s = s.plus(1), c = platform::far_read8(s)) {
-        if (!put(static_cast<char>(c))) {
             return false;
         }
     }
@@ -109,7 +99,7 @@ bool put_macro(char letter)
         return put_text(transfer_run.config_directory);
     case '$': {
         const FarPtr comspec = process::get_env("COMSPEC");
-        return comspec.is_null() ? put_text(no_comspec) : put_far_text(comspec);
+        return comspec.is_null() ? put_text(no_comspec) : text::append_far(line_text, comspec);
     }
     case 'B':
         return put_text(s.baud_text);

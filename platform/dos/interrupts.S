@@ -314,18 +314,19 @@ call_on_stack:
 # follows, then the count word and, when the count is not 0, a name up to
 # its NUL, all within DOS's largest environment (32 KiB). The copy goes to
 # __environment_room, the PSP (DS) names it at 2Ch, and DOS frees the
-# block (49h); the block is not read again.
+# block (49h); the block is not read again. Only 16-bit registers change:
+# the high halves of ESI and EDI stay as gcc's callers keep them.
     .section .text.move_environment,"ax",@progbits
     .globl move_environment_call
     .type move_environment_call, @function
 move_environment_call:
-    pushl %esi
-    pushl %edi
+    pushw %si
+    pushw %di
     pushw %es
-    movw 14(%esp), %es
-    xorl %edi, %edi
-    movl $0x8000, %ecx
-    xorl %eax, %eax
+    movw 10(%esp), %es
+    xorw %di, %di
+    movw $0x8000, %cx
+    xorw %ax, %ax
     cld
 1:  repne scasb
     jne .Lkeep_environment
@@ -347,8 +348,8 @@ move_environment_call:
     pushw %es
     popw %ds
     popw %es
-    xorl %esi, %esi
-    movl $__environment_room, %edi
+    xorw %si, %si
+    movw $__environment_room, %di
     rep movsb
     pushw %ds
     pushw %es
@@ -361,10 +362,10 @@ move_environment_call:
     movw %ax, 0x2C
     jmp 3f
 .Lkeep_environment:
-    movw 14(%esp), %ax
+    movw 10(%esp), %ax
 3:  popw %es
-    popl %edi
-    popl %esi
+    popw %di
+    popw %si
     retl
 
     .section .bss.core,"aw",@nobits

@@ -5,8 +5,8 @@
 // the save failed.
 #include "config/config_file.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/process.h"
+#include "text/text.h"
 
 extern "C" void app_start()
 {

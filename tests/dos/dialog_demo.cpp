@@ -7,10 +7,10 @@
 #include "dialogs/specs.h"
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/process.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 ; the largest block: it first gives back all but its image and stack, so
 ; that 48h sees what the programs before it left free. Exit code 0, or
 ; FFh when the file cannot be written.
+%include "tsr.inc"
+
         cpu     386
         org     100h
 
@@ -38,20 +40,9 @@
         int     21h
         mov     [di], bx
         mov     [di + 2], ax
-        mov     ax, 3D01h               ; open for writing, else create
         mov     dx, out_name
-        int     21h
-        jnc     .opened
-        mov     ah, 3Ch
-        xor     cx, cx
-        int     21h
+        open_to_append
         jc      .failed
-.opened:
-        mov     bx, ax
-        mov     ax, 4202h               ; to the end
-        xor     cx, cx
-        xor     dx, dx
-        int     21h
         mov     ah, 40h
         mov     cx, record_size
         mov     dx, record

@@ -49,20 +49,9 @@ int21:
         mov     bp, ds
         push    cs
         pop     ds
-        mov     ax, 3D01h               ; open for writing, else create
         mov     dx, out_name
-        int     21h
-        jnc     .opened
-        mov     ah, 3Ch
-        xor     cx, cx
-        int     21h
+        open_to_append
         jc      .done
-.opened:
-        mov     bx, ax
-        mov     ax, 4202h               ; to the end
-        xor     cx, cx
-        xor     dx, dx
-        int     21h
         mov     ah, 40h
         mov     cx, 1
         mov     dx, function

@@ -2,12 +2,12 @@
 
 #include "keyboard/keyboard.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "process/process.h"
 #include "screen/dos_error.h"
 #include "screen/teletype.h"
 #include "screen/text_block.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace {
 

@@ -84,7 +84,8 @@ finish: mov     [result], al
         cmp     al, 2
         jb      .said
         call    send_cancel             ; the other side need not wait it out
-.said:  call    write_report
+.said:  call    drain
+        call    write_report
         movzx   bx, byte [result]
         shl     bx, 1
         mov     si, [result_texts + bx]
@@ -390,6 +391,29 @@ purge:  push    bx
         cmp     ax, 5 * 18
         jb      .more
 .done:  pop     bx
+        ret
+
+; Waits until the UART has sent its last bit (a second at most), and two
+; ticks more for a line that gathers bytes (DOSBox's nullmodem holds them
+; for up to 12 ms), so that the last ACK reaches the other side before the
+; port changes hands or the machine goes away.
+drain:  tick
+        mov     bx, ax
+.wait:  mov     dx, [port_base]
+        add     dx, 5
+        in      al, dx
+        test    al, 40h
+        jnz     .sent
+        tick
+        sub     ax, bx
+        cmp     ax, CHAR_TICKS
+        jb      .wait
+.sent:  tick
+        mov     bx, ax
+.line:  tick
+        sub     ax, bx
+        cmp     ax, 2
+        jb      .line
         ret
 
 send_cancel:
@@ -729,7 +753,8 @@ found_path:
         ret
 
 ; Block 0 of YMODEM into block_data: the name, a NUL, the length in
-; decimal, zeros to the end.
+; decimal and " 0" (the date is unknown: the receiver gives it its own),
+; zeros to the end.
 header_block:
         mov     di, block_data
         mov     cx, 128
@@ -743,6 +768,7 @@ header_block:
         jnz     .name
         mov     eax, [file_size]
         call    decimal
+        mov     word [di - 1], " 0"     ; over the NUL; zeros follow
         ret
 
 ; The file's data in blocks 1, 2, ...: 1K blocks, a 128-byte one when no

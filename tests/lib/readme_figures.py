@@ -5,9 +5,10 @@ words to write.
     python3 tests/lib/readme_figures.py BUILD_DIR     the build's own figures
     check_cost(world, measured)                       a world's resident cost
 
-The build's figures: BRINDEXT.COM's size in whole KiB, as the guide gives
-the disk it needs (it changes only when the size crosses a KiB, so the
-growth of an ordinary change does not touch it), the resident core's
+The build's figures: the memory BRINDEXT.COM needs (its block, from the
+PSP to the end of .bss) and its size, in whole KiB as the guide gives them
+(they change only when a size crosses a KiB, so the growth of an ordinary
+change does not touch them), the resident core's
 paragraphs and bytes and the core's stack, from the link's symbols. The
 resident cost per world is measured by
 tests/world_scenarios/resident_cost_scenarios.py, which calls check_cost.
@@ -60,9 +61,12 @@ def check_build(build):
     sym = built.linked_symbols(build)
     size = (Path(build) / "BRINDEXT.COM").stat().st_size
     kib = -(-size // 1024)
+    memory_kib = -(-sym["__resident_paragraphs"] * 16 // 1024)
     core = sym["__core_paragraphs"]
     stack = sym["__core_stack_top"] - sym["__core_stack_bottom"]
     checks = [
+        ("the memory BRINDEXT.COM needs", r"- ([\d,]+) KB of free memory", memory_kib,
+         "- %d KB of free memory (it takes %s bytes)" % (memory_kib, number(sym["__resident_paragraphs"] * 16))),
         ("BRINDEXT.COM's disk", r"([\d,]+) KB of disk for `BRINDEXT.COM`", kib,
          "%d KB of disk for `BRINDEXT.COM` (it is %s bytes)" % (kib, number(size))),
         ("the core's paragraphs", r"resident ([\d,]+) paragraphs", core,

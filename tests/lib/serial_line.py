@@ -39,9 +39,13 @@ class Answer:
 
 
 class Run:
-    def __init__(self, command, folder, kill_after=None, receiver=False):
+    """fed: bytes DOS said before the program started, given to it first;
+    said_for_it: a first word the line said on its behalf, not said again."""
+
+    def __init__(self, command, folder, kill_after=None, receiver=False, fed=b"",
+                 said_for_it=b""):
         self.command, self.folder, self.kill_after = list(command), folder, kill_after
-        self.receiver = receiver
+        self.receiver, self.fed, self.said_for_it = receiver, fed, said_for_it
         self.status = None
         self.killed = False
         self.seconds = 0.0
@@ -118,55 +122,75 @@ class Line:
         step.answered = True
 
     def _run(self, conn, step):
-        step.proc = proc = subprocess.Popen(step.command, cwd=step.folder, stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        start = time.monotonic()
-        out, first, said_at = proc.stdout.fileno(), b"", start
         self._seen = b""
-        open_out = True
-        while open_out:
-            if time.monotonic() - start > STEP_S or self._ended.is_set():
-                self.problem = "%s did not end" % step.command[0]
+
+        def heard(data):
+            self._seen = (self._seen + data)[-len(TOKEN) * 2:]
+        if not self._ended.is_set():
+            self.problem = relay(conn, step, heard, self._ended.is_set)
+
+
+def relay(conn, step, heard=None, ending=lambda: False):
+    """Runs step's program with its input and output on the line until it
+    ends; heard(bytes) sees what DOS says meanwhile. Returns None, or why
+    the run did not end as a program's run should."""
+    step.proc = proc = subprocess.Popen(step.command, cwd=step.folder, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    start = time.monotonic()
+    out, first, said_at = proc.stdout.fileno(), b"", start
+    problem = None
+    if step.fed:
+        proc.stdin.write(step.fed)
+        proc.stdin.flush()
+    dropped = step.said_for_it
+    while True:
+        if time.monotonic() - start > STEP_S or ending():
+            problem = "%s did not end" % step.command[0]
+            proc.kill()
+            break
+        ready, _, _ = select.select([conn, out], [], [], 0.05)
+        if conn in ready:
+            data = conn.recv(65536)
+            if not data:
+                problem = "the world hung up during %s" % step.command[0]
                 proc.kill()
                 break
-            ready, _, _ = select.select([conn, out], [], [], 0.05)
-            if conn in ready:
-                data = conn.recv(65536)
-                if not data:
-                    self.problem = "the world hung up during %s" % step.command[0]
-                    proc.kill()
-                    break
-                step.from_dos += len(data)
-                self._seen = (self._seen + data)[-len(TOKEN) * 2:]
-                try:
-                    proc.stdin.write(data)
-                    proc.stdin.flush()
-                except (BrokenPipeError, ValueError):
-                    pass
-            if out in ready:
-                data = os.read(out, 65536)
-                if not data:
-                    open_out = False
-                else:
-                    if step.from_dos == 0:
-                        first += data
-                    step.to_dos += len(data)
-                    conn.sendall(data)
-            now = time.monotonic()
-            if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S:
-                conn.sendall(first)
-                said_at = now
-            if step.kill_after is not None and not step.killed \
-                    and step.to_dos + step.from_dos >= step.kill_after:
-                proc.kill()
-                step.killed = True
-        try:
-            proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            step.status = proc.wait(10)
-        except subprocess.TimeoutExpired:
+            step.from_dos += len(data)
+            if heard:
+                heard(data)
+            try:
+                proc.stdin.write(data)
+                proc.stdin.flush()
+            except (BrokenPipeError, ValueError):
+                pass
+        if out in ready:
+            data = os.read(out, 65536)
+            if not data:
+                break
+            while dropped and data[:1] == dropped:
+                data = data[1:]
+            if data:
+                dropped = b""
+            if step.from_dos == 0:
+                first += data
+            step.to_dos += len(data)
+            conn.sendall(data)
+        now = time.monotonic()
+        if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S:
+            conn.sendall(first)
+            said_at = now
+        if step.kill_after is not None and not step.killed \
+                and step.to_dos + step.from_dos >= step.kill_after:
             proc.kill()
-        step.stderr = proc.stderr.read()
-        step.seconds = time.monotonic() - start
+            step.killed = True
+    try:
+        proc.stdin.close()
+    except OSError:
+        pass
+    try:
+        step.status = proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    step.stderr = proc.stderr.read()
+    step.seconds = time.monotonic() - start
+    return problem

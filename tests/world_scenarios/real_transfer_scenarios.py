@@ -17,26 +17,33 @@ PORTCHK.COM again, and checks:
     driver's, and the byte waits unread;
   - nothing else changed on C:.
 The driver alone, without BRINDEXT, leaves the port its own and the host
-deaf. QEMU's UART is not paced by its speed; DOSBox's is (11.5 KB/s at
+deaf. The demo's slot D (demo/demo.py) moves a file each way with the
+demo's own Linux end (demo/linux_end.py), as ./run.sh --demo runs it. QEMU's UART is not paced by its speed; DOSBox's is (11.5 KB/s at
 115200 baud), so the large file is 300,000 bytes on FreeDOS and 30,000 in
 DOSBox. Each case prints its bytes, times and the port after the run.
 
     python3 tests/world_scenarios/real_transfer_scenarios.py BUILD_DIR [--world W]
 """
 
+import os
 import random
 import resource
 import shutil
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
-sys.path[:0] = [str(Path(__file__).resolve().parents[1] / d) for d in ("worlds", "lib")]
+TOP = Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(TOP / "tests" / d) for d in ("worlds", "lib")] + [str(TOP / "demo")]
 import config_images  # noqa: E402
 import dos_run  # noqa: E402
 import harness  # noqa: E402
+import linux_end  # noqa: E402
 import scenario_file  # noqa: E402
+import screen_dump  # noqa: E402
 import serial_line  # noqa: E402
+import set_up  # noqa: E402
 
 TOOLS = ("BRINDEXT.COM", "XMDRV.COM", "HOSTSTUB.COM", "PORTCHK.COM", "KEYFEED.COM")
 REPORT = "XMDRV.RES"
@@ -57,6 +64,8 @@ SLOTS = config_images.table(
 )
 HOSTS = {1: "1 S7E1 2400", 2: "2 S8N1 115200"}
 NO_LINE = "DOSBox-X in WebAssembly has no serial line to this machine"
+# The screen that the guide's picture of the demo's upload is drawn from.
+PICTURE_SCREEN = TOP / "docs" / "pictures" / "real_upload.bin"
 
 
 def data(size, seed):
@@ -273,12 +282,83 @@ def _run_case(build, case, linux):
     return None, r
 
 
+def picture_problem(snap):
+    """In DOSBox 0.74, the screen after the demo's upload must be the one
+    that the guide's picture was drawn from (scripts/pictures.py);
+    BRINDEXT_UPDATE_PICTURE=1 writes it there instead, for review."""
+    if dos_run.default_world != "dosbox":
+        return None
+    if not snap.is_file():
+        return "READKEY.COM never asked for its key: no screen after the upload"
+    if os.environ.get("BRINDEXT_UPDATE_PICTURE") == "1":
+        PICTURE_SCREEN.write_bytes(snap.read_bytes())
+        return None
+    if not PICTURE_SCREEN.is_file() or PICTURE_SCREEN.read_bytes() != snap.read_bytes():
+        shown = "\n".join(line.rstrip() for line in screen_dump.read(snap).text).rstrip()
+        return "the screen after the upload is not %s's:\n%s" % (PICTURE_SCREEN.name, shown)
+    return None
+
+
+def demo_case(build):
+    """DEMO.BAT, then BRINDEXT /U and /D with slot D against the demo's
+    Linux end: *.TXT goes to Linux, FROMLNX.TXT comes back."""
+    if dos_run.default_world == "dosboxx":
+        raise harness.Skip(NO_LINE)
+    linux = Path(tempfile.mkdtemp(prefix="brindext-linux-"))
+    try:
+        sent = b"Sent from Linux by sb.\r\n"
+        (linux / linux_end.SENT).write_bytes(sent)
+        told = []
+        end = linux_end.End(linux, told.append)
+        serving = threading.Thread(target=end.serve, daemon=True)
+        serving.start()
+        demo = {p.name: p for p in (build / "demo").iterdir()}
+        # READKEY's key, after the upload, is where the screen is dumped.
+        keys = scenario_file.parse_keys('"d", "*.TXT", Enter, snap, Enter, "d"')
+        r = dos_run.run(["Y:\\BLANK.COM", "CALL DEMO.BAT", "Y:\\KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "BRINDEXT.COM /U",
+                         "Y:\\READKEY.COM", "BRINDEXT.COM /D"], files=demo, timeout_s=60,
+                        settings={"serial": {"serial1": "dummy", "serial2": dos_run.null_modem(end.port)}},
+                        runner_files={"KEYS.BIN": scenario_file.key_bytes(keys),
+                                      "KEYFEED.COM": build / "KEYFEED.COM",
+                                      "READKEY.COM": build / "READKEY.COM",
+                                      "BLANK.COM": build / "BLANK.COM"})
+        serving.join(10)
+        if r.problem():
+            return r.problem(), r
+        if r.exit_codes[2:] != [0, 0, 0, 0]:
+            return "exit codes of KEYFEED, /U, READKEY and /D: %r" % r.exit_codes[2:], r
+        for name in ("HELLO.TXT", "NOTES.TXT"):
+            there = linux / name
+            if not there.is_file() and (linux / name.lower()).is_file():
+                there = linux / name.lower()
+            if not there.is_file() or there.read_bytes() != (build / "demo" / name).read_bytes():
+                return "%s did not reach Linux whole (there: %s; %s)" % (
+                    name, sorted(p.name for p in linux.iterdir()), told), r
+        came = r.folder / linux_end.SENT
+        if not came.is_file() or came.read_bytes() != sent:
+            return "%s did not reach DOS whole (%s)" % (linux_end.SENT, told), r
+        if len(told) != 2 or not all(line.endswith(": done") for line in told):
+            return "the Linux end: %s" % told, r
+        wrong = picture_problem(r.runner_dir / "SNAP0001.BIN")
+        if wrong:
+            return wrong, r
+        print("  the demo: %s" % "; ".join(told))
+        return None, r
+    finally:
+        shutil.rmtree(linux, ignore_errors=True)
+
+
 def main():
     build = dos_run.program_dir(sys.argv, list(TOOLS))
     if not all(shutil.which(p) for p in ("sx", "rx", "sb", "rb")):
-        print("skipped: lrzsz (sx, rx, sb, rb) is not installed")
+        # As for a world that is not set up: CI runs every one.
+        if set_up.in_ci():
+            print("FAIL: lrzsz (sx, rx, sb, rb) is not installed, and CI runs every case")
+            return 1
+        print("skipped: lrzsz (sx, rx, sb, rb) is not installed (scripts/install_deps.sh)")
         return 0
-    status = harness.run_cases([(c.name, lambda c=c: run_case(build, c)) for c in cases()])
+    status = harness.run_cases([(c.name, lambda c=c: run_case(build, c)) for c in cases()]
+                               + [("the demo's slot D moves a file each way", lambda: demo_case(build))])
     used = resource.getrusage(resource.RUSAGE_CHILDREN)
     print("processor time of the worlds and lrzsz: %.1f s" % (used.ru_utime + used.ru_stime))
     return status

@@ -14,7 +14,8 @@ GOAL_BYTES, and what README.md quotes for the world.
 The environment: CHILD.COM ENV writes its environment block (up to the
 end of its name) started directly, under BRINDEXT.COM /U, and under it
 again with EXECMEM.COM resident, which takes memory from DOS while the
-driver is being loaded: all three must be the same bytes.
+driver is being loaded: all three must be the same bytes. The same with
+an environment of over 1 KiB, which may outgrow the room for its copy.
 
     python3 tests/world_scenarios/resident_cost_scenarios.py BUILD_DIR
 """
@@ -72,6 +73,44 @@ def measure(build):
     return readme_figures.check_cost(world, cost * 16), r
 
 
+def large_environment(build):
+    """Six variables of 200 bytes: where the environment outgrows the room
+    (in DOSBox 0.74, whose shell keeps them all), DOS's block stays and
+    costs the child as it did before the move; elsewhere the shell keeps
+    fewer and the copy holds them. The child's is byte for byte the one it
+    gets started directly either way."""
+    config = config_images.table(config_images.record(b"Environment", b"CHILD.COM ENV MEM"))
+    tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
+    r = dos_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
+                     "CHILD.COM ENV MEM", "REN ENV.OUT DIRECT.ENV", "REN CHILD.OUT DIRECT.OUT",
+                     "BRINDEXT.COM /U"],
+                    files=dict(tools, **{"BRINDEXT.DAT": config}),
+                    env={"LARGE%d" % i: "X" * 200 for i in range(6)},
+                    settings=dos_run.SERIAL_PORTS,
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+    if r.problem():
+        return r.problem(), r
+    if r.exit_codes != [0] * 6:
+        return "exit codes %r, want all 0" % r.exit_codes, r
+    try:
+        direct, under = ((r.folder / n).read_bytes() for n in ("DIRECT.ENV", "ENV.OUT"))
+        cost = (struct.unpack_from("<H", (r.folder / "DIRECT.OUT").read_bytes(), LARGEST_AT)[0]
+                - struct.unpack_from("<H", (r.folder / "CHILD.OUT").read_bytes(), LARGEST_AT)[0])
+    except (OSError, struct.error) as why:
+        return "no record of the child: %s" % why, r
+    sym = built.linked_symbols(build)
+    core, room = sym["__core_paragraphs"], sym["__environment_room_paragraphs"]
+    kept = len(direct) > room * 16
+    print("%s: an environment of %d bytes %s; BRINDEXT keeps %d paragraphs" % (
+        dos_run.default_world, len(direct), "stays in its block" if kept else "is copied", cost))
+    if under != direct:
+        return "the child's environment under BRINDEXT is %r, not %r" % (under, direct), r
+    if kept != (cost > core + 1 + room):
+        return "a cost of %d paragraphs with a core of %d: the environment %s" % (
+            cost, core, "did not stay" if kept else "was not copied"), r
+    return None, r
+
+
 def environments(build):
     # The name whole: one load, so the blocks that EXECMEM.COM takes above
     # the core never stand between two tries.
@@ -108,7 +147,9 @@ def main():
     return harness.run_cases([("the memory BRINDEXT.COM /U keeps from its child",
                                lambda: measure(build)),
                               ("the child's environment, byte for byte",
-                               lambda: environments(build))])
+                               lambda: environments(build)),
+                              ("an environment larger than the room",
+                               lambda: large_environment(build))])
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace text {
 
@@ -36,16 +36,6 @@ public:
                 return false;
             }
         }
-        return true;
-    }
-    // Low byte first, as the 8086 keeps a word.
-    bool append_word(uint16_t word)
-    {
-        if (Capacity - length_ < 2) {
-            return false;
-        }
-        text_[length_++] = static_cast<char>(word & 0xFF);
-        text_[length_++] = static_cast<char>(word >> 8);
         return true;
     }
     // A NUL after the text; there is always room for it.
