@@ -40,7 +40,6 @@ inline constexpr char error_26[] = "Unknown media type\r\n";
 inline constexpr char error_31[] = "General failure\r\n";
 // Its seven leading blanks are a repeat escape (FF n c): the same cells.
 inline constexpr char prompt[] = "\xFF\x07 Press any key to continue";
-inline constexpr char cut_mark[] = "...";
 
 // The texts one after another, each with its NUL, in the order of their
 // numbers below: the n-th is found by stepping over n texts, which costs
@@ -139,17 +138,10 @@ static_assert(name_most == 45);
 
 void draw_name(const char* name)
 {
-    uint16_t length = text::length(name);
     window_state.cursor_row = frame_row;
     window_state.cursor_col = name_column;
     print_blanks(1);
-    if (length > name_most) {
-        constexpr uint16_t kept = name_most - (sizeof cut_mark - 1);
-        print_literal(platform::far_of(cut_mark), sizeof cut_mark - 1);
-        name += length - kept;
-        length = kept;
-    }
-    print_literal(platform::far_of_bytes(name, length), length);
+    print_end_of(name, name_most);
     print_blanks(1);
 }
 

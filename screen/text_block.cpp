@@ -2,6 +2,7 @@
 
 #include "screen/state.h"
 #include "screen/window.h"
+#include "text/text.h"
 
 namespace screen {
 
@@ -221,6 +222,19 @@ void print_literal(FarPtr text, uint16_t count)
         put_literal(c);
     }
     set_cursor_pos(window_state.cursor_row, window_state.cursor_col);
+}
+
+void print_end_of(const char* shown, uint16_t most)
+{
+    static constexpr char cut_mark[] = "...";
+    constexpr uint16_t mark_length = sizeof cut_mark - 1;
+    uint16_t length = text::length(shown);
+    if (length > most) {
+        print_literal(platform::far_of(cut_mark), mark_length);
+        shown += length - (most - mark_length);
+        length = static_cast<uint16_t>(most - mark_length);
+    }
+    print_literal(platform::far_of_bytes(shown, length), length);
 }
 
 void print_blanks(uint16_t count)

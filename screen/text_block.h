@@ -92,6 +92,10 @@ void print_text(const TextBlock& block);
 // escape, no control code acts. For data (names, commands, file names)
 // that must never take the display over. Wraps like print_text.
 void print_literal(platform::FarPtr text, uint16_t count);
+// The NUL-terminated `shown` as print_literal draws it, in at most `most`
+// cells (more than 3): a longer one keeps its end behind "...", as the end
+// of a path or a pattern says most.
+void print_end_of(const char* shown, uint16_t most);
 // `count` blanks from the cursor on, wrapping the same way.
 void print_blanks(uint16_t count);
 

@@ -31,6 +31,11 @@ inline constexpr char name_separator[] = "\r\n ";
 
 const screen::TextBlock picker_help = screen::text_block(picker_help_window, picker_help_text);
 const screen::TextBlock pattern_notice = screen::text_block(pattern_notice_window, pattern_notice_text);
+// The pattern's room: the notice's last two inside rows, one column in
+// from each side. The renderer never scrolls, so more would wrap over it.
+constexpr uint16_t pattern_shown_most =
+    2 * (pattern_notice_window.right - pattern_notice_window.left - 1 - 2);
+static_assert(pattern_shown_most == 112);
 
 constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
 constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
@@ -266,7 +271,7 @@ bool show_picker()
     // The pattern wraps inside the notice's text, one column in.
     ++window_state.left;
     --window_state.right;
-    screen::print_literal(platform::far_of(search_name), search_name_size);
+    screen::print_end_of(search_name, pattern_shown_most);
     if (!screen::open_window(list_area, screen::palette_a.text(), screen::palette_a.frame())) {
         return false;
     }

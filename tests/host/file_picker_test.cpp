@@ -148,20 +148,35 @@ TEST_F(FilePicker, PickerShowsHelpPatternAndListWithTheBarOnLastPage)
     expect_left_as_found("Esc");
 }
 
+// The notice's two rows hold 112 characters; the renderer never scrolls, so
+// a longer pattern (the file prompt takes 128) keeps its end behind "...".
 TEST_F(FilePicker, PatternIsShownLiterallyAndWrapsInsideTheNotice)
 {
     // "\xFF\xC1\.." names C:\UP again; drawn as text, FF C1 would recolour.
-    const std::string name = "C:\\UP\\\xFF\xC1\\..\\" + repeated(".\\", 28) + "*.ZIP";
-    ASSERT_EQ(name.size(), 73u);
-    EXPECT_EQ(upload(name, {sim::snapshot_marker, esc}), aborted);
-    const Snapshot shown = taken(1);
-    EXPECT_EQ(shown.text(21, 6, 56), name.substr(0, 56));
-    EXPECT_EQ(shown.text(22, 6, 18), name.substr(56) + " ");
-    for (uint8_t col = 6; col <= 61; ++col) {
-        EXPECT_EQ(shown.attribute(21, col), text_colour) << int(col);
+    const std::string wrapping = "C:\\UP\\\xFF\xC1\\..\\" + repeated(".\\", 28) + "*.ZIP";
+    const std::string too_long = "C:\\UP\\" + repeated(".\\", 56) + "*.ZIP";
+    const struct {
+        std::string name;
+        std::string first_row;
+        std::string second_row;
+    } cases[] = {
+        {wrapping, wrapping.substr(0, 56), wrapping.substr(56) + std::string(39, ' ')},
+        {too_long, "..." + too_long.substr(14, 53), too_long.substr(67)},
+    };
+    ASSERT_EQ(wrapping.size(), 73u);
+    ASSERT_EQ(too_long.size(), 123u);  // the longest name with room for "\*.*"
+    for (const auto& c : cases) {
+        fresh();
+        EXPECT_EQ(upload(c.name, {sim::snapshot_marker, esc}), aborted);
+        const Snapshot shown = taken(1);
+        EXPECT_EQ(shown.text(21, 6, 56), c.first_row);
+        EXPECT_EQ(shown.text(22, 6, 56), c.second_row);
+        for (uint8_t col = 6; col <= 61; ++col) {
+            EXPECT_EQ(shown.attribute(21, col), text_colour) << int(col);
+        }
+        EXPECT_EQ(shown.text(21, 62, 1), " ");  // the column before the frame stays blank
+        EXPECT_EQ(listed(shown), "A.ZIP AB.ZIP AC.ZIP");
     }
-    EXPECT_EQ(shown.text(21, 62, 1), " ");  // the column before the frame stays blank
-    EXPECT_EQ(listed(shown), "A.ZIP AB.ZIP AC.ZIP");
 }
 
 TEST_F(FilePicker, PagesHoldNineteenNamesAndStopAtEitherEnd)
