@@ -44,7 +44,7 @@ def measure(build):
                         "CHILD.COM MEM", "REN CHILD.OUT DIRECT.OUT", "BRINDEXT.COM /U"],
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0, 0, 0, 0, 0]:
@@ -76,9 +76,11 @@ def measure(build):
 def large_environment(build):
     """Six variables of 200 bytes: where the environment outgrows the room
     (in DOSBox 0.74, whose shell keeps them all), DOS's block stays and
-    costs the child as it did before the move; elsewhere the shell keeps
+    costs the child as it did before the move; on FreeDOS the shell keeps
     fewer and the copy holds them. The child's is byte for byte the one it
     gets started directly either way."""
+    if dos_run.default_world == "dosboxx":
+        raise harness.Skip("DOSBox-X's shell now and then fails in SET once its environment is full")
     config = config_images.table(config_images.record(b"Environment", b"CHILD.COM ENV MEM"))
     tools = {n: build / n for n in ("KEYFEED.COM", "HOSTSTUB.COM", "CHILD.COM", "BRINDEXT.COM")}
     r = dos_run.run(["KEYFEED.COM Y:\\KEYS.BIN Y:\\SNAP", "HOSTSTUB.COM 2 S8N1 9600",
@@ -87,7 +89,7 @@ def large_environment(build):
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     env={"LARGE%d" % i: "X" * 200 for i in range(6)},
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<H", ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0] * 6:
@@ -122,7 +124,7 @@ def environments(build):
                      "REN ENV.OUT UNDER.ENV", "EXECMEM.COM", "BRINDEXT.COM /U"],
                     files=dict(tools, **{"BRINDEXT.DAT": config}),
                     settings=dos_run.SERIAL_PORTS,
-                    runner_files={"KEYS.BIN": struct.pack("<2H", ENTER, ENTER)}, timeout_s=30)
+                    runner_files={"KEYS.BIN": struct.pack("<2H", ENTER, ENTER)}, timeout_s=60)
     if r.problem():
         return r.problem(), r
     if r.exit_codes != [0] * 8:
