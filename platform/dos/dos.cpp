@@ -83,8 +83,7 @@ DosResult call_dos(Registers& r)
 // `segment`, and gives back AX, or BX after a failure: the largest size,
 // for 48h and 4Ah. The core's calls use dos_call itself, which keeps the
 // core small.
-DosResult segment_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx,
-                                                      uint16_t segment)
+DosResult segment_call(uint16_t ax, uint16_t dx, uint16_t cx, uint16_t bx, uint16_t segment)
 {
     return result_of(dos_call(ax, dx, cx, bx, segment));
 }
