@@ -43,6 +43,7 @@ CHAR_TICKS equ  18              ; a second between the bytes of a block
 EOT_TICKS equ   3 * 18          ; a receiver may watch the line for a while
                                 ; before it takes EOT as the end (lrzsz's rx)
 MAX_NAMES equ   16
+NAME_MAX equ    79              ; file_name's characters
 
 ; Status of recv_block, in AL.
 GOT_BLOCK equ   0
@@ -689,12 +690,7 @@ open_for_send:
         xor     dx, dx
         int     21h
         jc      .done
-        call    base_name               ; SI: the name part
-        mov     di, file_name
-.copy:  lodsb
-        stosb
-        or      al, al
-        jnz     .copy
+        call    keep_name
         mov     dword [file_bytes], 0
         clc
 .done:  ret
@@ -929,13 +925,21 @@ create_file:
         jc      .done
         mov     [handle], ax
         mov     dword [file_bytes], 0
+        call    keep_name
+        clc
+.done:  ret
+
+; file_name := the name at SI without its directory, cut to fit.
+keep_name:
         call    base_name
         mov     di, file_name
+        mov     cx, NAME_MAX
 .copy:  lodsb
         stosb
         or      al, al
-        jnz     .copy
-        clc
+        jz      .done
+        loop    .copy
+        mov     byte [di], 0
 .done:  ret
 
 ; Blocks 1, 2, ... into the file until EOT, AL the first request ('C' or
