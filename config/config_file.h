@@ -74,6 +74,6 @@ void reset_slot(uint8_t slot);
 // at any moment leaves the old file or the new one to the next
 // load_config. Gives 0 when the file holds the table, else the DOS error
 // code of the step that failed. Shows nothing.
-uint16_t save_config();
+[[nodiscard]] uint16_t save_config();
 
 }  // namespace config

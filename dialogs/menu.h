@@ -15,7 +15,7 @@ namespace dialogs {
 // the bar and the menu goes on, redrawn when the command says so. The
 // window is closed again before it returns. A window that
 // cannot be opened reads no key and gives what Esc would.
-uint8_t run_menu(const MenuSpec& menu, uint8_t start);
+[[nodiscard]] uint8_t run_menu(const MenuSpec& menu, uint8_t start);
 
 // The run state that menus and forms move through.
 struct Highlight {

@@ -9,6 +9,6 @@ namespace dialogs {
 // Shows the question's window until Y or N (either case) is typed; every
 // other key is ignored. A question that cannot be shown is answered N,
 // unread. The window is closed again.
-bool ask_yes_no(const screen::TextBlock& question);
+[[nodiscard]] bool ask_yes_no(const screen::TextBlock& question);
 
 }  // namespace dialogs

@@ -64,10 +64,10 @@ struct PeekedKey {
     KeyCode key;
 };
 // Whether a key is waiting, and which, without taking it or waiting.
-PeekedKey peek_key();
+[[nodiscard]] PeekedKey peek_key();
 
 // Waits for Y or N in either case: true for Y. Every other key is ignored.
-bool read_yes_no();
+[[nodiscard]] bool read_yes_no();
 
 // a to z become A to Z; every other code, 80h to FFh included, stays.
 constexpr uint8_t to_upper(uint8_t character)

@@ -40,11 +40,11 @@ enum class AfterRun : uint8_t {
     image_back,       // it did not, and the program is whole: show the error
     nothing_started,  // it did not, and the program's memory is not whole
 };
-AfterRun after_run(bool started, bool memory_back, uint16_t checksum_before, uint16_t checksum_after);
+[[nodiscard]] AfterRun after_run(bool started, bool memory_back, uint16_t checksum_before, uint16_t checksum_after);
 
 // A sum over `size` bytes from `start` in which a changed byte, and two
 // different bytes swapped, change the result.
-uint16_t checksum(platform::FarPtr start, uint16_t size);
+[[nodiscard]] uint16_t checksum(platform::FarPtr start, uint16_t size);
 
 // Runs child_start's program as run_command describes, ".COM" and ".EXE"
 // tried for a name without a dot; DOS's error, or 0 once the driver ran.
@@ -52,6 +52,6 @@ uint16_t checksum(platform::FarPtr start, uint16_t size);
 // With a core (DOS) each try happens on the core's stack with the block
 // shrunk to the core; a driver that ran, or a failure that left the
 // program's memory damaged, ends the program there.
-uint16_t run_resident();
+[[nodiscard]] uint16_t run_resident();
 
 }  // namespace launch

@@ -26,10 +26,10 @@ constexpr uint16_t program_name_most = 123;
 
 // Whether the line can be run whole: the text fits CommandTail and the
 // tail behind the program name fits a child's PSP.
-bool fits_dos(const CommandTail& line);
+[[nodiscard]] bool fits_dos(const CommandTail& line);
 // The characters behind the program name that the child's tail would get;
 // 0 for a line that names no program.
-uint16_t tail_length(const CommandTail& line);
+[[nodiscard]] uint16_t tail_length(const CommandTail& line);
 
 // Runs the line; failures show only in the DOS error box. The disk
 // transfer address, the vectors 22h to 24h and the stack are as before.
@@ -37,6 +37,6 @@ uint16_t tail_length(const CommandTail& line);
 // what a driver may change; where the driver ran (or the program's memory
 // was damaged by a failed load) it is called and the program ends here.
 // True when DOS started the program (whatever it then did).
-bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back);
+[[nodiscard]] bool run_command(CommandTail& line, const platform::CoreRoutine<void>& put_back);
 
 }  // namespace launch

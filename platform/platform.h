@@ -102,6 +102,15 @@ constexpr bool is_critical(uint16_t error)
 constexpr uint16_t stop = 0xC8;  // never from DOS itself: an order to stop searching
 }  // namespace dos_error
 
+// What an open, a find-first or a find-next told, as the program acts on
+// it: something found, nothing, or an order to stop (C8h), which ends the
+// search or the check at once. The one place that looks for C8h.
+enum class Found : uint8_t { some, none, stop };
+constexpr Found found_of(DosResult result)
+{
+    return result.ok() ? Found::some : result.error == dos_error::stop ? Found::stop : Found::none;
+}
+
 namespace file_attribute {
 constexpr uint16_t read_only = 0x01;
 constexpr uint16_t hidden = 0x02;
@@ -124,18 +133,18 @@ uint16_t program_paragraphs();
 // callers return straight after it.
 void dos_terminate(uint8_t exit_code);
 // 4Ah: on failure `value` is the largest size DOS could give.
-DosResult dos_resize(uint16_t segment, uint16_t paragraphs);
+[[nodiscard]] DosResult dos_resize(uint16_t segment, uint16_t paragraphs);
 // 48h: `value` is the new block's segment, or on failure the largest block.
-DosResult dos_allocate(uint16_t paragraphs);
+[[nodiscard]] DosResult dos_allocate(uint16_t paragraphs);
 DosResult dos_free(uint16_t segment);  // 49h
 
-DosResult dos_create(const char* path, uint16_t attributes);        // 3Ch
-DosResult dos_open(const char* path, uint8_t access_mode);          // 3Dh
+[[nodiscard]] DosResult dos_create(const char* path, uint16_t attributes);        // 3Ch
+[[nodiscard]] DosResult dos_open(const char* path, uint8_t access_mode);          // 3Dh
 DosResult dos_close(uint16_t handle);                               // 3Eh
-DosResult dos_read(uint16_t handle, void* buffer, uint16_t count);  // 3Fh
+[[nodiscard]] DosResult dos_read(uint16_t handle, void* buffer, uint16_t count);  // 3Fh
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 40h
 DosResult dos_delete(const char* path);                                    // 41h
-DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
+[[nodiscard]] DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
 DosResult dos_set_attributes(const char* path, uint16_t attributes);  // 4301h
 DosResult dos_rename(const char* from, const char* to);             // 56h
 // 68h: the file's buffers to the disk now. Its answer is not given: what
@@ -147,9 +156,9 @@ void dos_flush_buffers();
 // 5Ah: `directory` ends in a backslash (or is "X:" / empty for the current
 // directory); DOS appends the new file's name, so the buffer needs 13 bytes
 // beyond the text. `value` is the open handle.
-DosResult dos_create_unique(char* directory, uint16_t attributes);
+[[nodiscard]] DosResult dos_create_unique(char* directory, uint16_t attributes);
 // 5Bh: like 3Ch, but fails with file_exists when the file is already there.
-DosResult dos_create_new(const char* path, uint16_t attributes);
+[[nodiscard]] DosResult dos_create_new(const char* path, uint16_t attributes);
 
 FarPtr dos_get_dta();                 // 2Fh
 void dos_set_dta(FarPtr area);        // 1Ah
@@ -164,12 +173,12 @@ constexpr uint16_t file_size_at = 26;  // double word
 constexpr uint16_t name_at = 30;       // 8.3, NUL-terminated
 constexpr uint16_t name_size = 13;     // 12 characters and the NUL
 }  // namespace find_area
-DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
-DosResult dos_find_next();                                           // 4Fh
+[[nodiscard]] DosResult dos_find_first(const char* pattern, uint16_t attributes);  // 4Eh
+[[nodiscard]] DosResult dos_find_next();                                           // 4Fh
 
 uint8_t dos_current_drive();  // 19h: 0 = A
 // 47h: `drive` 0 = default, 1 = A; writes at most 64 bytes, NUL included.
-DosResult dos_current_directory(uint8_t drive, char* buffer);
+[[nodiscard]] DosResult dos_current_directory(uint8_t drive, char* buffer);
 // 29h: parses the start of `text` into `fcb` (37 bytes).
 struct ParseResult {
     uint8_t status = 0;     // AL: 0 no wildcards, 1 wildcards, FFh bad drive
@@ -191,7 +200,7 @@ static_assert(sizeof(ExecParameterBlock) == 14);
 // Saves SS:SP where the code segment reaches it, enables interrupts and
 // loads and runs the program; comes back to exec_return_point(), reloads
 // the stack and returns DOS's result.
-DosResult dos_exec(const char* program, const ExecParameterBlock& block);
+[[nodiscard]] DosResult dos_exec(const char* program, const ExecParameterBlock& block);
 // Where a child's termination comes back to (for vector 22h).
 FarPtr exec_return_point();
 // The program's INT 24h handler while a child runs. It keeps no state but

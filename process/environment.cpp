@@ -14,21 +14,16 @@ using platform::far_read8;
 constexpr uint16_t work_size = 149;  // drive, colon, backslash, 64 of DOS's directory, the name
 constexpr uint16_t directory_size = 64;
 
-// What opening a candidate for reading (and closing it again) told.
-enum class Probe : uint8_t {
-    opened,
-    absent,  // or refused
-    stop,    // the open said stop (C8h)
-};
+using platform::Found;
 
-Probe probe(const char* path)
+// Opens a candidate for reading and closes it again: some when it opened.
+Found probe(const char* path)
 {
     const platform::DosResult opened = platform::dos_open(path, 0);
     if (opened.ok()) {
         platform::dos_close(opened.value);
-        return Probe::opened;
     }
-    return opened.error == platform::dos_error::stop ? Probe::stop : Probe::absent;
+    return platform::found_of(opened);
 }
 
 void remove_span(char* s, uint16_t from, uint16_t to)
@@ -119,11 +114,11 @@ const char* find_on_path(const char* file_name)
                 state.path_buffer[at++] = '\\';
             }
             memcpy(state.path_buffer + at, file_name, name_length + 1u);
-            const Probe found = probe(state.path_buffer);
-            if (found == Probe::opened) {
+            const Found found = probe(state.path_buffer);
+            if (found == Found::some) {
                 return state.path_buffer;
             }
-            if (found == Probe::stop) {
+            if (found == Found::stop) {
                 return nullptr;
             }
         }

@@ -10,13 +10,13 @@ namespace process {
 
 // The value of an environment variable (the byte after its '='), or null
 // when it is absent or `name` is empty. The comparison is case-sensitive.
-platform::FarPtr get_env(const char* name);
+[[nodiscard]] platform::FarPtr get_env(const char* name);
 
 // Tries `file_name` in the current directory, then behind each PATH entry.
 // Gives the path that opened, in a buffer that keeps it until the program
 // ends, or nullptr. An empty PATH entry ends the search; an entry too long
 // for the 80-byte buffer is passed over; an open failing with C8h stops.
-const char* find_on_path(const char* file_name);
+[[nodiscard]] const char* find_on_path(const char* file_name);
 
 constexpr uint16_t full_path_size = 80;  // what `result` must hold
 enum class FullPath : uint8_t {
@@ -27,6 +27,6 @@ enum class FullPath : uint8_t {
 };
 // Turns `name` into an upper-case drive-and-directory path with . and ..
 // resolved. On bad_dot and unusable `result` is left as it was.
-FullPath full_path_name(const char* name, char* result);
+[[nodiscard]] FullPath full_path_name(const char* name, char* result);
 
 }  // namespace process

@@ -119,14 +119,14 @@ Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing)
     // Without its help the menu would fail as well: one error box, and quit.
     const screen::WindowMark mark = screen::window_mark();
     if (!screen::show_text_block(help, true)) {
-        return Choice::quit;
+        return Choice{};
     }
     build_menu_text();
     state.slot_clearing = clearing;
     const uint8_t chosen = static_cast<uint8_t>(dialogs::run_menu(protocol_menu, 0) - 1);
     screen::close_windows_to(mark);
     if (chosen >= config::slot_count) {
-        return Choice::quit;
+        return Choice{};
     }
     config::current_protocol = config::protocol_table[chosen];
     return Choice{chosen};

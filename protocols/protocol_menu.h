@@ -16,22 +16,23 @@ extern const screen::TextBlock setup_menu_help;
 extern const screen::TextBlock edit_form_help;
 extern const screen::TextBlock transfer_menu_help;
 
-// The menu's answer: a slot of the table, 0 to 14, or quit.
-enum class Choice : uint8_t { quit = 0xFF };
-constexpr uint8_t slot_of(Choice choice)
-{
-    return static_cast<uint8_t>(choice);
-}
+// The menu's answer: a slot of the table, 0 to 14, or none (Quit, Esc).
+struct Choice {
+    static constexpr uint8_t none = 0xFF;
+    uint8_t slot = none;
+
+    constexpr bool quit() const { return slot == none; }
+};
 
 // Whether Del on a slot offers to put it back to the default record.
 enum class SlotClearing : uint8_t { off, on };
 
 // Shows `help` and the menu (A highlighted), and returns the chosen slot
-// with a copy of it in config::current_protocol, or quit for Quit and Esc,
-// leaving config::current_protocol as it was. Quit too, with nothing
+// with a copy of it in config::current_protocol, or none for Quit and
+// Esc, leaving config::current_protocol as it was. None too, with nothing
 // drawn, when a window of the menu cannot be opened. With clearing on,
 // Del on a slot asks whether to clear it; Y clears it in the table, and
 // the menu goes on.
-Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
+[[nodiscard]] Choice choose_protocol(const screen::TextBlock& help, SlotClearing clearing = SlotClearing::off);
 
 }  // namespace protocols

@@ -125,10 +125,10 @@ void edit_table()
 {
     for (;;) {
         const Choice choice = choose_protocol(setup_menu_help, SlotClearing::on);
-        if (choice == Choice::quit) {
+        if (choice.quit()) {
             return;
         }
-        const uint8_t slot = slot_of(choice);
+        const uint8_t slot = choice.slot;
         // Without its help the form would fail as well: the slot stays as it was.
         const screen::WindowMark help = screen::window_mark();
         if (!screen::show_text_block(edit_form_help, true)) {

@@ -14,6 +14,6 @@ enum class SetupEnd : uint8_t { saved, not_saved };
 // Until the table is saved, or the user, told why it could not be, leaves
 // without saving it. `preview`, when given, shows the form's slot's
 // command lines (F3 in the form); it must change nothing of the record.
-SetupEnd run_setup(void (*preview)() = nullptr);
+[[nodiscard]] SetupEnd run_setup(void (*preview)() = nullptr);
 
 }  // namespace protocols

@@ -24,6 +24,6 @@ bool show_critical_error(uint16_t error);
 
 // DOS's message for `code` with its CR LF, for a box of the caller's own;
 // a code without one gives "UNKNOWN ERROR".
-platform::FarPtr dos_error_message(uint16_t code);
+[[nodiscard]] platform::FarPtr dos_error_message(uint16_t code);
 
 }  // namespace screen

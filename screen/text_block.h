@@ -102,7 +102,7 @@ void print_blanks(uint16_t count);
 // Opens the block's window (framed when asked), blank in palette entry 0,
 // and draws the text. The window stays open for the caller to close. When
 // it cannot open, nothing is drawn and the result is false.
-bool show_text_block(const TextBlock& block, bool framed);
+[[nodiscard]] bool show_text_block(const TextBlock& block, bool framed);
 
 // A TextBlock over a character array, its size taken from the array.
 template <uint16_t N> constexpr TextBlock text_block(const WindowSpec& spec, const char (&text)[N])

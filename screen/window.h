@@ -16,7 +16,7 @@ namespace screen {
 // the window current, blank, with the cursor at its top-left cell. Fails
 // when DOS has no memory for the save area (after the DOS error box) or
 // when the window does not lie on the screen; nothing changes then.
-bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute);
+[[nodiscard]] bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute);
 // Closes the newest window: cells, WindowState and hardware cursor come back.
 void close_window();
 // The code page 437 characters of a frame: single lines, the bottom edge
@@ -42,12 +42,12 @@ void clear_window();
 struct WindowMark {
     uint8_t depth = 0;
 };
-WindowMark window_mark();
+[[nodiscard]] WindowMark window_mark();
 void close_windows_to(WindowMark mark);
 
 // A DOS memory block of `size` bytes (offset 0 of its segment), or null
 // after the DOS error box.
-platform::FarPtr alloc_block(uint32_t size);
+[[nodiscard]] platform::FarPtr alloc_block(uint32_t size);
 void free_block(platform::FarPtr block);
 
 }  // namespace screen

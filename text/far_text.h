@@ -12,7 +12,7 @@ namespace text {
 // Whether the `length` bytes at `at` are those of `text`. Reading stops at
 // the first byte that differs, so a far text that ends (NUL) before
 // `length` is never read past its end.
-bool far_starts_with(platform::FarPtr at, const char* text, uint16_t length);
+[[nodiscard]] bool far_starts_with(platform::FarPtr at, const char* text, uint16_t length);
 
 // Appends the NUL-terminated far text `s` up to its NUL; false at the
 // first character that does not fit, as BoundedText::append.

@@ -80,21 +80,22 @@ bool take_name(const char* name)
 
 // One round: the name as a file, else the files it stands for. A disk
 // that cannot be read is told once and has no files.
-Outcome check_round(const char* name)
+Check check_round(const char* name)
 {
     if (!take_name(name)) {
-        return Outcome::no_files;
+        return Check::no_files;
     }
     const DosResult opened = platform::dos_open(search_name, read_only_access);
-    if (opened.ok()) {
+    const platform::Found found = platform::found_of(opened);
+    if (found == platform::Found::some) {
         platform::dos_close(opened.value);
-        return Outcome::accept;
+        return Check::accept;
     }
-    if (opened.error == platform::dos_error::stop) {
-        return Outcome::abort;
+    if (found == platform::Found::stop) {
+        return Check::abort;
     }
     if (screen::show_critical_error(opened.error)) {
-        return Outcome::no_files;
+        return Check::no_files;
     }
     return pick_file();
 }
@@ -144,14 +145,11 @@ Check check_upload_name(const char* name)
 {
     const char* next = name;
     for (;;) {
-        const Outcome outcome = check_round(next);
-        if (outcome == Outcome::accept) {
-            return Check::accept;
+        const Check outcome = check_round(next);
+        if (outcome == Check::accept || outcome == Check::abort) {
+            return outcome;
         }
-        if (outcome == Outcome::abort) {
-            return Check::abort;
-        }
-        if (outcome == Outcome::no_files && !dialogs::ask_yes_no(no_files_question)) {
+        if (outcome == Check::no_files && !dialogs::ask_yes_no(no_files_question)) {
             return Check::abort;
         }
         if (!prompt_for_pattern()) {

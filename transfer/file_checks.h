@@ -11,16 +11,15 @@
 
 namespace transfer {
 
-enum class Check : uint8_t { accept, abort };
-
-// `name`: NUL-terminated, up to 128 characters. On accept the name to use
+// `name`: NUL-terminated, up to 128 characters. Each check ends in accept
+// or abort. On accept the name to use
 // is in search_name. In both checks a window that cannot be opened (the
 // picker's, a prompt's, a question's) aborts, with nothing drawn.
-Check check_upload_name(const char* name);
+[[nodiscard]] Check check_upload_name(const char* name);
 // On accept the name to use is `name` itself.
-Check check_download_name(const char* name);
+[[nodiscard]] Check check_download_name(const char* name);
 // The check of a name typed for a transfer in `direction`.
-Check check_file_name(Direction direction, const char* name);
+[[nodiscard]] Check check_file_name(Direction direction, const char* name);
 
 // The windows of the checks, in palette_b like the picker's.
 inline constexpr screen::WindowSpec pattern_prompt_window{{0, 0, 3, 79}, &screen::palette_b};

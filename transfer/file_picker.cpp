@@ -56,7 +56,7 @@ constexpr uint8_t bar_width = 12;
 
 constexpr Picker& picker = state.picker;
 
-enum class Found : uint8_t { some, none, stop };
+using platform::Found;
 
 uint16_t last_index_of(char wanted)
 {
@@ -131,14 +131,12 @@ Found find_first()
 {
     set_search_area();
     const DosResult result = platform::dos_find_first(search_name, platform::file_attribute::archive);
-    if (result.ok()) {
-        return Found::some;
-    }
+    const Found found = platform::found_of(result);
     // A disk error is told once, and the stages after it are not tried.
-    if (result.error == platform::dos_error::stop || screen::show_critical_error(result.error)) {
+    if (found == Found::none && screen::show_critical_error(result.error)) {
         return Found::stop;
     }
-    return Found::none;
+    return found;
 }
 
 // The name as given, then as a directory, then as the start of names.
@@ -175,7 +173,7 @@ bool collect_names()
         if (!next.ok()) {
             // A disk error ends the list where it stands, told.
             screen::show_critical_error(next.error);
-            return next.error != platform::dos_error::stop;
+            return platform::found_of(next) != Found::stop;
         }
     }
 }
@@ -281,20 +279,20 @@ bool show_picker()
     return true;
 }
 
-Outcome read_picker_keys()
+Check read_picker_keys()
 {
     for (;;) {
         const KeyCode key = keyboard::read_key();
         const uint8_t character = key.character();
         if (character == keyboard::character_of::escape || key.is(keyboard::scan::f10)) {
-            return Outcome::abort;  // Esc typed on the keypad as well
+            return Check::abort;  // Esc typed on the keypad as well
         }
         if (character == keyboard::character_of::enter) {
             if (carry_out()) {
-                return Outcome::accept;
+                return Check::accept;
             }
         } else if ((character & 0xDF) == 'C') {
-            return Outcome::new_pattern;
+            return Check::new_pattern;
         } else if (key.is(keyboard::scan::up)) {
             move_bar(true);
         } else if (key.is(keyboard::scan::down)) {
@@ -304,12 +302,12 @@ Outcome read_picker_keys()
 }
 
 // With the windows up: the list in what memory is left, then the keys.
-Outcome list_and_pick()
+Check list_and_pick()
 {
     if (!get_name_list()) {
-        return Outcome::abort;
+        return Check::abort;
     }
-    Outcome outcome = Outcome::abort;
+    Check outcome = Check::abort;
     if (collect_names()) {
         draw_page();
         outcome = read_picker_keys();
@@ -320,17 +318,17 @@ Outcome list_and_pick()
 
 }  // namespace
 
-Outcome pick_file()
+Check pick_file()
 {
     if (names_directory()) {
         append_to_search_name(all_files_here);  // a name under test leaves room for it
     }
     if (search_in_stages() != Found::some) {
-        return Outcome::no_files;
+        return Check::no_files;
     }
     // The first name found waits in the search area while the windows open.
     const screen::WindowMark mark = screen::window_mark();
-    const Outcome outcome = show_picker() ? list_and_pick() : Outcome::abort;
+    const Check outcome = show_picker() ? list_and_pick() : Check::abort;
     screen::close_windows_to(mark);
     return outcome;
 }

@@ -15,8 +15,10 @@ namespace transfer {
 // room for it.
 inline constexpr char all_files_below[] = "\\*.*";
 
-// What one round of the upload check ends in.
-enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
+// What a file name check ends in: accept or abort; one round of the
+// upload check, and the picker, may also end in no files for the name or
+// in the user asking for a new pattern (C in the picker).
+enum class Check : uint8_t { accept, abort, no_files, new_pattern };
 
 // Lists the files search_name stands for: a directory's files, else the
 // name as a pattern, as a directory, as the start of names. accept: the
@@ -27,7 +29,7 @@ enum class Outcome : uint8_t { accept, abort, no_files, new_pattern };
 // list takes its block, so a short list holds one name a paragraph of
 // what they leave. The DOS block of the list and every window are given
 // back.
-Outcome pick_file();
+[[nodiscard]] Check pick_file();
 
 // The picker's windows, in palette_b.
 inline constexpr screen::WindowSpec picker_help_window{{0, 23, 4, 63}, &screen::palette_b};

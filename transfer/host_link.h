@@ -58,10 +58,10 @@ enum class HostFound : uint8_t {
 // UART, the interrupt controller's mask and the vector; derives the
 // settings (the rate only when its divisor is in a row). The port is as
 // it was after.
-HostFound find_host_port();
+[[nodiscard]] HostFound find_host_port();
 // find_host_port, and once found, the host's keyboard entries for every
 // key from then on.
-HostFound detect_host();
+[[nodiscard]] HostFound detect_host();
 
 // Writes the UART back; unless the protocol is friendly (`friendly` 'Y'),
 // also the mask and the vector. Part of the resident core.

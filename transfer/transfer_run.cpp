@@ -130,7 +130,7 @@ RunEnd run_transfer(Direction direction)
     if (host != HostFound::found) {
         return host == HostFound::absent ? RunEnd::no_host : RunEnd::unknown_speed;
     }
-    if (protocols::choose_protocol(protocols::transfer_menu_help) == protocols::Choice::quit) {
+    if (protocols::choose_protocol(protocols::transfer_menu_help).quit()) {
         transfer_run.stop = Stop::quit;
         return RunEnd::nothing_started;
     }

@@ -20,8 +20,8 @@ namespace transfer {
 enum class RunEnd : uint8_t { driver_started, no_host, unknown_speed, nothing_started };
 
 
-RunEnd run_upload();
-RunEnd run_download();
+[[nodiscard]] RunEnd run_upload();
+[[nodiscard]] RunEnd run_download();
 
 inline constexpr char sample_file_name[] = "REPORT.ZIP";
 

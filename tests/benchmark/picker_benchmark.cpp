@@ -63,7 +63,7 @@ void set_up_pc(const Folder& folder)
     process::psp_segment = sim::psp_segment;
     process::environment_segment = sim::environment_segment;
     config::current_protocol = config::default_record;
-    platform::dos_resize(sim::psp_segment, sim::default_program_paragraphs);
+    static_cast<void>(platform::dos_resize(sim::psp_segment, sim::default_program_paragraphs));
     sim::set_display(sim::Display::vga);
     screen::window_state = screen::WindowState{};
     screen::palette_a = screen::colour_palette_a;

@@ -44,7 +44,7 @@ extern "C" void app_start()
 #elif defined(FAULT_CORE_DATA)
     hook_above();
 #elif defined(FAULT_PASSED_ROUTINE)
-    launch::run_command(line, platform::core_routine<above_the_core>);
+    static_cast<void>(launch::run_command(line, platform::core_routine<above_the_core>));
 #elif defined(FAULT_FAR_JUMP)
     jumps_through_above();
 #endif

@@ -95,9 +95,11 @@ void screen_demo()
     }
     const screen::WindowMark start = screen::window_mark();
 
-    // A background, and a framed window written through the teletype.
-    screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text());
-    screen::open_window({2, 2, 9, 40}, 0x1F, 0x1B);
+    // A background, and a framed window written through the teletype. The
+    // demo has memory to spare: a window that failed to open would show in
+    // the screens its scenario compares.
+    static_cast<void>(screen::open_window({0, 0, 24, 79}, screen::palette_a.text(), screen::palette_a.text()));
+    static_cast<void>(screen::open_window({2, 2, 9, 40}, 0x1F, 0x1B));
     screen::draw_frame();
     window_state.cursor_row = window_state.top;
     window_state.cursor_col = window_state.left;
@@ -118,7 +120,7 @@ void screen_demo()
     // A text block with every escape, beside it.
     build_escapes_text();
     screen::TextBlock block{&demo_spec, escapes_text, sizeof(escapes_text)};
-    screen::show_text_block(block, true);
+    static_cast<void>(screen::show_text_block(block, true));
     wait_for_key();
 
     // Bars over two windows' cells.
@@ -131,7 +133,7 @@ void screen_demo()
     wait_for_key();
 
     // A window one row high: filling its last cell blanks it.
-    screen::open_window({18, 10, 18, 19}, 0x2F, 0x2F);
+    static_cast<void>(screen::open_window({18, 10, 18, 19}, 0x2F, 0x2F));
     for (const char* p = "0123456789"; *p != 0; ++p) {
         screen::tty_out(static_cast<uint8_t>(*p));
     }

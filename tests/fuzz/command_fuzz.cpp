@@ -115,7 +115,7 @@ void run_line()
     expanded_text.assign(tail.text, length + 1);
     fitted = launch::fits_dos(tail);
     if (fitted) {
-        launch::run_command(tail, platform::core_routine<put_nothing_back>);
+        static_cast<void>(launch::run_command(tail, platform::core_routine<put_nothing_back>));
     }
 }
 

@@ -116,7 +116,7 @@ void check_form(const std::string& dump, const ProtocolRecord& r)
 
 void run_setup()
 {
-    protocols::run_setup();
+    static_cast<void>(protocols::run_setup());
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(ConfigFile, NoFileGivesDefaultsAndTheSaveMakesOneInTheCurrentDirectory)
     EXPECT_EQ(first_difference(table_bytes(), ci::defaults().substr(ci::header_size)), "");
     EXPECT_STREQ(config::config_path, "BRINDEXT.DAT");
 
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
     EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::defaults()), "");
     EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT");
     EXPECT_EQ(listing("C:\\TOOLS"), "");
@@ -92,7 +92,7 @@ TEST_F(ConfigFile, RightFileIsLoadedWholeAndSavedBackInPlace)
 
     // An edit of slot C reaches the file at its record.
     strcpy(config::protocol_table[2].name, "Changed");
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
     const std::string saved = read_file("C:\\WORK\\BRINDEXT.DAT");
     ASSERT_EQ(saved.size(), 4159u);
     EXPECT_EQ(saved.substr(ci::slot_at(2), 8), std::string("Changed\0", 8));
@@ -107,7 +107,7 @@ TEST_F(ConfigFile, FileAlongPathIsLoadedAndRewrittenWhereItWasFound)
     EXPECT_STREQ(config::config_path, "C:\\TOOLS\\BRINDEXT.DAT");
     EXPECT_EQ(slot_bytes(14), ci::lettered().substr(ci::slot_at(14)));
 
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
     EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), ci::lettered()), "");
     EXPECT_EQ(listing("C:\\WORK"), "");
     EXPECT_EQ(listing("C:\\TOOLS"), "BRINDEXT.DAT");
@@ -118,7 +118,7 @@ TEST_F(ConfigFile, LongerFileUsesItsFirst4159BytesAndTheSaveCutsIt)
     write_file("C:\\WORK\\BRINDEXT.DAT", ci::lettered() + std::string(900, 'x'));
     config::load_config();
     EXPECT_EQ(first_difference(table_bytes(), ci::lettered().substr(ci::header_size)), "");
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
     EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::lettered()), "");
 }
 
@@ -134,7 +134,7 @@ TEST_F(ConfigFile, ShortTableKeepsTheBytesReadThenDefaultsAndSavesInTheCurrentDi
     }
     EXPECT_STREQ(config::config_path, "BRINDEXT.DAT");
 
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
     EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), header + table_bytes()), "");
     EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), short_file), "");
 }
@@ -168,7 +168,7 @@ TEST_F(ConfigFile, RejectedFileGivesDefaultsAndIsLeftAlone)
         config::load_config();
         EXPECT_EQ(first_difference(table_bytes(), ci::defaults().substr(ci::header_size)), "") << c.what;
         EXPECT_STREQ(config::config_path, "BRINDEXT.DAT") << c.what;
-        config::save_config();
+        EXPECT_EQ(config::save_config(), 0u);
         EXPECT_EQ(first_difference(read_file("C:\\TOOLS\\BRINDEXT.DAT"), c.file()), "") << c.what;
         EXPECT_EQ(first_difference(read_file("C:\\WORK\\BRINDEXT.DAT"), ci::defaults()), "") << c.what;
     }
@@ -196,7 +196,7 @@ TEST_F(ConfigFile, SavedFileReadsBackAsTheSameTable)
     strcpy(config::protocol_table[0].send.command, std::string(108, 'S').c_str());
     config::protocol_table[14].friendly = 'Y';
     const std::string edited = table_bytes();
-    config::save_config();
+    EXPECT_EQ(config::save_config(), 0u);
 
     config::current_protocol = config::default_record;
     config::load_config();
@@ -333,7 +333,7 @@ protected:
     }
 
     static void nothing() {}
-    static void save() { config::save_config(); }
+    static void save() { static_cast<void>(config::save_config()); }
     // For each call of `functions` that `measured` makes after prepare()
     // and `before`: body(function, k, "call k+1 of function F in SETTING")
     // after a fresh prepare() and `before`.

@@ -156,7 +156,7 @@ TEST_F(Transfer, AfterDetectionEveryKeyComesThroughTheHost)
     sim::place_entry(host.peek_key, [] { return platform::FarCallResult{0x1C0D, false}; });
     const unsigned bios_reads = sim::keyboard_calls(0x00);
     const unsigned bios_peeks = sim::keyboard_calls(0x01);
-    EXPECT_EQ(protocols::slot_of(protocols::choose_protocol(protocols::transfer_menu_help)), 0);
+    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help).slot, 0);
     EXPECT_EQ(sim::keyboard_calls(0x00), bios_reads);
     EXPECT_EQ(sim::keyboard_calls(0x01), bios_peeks);
 }
@@ -167,7 +167,7 @@ TEST_F(Transfer, DelInTheTransferMenuClearsNothing)
 {
     strcpy(config::protocol_table[0].name, "Zmodem");
     sim::push_keys({keys::del, 0x1559, keys::enter});
-    EXPECT_EQ(protocols::slot_of(protocols::choose_protocol(protocols::transfer_menu_help)), 0);
+    EXPECT_EQ(protocols::choose_protocol(protocols::transfer_menu_help).slot, 0);
     EXPECT_STREQ(config::protocol_table[0].name, "Zmodem");
     EXPECT_STREQ(config::current_protocol.name, "Zmodem");
     EXPECT_EQ(sim::allocated_blocks(), 0);

@@ -77,7 +77,7 @@ TEST_F(Menu, BarCoversItsWidthInTheHighlightAttribute)
 {
     const dialogs::MenuSpec menu = dialogs::menu_spec('Q', menu_block, menu_items);
     sim::start_key_script({down, sim::snapshot_marker, enter}, dump_prefix());
-    dialogs::run_menu(menu, 0);
+    static_cast<void>(dialogs::run_menu(menu, 0));
     const testing_support::Snapshot shown = snapshot(1);
     ASSERT_TRUE(shown.taken());
     EXPECT_EQ(shown.text(4, 1, 7), " B) two");

@@ -43,7 +43,7 @@ protected:
         memcpy(line.text, text.data(), text.size());
         line.text[text.size()] = '\r';
         line.count = static_cast<uint8_t>(text.size());
-        launch::run_command(line, platform::core_routine<put_nothing_back>);
+        static_cast<void>(launch::run_command(line, platform::core_routine<put_nothing_back>));
     }
     static std::vector<std::string> attempts()
     {

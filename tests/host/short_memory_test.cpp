@@ -118,7 +118,7 @@ TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)
     for (const auto& c : cases) {
         fresh();
         leave(c.free);
-        EXPECT_TRUE(run_keys(c.keys, [] { protocols::run_setup(); })) << c.what;
+        EXPECT_TRUE(run_keys(c.keys, [] { static_cast<void>(protocols::run_setup()); })) << c.what;
         EXPECT_EQ(boxes_in(c.keys), c.boxes) << c.what;
         if (c.menu_again != 0) {
             EXPECT_TRUE(snapshot(c.menu_again).bytes == snapshot(c.menu_first).bytes) << c.what;
@@ -169,7 +169,7 @@ TEST_F(ShortMemory, TransferMenuAndPromptAtTheirBoundaries)
             sim::fail_call(0x48, 8, c.refused_after);
         }
         const size_t writes_before = sim::port_writes().size();
-        EXPECT_TRUE(run_keys(c.keys, [] { transfer::run_upload(); })) << c.what;
+        EXPECT_TRUE(run_keys(c.keys, [] { static_cast<void>(transfer::run_upload()); })) << c.what;
         EXPECT_EQ(boxes_in(c.keys), c.boxes) << c.what;
         ASSERT_EQ(children.size(), c.runs ? 1u : 0u) << c.what;
         if (c.runs) {

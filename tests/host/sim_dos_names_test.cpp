@@ -110,7 +110,7 @@ TEST_F(SimFiles, HostNamesDosCannotHoldShowAsAliases)
         const platform::DosResult opened = platform::dos_open((std::string("C:\\D\\") + c.dos).c_str(), 0);
         ASSERT_TRUE(opened.ok()) << c.dos;
         char got[64] = {};
-        platform::dos_read(opened.value, got, sizeof got - 1);
+        static_cast<void>(platform::dos_read(opened.value, got, sizeof got - 1));
         platform::dos_close(opened.value);
         EXPECT_STREQ(got, c.host) << c.dos;
     }

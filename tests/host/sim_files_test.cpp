@@ -298,7 +298,7 @@ TEST_F(SimFiles, OpenHandleFollowsItsFileThroughARename)
     const uint16_t handle = platform::dos_open("C:\\A.TXT", 2).value;
     ASSERT_TRUE(platform::dos_rename("C:\\A.TXT", "C:\\B.TXT").ok());
     char head[2] = {};
-    platform::dos_read(handle, head, 2);
+    static_cast<void>(platform::dos_read(handle, head, 2));
     platform::dos_write(handle, head, 0);
     EXPECT_EQ(read_file("C:\\B.TXT"), "01");
 }
@@ -430,7 +430,7 @@ TEST_F(SimFiles, InjectedFaultGoesToTheHandlerAtTheChosenCall)
     ASSERT_TRUE(first.ok());
     ASSERT_TRUE(platform::dos_close(first.value).ok());
     try {
-        platform::dos_create("C:\\B.TXT", 0);
+        static_cast<void>(platform::dos_create("C:\\B.TXT", 0));
         FAIL() << "the second create ran";
     } catch (const FaultSeen& seen) {
         EXPECT_EQ(seen.message, "fault injected at DOS function 3Ch");
@@ -445,7 +445,7 @@ TEST_F(SimFiles, InjectedFaultGoesToTheHandlerAtTheChosenCall)
 TEST_F(SimFiles, ResetForgetsDrivesHandlesAndTheFindArea)
 {
     write_file("C:\\A.TXT", "a");
-    platform::dos_open("C:\\A.TXT", 0);
+    static_cast<void>(platform::dos_open("C:\\A.TXT", 0));
     sim::set_free_bytes('C', 0);
     platform::dos_set_dta(FarPtr{0, 0x3000});
     sim::reset();
@@ -554,7 +554,7 @@ TEST_F(SmallDisk, SaveOnAFullHostDiskKeepsTheOldFile)
         config::load_config();
         ASSERT_EQ(config::protocol_table[0].name[0], 'g');
         config::protocol_table[0].name[0] = 'E';
-        config::save_config();
+        static_cast<void>(config::save_config());
         EXPECT_EQ(read_file("C:\\SMALL\\BRINDEXT.DAT"), good) << free_pages << " pages free";
         EXPECT_EQ(listing("C:\\SMALL"), "BRINDEXT.DAT FILLER") << free_pages << " pages free";
         fs::remove(host("C:\\SMALL\\FILLER"));
@@ -674,7 +674,7 @@ TEST_F(LinkedConfig, SaveReplacesTheTargetAndKeepsTheLink)
 {
     ASSERT_EQ(config::protocol_table[0].name[0], 'k');
     config::protocol_table[0].name[0] = 'E';
-    config::save_config();
+    static_cast<void>(config::save_config());
     std::string saved = old_file;
     saved[config::header_size] = 'E';
     EXPECT_EQ(read_file("C:\\KEPT\\REAL.DAT"), saved);
@@ -687,7 +687,7 @@ TEST_F(LinkedConfig, TargetOnAnotherFileSystemIsLeftAsItWas)
 {
     config::protocol_table[0].name[0] = 'E';
     sim::fail_host_call(sim::HostCall::rename, EXDEV);
-    config::save_config();
+    static_cast<void>(config::save_config());
     EXPECT_EQ(read_file("C:\\KEPT\\REAL.DAT"), old_file);
     expect_link_kept();
 }

@@ -320,14 +320,14 @@ TEST_F(SimExec, ChildGetsTheTailAndFcbsAsDosCopiesThem)
 
     // A tail without its CR is seen as it stands.
     tail_buffer[tail.size() - 1] = ' ';
-    platform::dos_exec("DRIVER.COM", block);
+    static_cast<void>(platform::dos_exec("DRIVER.COM", block));
     EXPECT_EQ(seen.tail.back(), ' ');
 
     // Null references, as DOSBox treats them: an empty tail, blank FCBs.
     block.command_tail = FarPtr{};
     block.fcb1 = FarPtr{};
     block.fcb2 = FarPtr{};
-    platform::dos_exec("DRIVER.COM", block);
+    static_cast<void>(platform::dos_exec("DRIVER.COM", block));
     EXPECT_EQ(seen.tail, std::string("\0\r", 2));
     EXPECT_EQ(seen.fcb1, std::string(16, '\0'));
     EXPECT_EQ(seen.fcb2, std::string(16, '\0'));

@@ -98,7 +98,7 @@ protected:
         ASSERT_LT(strlen(send), sizeof config::protocol_table[0].send.command);
         strcpy(config::protocol_table[0].name, "Test");
         strcpy(config::protocol_table[0].send.command, send);
-        config::save_config();
+        EXPECT_EQ(config::save_config(), 0u);
     }
     std::string screen_before;
 };

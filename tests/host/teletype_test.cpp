@@ -58,7 +58,7 @@ TEST_F(Teletype, WrapsAtTheRightEdgeAndScrollsAtTheBottomAtOnce)
 
 TEST_F(Teletype, OneRowWindowBlanksWhenItsLastCellIsFilled)
 {
-    screen::open_window({10, 0, 10, 4}, 0x70, 0x70);
+    ASSERT_TRUE(screen::open_window({10, 0, 10, 4}, 0x70, 0x70));
     out("abcde");
     EXPECT_EQ(text(10, 0, 5), "     ");
     EXPECT_EQ(window_state.cursor_col, 0);
@@ -170,7 +170,7 @@ TEST_F(Teletype, FormFeedClearsTheWindow)
 
 TEST_F(Teletype, BarContinuesOnTheNextRowsAndNeverPaintsTheRightCell)
 {
-    screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
+    ASSERT_TRUE(screen::open_window({0, 0, 24, 79}, 0x07, 0x07));
     window_state.right = 30;  // right - col = 10
     screen::paint_bar(5, 20, 25, 0x4E, window_state.right);
     for (uint8_t row = 5; row <= 7; ++row) {

@@ -162,7 +162,7 @@ TEST_F(Renderer, InsertsDeeperThan255AreSkipped)
     const platform::FarPtr self = platform::far_of(target_a);
     const std::string escape = near_escape('\xCB', self);
     place(target_a, escape + ".");
-    screen::open_window({0, 0, 24, 79}, 0x07, 0x07);
+    ASSERT_TRUE(screen::open_window({0, 0, 24, 79}, 0x07, 0x07));
     print(escape);
     int dots = 0;
     for (uint8_t row = 0; row < 25; ++row) {

@@ -201,7 +201,7 @@ TEST_F(TransferRun, EachWayOutRecordsWhyNothingRan)
         sim::push_keys(c.keys);
         // Another answer left from before: the run must write its own.
         transfer::transfer_run.stop = c.want == transfer::Stop::quit ? transfer::Stop::none : transfer::Stop::quit;
-        transfer::run_upload();
+        static_cast<void>(transfer::run_upload());
         EXPECT_EQ(transfer::transfer_run.stop, c.want) << c.name;
         EXPECT_EQ(children.empty(), c.want != transfer::Stop::none) << c.name;
     }
@@ -222,7 +222,7 @@ TEST_F(TransferRun, ConfigurationDirectoryIsTheFilesOrTheCurrentOne)
     write_file("C:\\COMM\\XFER.EXE", "MZ");
     define_slot_a("XFER %X");
     sim::push_keys({enter});
-    transfer::run_upload();
+    static_cast<void>(transfer::run_upload());
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\COMM\\"));
 
@@ -232,7 +232,7 @@ TEST_F(TransferRun, ConfigurationDirectoryIsTheFilesOrTheCurrentOne)
     config::config_path = "C:\\TOOLS\\BRINDEXT.DAT";
     define_slot_a("XFER %X");
     sim::push_keys({enter});
-    transfer::run_upload();
+    static_cast<void>(transfer::run_upload());
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" C:\\TOOLS\\"));
 }

@@ -46,7 +46,7 @@ TEST_F(Windows, CloseRestoresCellsStateAndCursor)
          }},
         {"a nested window left open and closed",
          [] {
-             screen::open_window({6, 10, 8, 30}, 0x2E, 0x2E);
+             EXPECT_TRUE(screen::open_window({6, 10, 8, 30}, 0x2E, 0x2E));
              screen::tty_out('x');
              screen::close_window();
          }},
@@ -75,13 +75,13 @@ TEST_F(Windows, NestedWindowsCloseStepByStep)
 {
     fill_screen_pattern();
     const std::string empty = screen_bytes();
-    screen::open_window({0, 0, 10, 40}, 0x11, 0x11);
+    ASSERT_TRUE(screen::open_window({0, 0, 10, 40}, 0x11, 0x11));
     screen::tty_out('1');
     const std::string one = screen_bytes();
-    screen::open_window({5, 20, 15, 60}, 0x22, 0x22);
+    ASSERT_TRUE(screen::open_window({5, 20, 15, 60}, 0x22, 0x22));
     screen::tty_out('2');
     const std::string two = screen_bytes();
-    screen::open_window({8, 30, 20, 79}, 0x33, 0x33);
+    ASSERT_TRUE(screen::open_window({8, 30, 20, 79}, 0x33, 0x33));
     screen::close_window();
     EXPECT_EQ(screen_bytes(), two);
     screen::close_window();

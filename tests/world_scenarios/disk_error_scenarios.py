@@ -154,6 +154,25 @@ def case_pattern(tools, pattern):
     return run.problem(EXIT_NOTHING_STARTED, {"CHILD.OUT": None}), run.r
 
 
+def case_pattern_after_failure(tools):
+    # The critical error of the first pattern is the call's alone: the next
+    # pattern, which matches nothing on C:, gets the question, not the box.
+    run = Run(tools, "/U", keys('"c", "B:*.ZIP", Enter, snap, Enter, "y", F1, "ZIPS\\NONE*.ZIP", '
+                                'Enter, snap, "n", Esc, "n", Esc'),
+              files={"BRINDEXT.DAT": TRANSFER_DAT.read_bytes(), "XFER.EXE": tools["CHILD.COM"],
+                     "ZIPS/A.ZIP": b"PK"})
+    problem = run.problem(EXIT_NOTHING_STARTED, {"CHILD.OUT": None})
+    if not problem and len(run.screens) != 2:
+        problem = "%d snapshots, want 2" % len(run.screens)
+    if not problem:
+        first, second = ("".join(s.text) for s in run.screens)
+        if "Press any key to continue" not in first:
+            problem = "no critical-error box for B:*.ZIP"
+        elif "There were no files found." not in second or "Press any key" in second:
+            problem = "the second pattern did not get the question alone: %r" % second.split()
+    return problem, run.r
+
+
 def case_overwrite(tools):
     run = Run(tools, "/D", keys('"c", "B:NEWS.TXT", Enter, snap, "n", Esc, "n", Esc'),
               files={"BRINDEXT.DAT": TRANSFER_DAT.read_bytes(), "XFER.EXE": tools["CHILD.COM"]})
@@ -265,6 +284,8 @@ def main():
             ("pattern", "the file prompt's pattern B:*.ZIP on an empty drive",
              lambda: case_pattern(tools, "B:*.ZIP")),
             ("picker", "the picker on an empty drive (B:)", lambda: case_pattern(tools, "B:")),
+            ("pattern-after", "a pattern that matches nothing after one on an empty drive: "
+             "the question, not the box", lambda: case_pattern_after_failure(tools)),
             ("overwrite", "the overwrite check of B:NEWS.TXT on an empty drive",
              lambda: case_overwrite(tools)),
             ("driver", "a driver on an empty drive: its critical error to the handler in force "

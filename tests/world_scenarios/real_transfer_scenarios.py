@@ -49,8 +49,8 @@ TOOLS = ("BRINDEXT.COM", "XMDRV.COM", "HOSTSTUB.COM", "PORTCHK.COM", "KEYFEED.CO
 REPORT = "XMDRV.RES"
 # The driver's words after its mode: a locked speed and 8N1 (the host runs
 # at 2400 7E1), or the host's own setting through the macros.
-LOCKED = b" -c%C -b115200 -l8N1 -t1 -rY:\\" + REPORT.encode()
-THE_HOSTS = b" -c%C -b%B -l%D%P%S -t1 -rY:\\" + REPORT.encode()
+LOCKED = b" -c%C -b115200 -l8N1 -t3 -rY:\\" + REPORT.encode()
+THE_HOSTS = b" -c%C -b%B -l%D%P%S -t3 -rY:\\" + REPORT.encode()
 DRIVER = b"%XXMDRV.COM "
 SLOTS = config_images.table(
     config_images.record(b"XMODEM-1K", DRIVER + b"SX" + LOCKED + b" %F",
@@ -135,7 +135,7 @@ def cases():
              {n: batch[n] for n in ("S1025.BIN", "S1.BIN")}, linux=batch, port=2, padded=False),
         Case("XMDRV SX alone, no BRINDEXT: exit code 0, the port left the driver's", None, None,
              ["rx", "-c", "DATA.BIN"], {"DATA.BIN": one}, dos={"DATA.BIN": one},
-             alone="XMDRV.COM SX -c1 -b115200 -l8N1 -t1 DATA.BIN"),
+             alone="XMDRV.COM SX -c1 -b115200 -l8N1 -t3 DATA.BIN"),
     ]
 
 
