@@ -85,14 +85,17 @@ class Case:
     on each side before the run; lrzsz: its command (run in the Linux
     folder); sent: {name: bytes} that must arrive on the other side,
     padded (XMODEM) or exact (YMODEM); kill_after: bytes after which lrzsz
-    is killed."""
+    is killed; result: the driver's exit code; alone: the driver's command
+    line, run without BRINDEXT."""
 
     def __init__(self, name, direction, keys, lrzsz, sent, dos=None, linux=None, port=1,
-                 padded=True, friendly=False, kill_after=None, alone=None):
+                 padded=True, friendly=False, kill_after=None, alone=None, result=0):
         self.name, self.direction, self.keys, self.lrzsz = name, direction, keys, lrzsz
         self.sent, self.dos, self.linux = sent, dos or {}, linux or {}
         self.port, self.padded, self.friendly, self.kill_after = port, padded, friendly, kill_after
         self.alone = alone
+        # The driver's exit code, in its report: 3 when lrzsz is killed.
+        self.result = 3 if kill_after is not None else result
 
 
 def cases():
@@ -123,6 +126,8 @@ def cases():
         Case("/U, rx killed in the middle: the driver gives up", "/U",
              '"a", "BIG.DAT", Enter', ["rx", "-c", "BIG.DAT"], {"BIG.DAT": large},
              dos={"BIG.DAT": large}, kill_after=len(large) // 3),
+        Case("/U of a name that is not there: the driver ends with 2 and cancels rb", "/U",
+             '"b", "GONE.BIN", Enter', ["rb"], {}, result=2),
         Case("/U on COM2 with the host's 115200 8N1 from the macros", "/U",
              '"d", "ONE.BIN", Enter', ["rx", "-c", "ONE.BIN"], {"ONE.BIN": b"\x1a"},
              dos={"ONE.BIN": b"\x1a"}, port=2),
@@ -245,11 +250,13 @@ def _run_case(build, case, linux):
     report = (r.runner_dir / REPORT).read_bytes() if (r.runner_dir / REPORT).is_file() else b""
     moved = sum(len(v) for v in case.sent.values())
     changed = [path for path, _ in r.changes()]
-    if case.kill_after is not None:
-        if not lrzsz.killed:
+    if case.result:
+        if case.kill_after is not None and not lrzsz.killed:
             return "lrzsz ended before it could be killed", r
-        if not report.startswith(b"exit 3 files 0 "):
-            return "the driver's report %r, want exit 3 (the transfer failed)" % report, r
+        if lrzsz.status == 0:
+            return "%s ended well though the driver failed" % case.lrzsz[0], r
+        if not report.startswith(b"exit %d files 0 " % case.result):
+            return "the driver's report %r, want exit %d" % (report, case.result), r
         if case.direction == "/D":
             part = folder_files(r.folder).get("PART.BIN", b"")
             sent = case.sent["PART.BIN"]
