@@ -171,8 +171,10 @@ def relay(conn, step, heard=None, ending=lambda: False):
         if conn in ready:
             data = receive(conn)
             if not data:
+                # DOS may end at once after its last answer (the end of a
+                # YMODEM batch): the program has it, and ends by itself
+                # once its input ends, or is killed below.
                 problem = "the world hung up during %s" % step.command[0]
-                proc.kill()
                 break
             step.from_dos += len(data)
             if heard:
