@@ -944,6 +944,38 @@ def case_file_modes(build, workdir):
     return out
 
 
+def case_unreadable_file(build, workdir):
+    """root's 0600 BRINDEXT.DAT in a folder writable by all, brindext run as
+    an ordinary user: the file is passed over (15 empty slots), and the
+    save on quitting is refused and told, as for a read-only file; Y
+    leaves with exit code 5, and the file keeps its bytes, owner and mode."""
+    if os.geteuid() != 0:
+        raise harness.Skip("a file the run may not read takes root to make")
+    files = fixture()
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    data = folder / "BRINDEXT.DAT"
+    data.chmod(0o600)
+    workdir.chmod(0o755)
+    folder.chmod(0o777)
+    pane = Pane(workdir, build, ["--folder", str(folder)], {}, user=ORDINARY_USER)
+    try:
+        if not pane.wait_idle(0):
+            return ["no menu: %s" % err_text(pane)]
+        rows, cursor = pane.capture()
+        out = screen_problems(scenario("setup_quit_q.scn").screens[1], rows, cursor, mono=False)
+        if not type_keys(pane, '"c", F1, "Zmodem", Esc, "q"'):
+            out.append("the keys were not taken (%s)" % err_text(pane))
+        out += told_and_left(pane, "Access denied")
+        status = data.stat()
+        if (status.st_mode & 0o7777, status.st_uid, status.st_gid) != (0o600, 0, 0):
+            out.append("mode %o, owner %d:%d; want 600, 0:0"
+                       % (status.st_mode & 0o7777, status.st_uid, status.st_gid))
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
 def case_host_names(build, workdir):
     """Host names DOS cannot hold go by their aliases: listed so in the
     picker, drawn as they are, the one picked reaching the driver's tail;
@@ -1029,6 +1061,7 @@ TERMINAL_CASES = [
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
     ("the saved file's mode and owner", case_file_modes),
+    ("another user's BRINDEXT.DAT the run may not read", case_unreadable_file),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
     ("host names: aliases picked and typed", case_host_names),
 ]
