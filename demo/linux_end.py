@@ -65,7 +65,7 @@ class End:
         while True:
             ready, _, _ = select.select([conn], [], [], ASK_S)
             if ready:
-                return conn.recv(65536) or None
+                return serial_line.receive(conn) or None
             conn.sendall(b"C")
 
     def _files(self):

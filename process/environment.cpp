@@ -1,6 +1,7 @@
 #include "process/environment.h"
 
 #include "process/process.h"
+#include "text/bounded_text.h"
 #include "text/far_text.h"
 #include "text/text.h"
 
@@ -102,21 +103,22 @@ FarPtr get_env(const char* name)
 
 const char* find_on_path(const char* file_name)
 {
-    const uint16_t name_length = text::length(file_name);
+    using Path = text::BoundedText<path_buffer_size - 1>;
     FarPtr cursor = get_env("PATH");
     uint16_t directory_length = 0;  // the current directory first
     for (;;) {
-        uint16_t at = directory_length;
-        const bool needs_separator =
-            at != 0 && state.path_buffer[at - 1] != '\\' && state.path_buffer[at - 1] != ':';
-        if (at + (needs_separator ? 1 : 0) + name_length < path_buffer_size) {
-            if (needs_separator) {
-                state.path_buffer[at++] = '\\';
-            }
-            memcpy(state.path_buffer + at, file_name, name_length + 1u);
-            const Found found = probe(state.path_buffer);
+        // The directory, a backslash unless it ends in one or a colon, the
+        // name; a candidate that does not fit is not tried.
+        char (&path)[path_buffer_size] = state.path_buffer;
+        const uint16_t at = directory_length;
+        const bool needs_separator = at != 0 && path[at - 1] != '\\' && path[at - 1] != ':';
+        const bool built = needs_separator ? Path::put(path, at, "\\") &&
+                                                 Path::put(path, static_cast<uint16_t>(at + 1), file_name)
+                                           : Path::put(path, at, file_name);
+        if (built) {
+            const Found found = probe(path);
             if (found == Found::some) {
-                return state.path_buffer;
+                return path;
             }
             if (found == Found::stop) {
                 return nullptr;

@@ -10,6 +10,11 @@
 
 namespace text {
 
+// `s` and its NUL into `buffer` from `at` on, when the text then holds at
+// most `capacity` characters; else the buffer as it was, and false. The
+// one copy of BoundedText::put's code.
+[[nodiscard]] bool put_whole(char* buffer, uint16_t capacity, uint16_t at, const char* s);
+
 // An append that would not fit gives false, and overflowed() tells so
 // from then on; nothing is ever written past the capacity. The buffer is
 // written only by the appends and terminate().
@@ -20,6 +25,15 @@ public:
         static_assert(Size > Capacity, "the buffer holds the capacity and a NUL");
     }
 
+    // For a text built in place, such as a path: `s` replaces what
+    // `buffer` holds from `at` on, all of it or, when it would not fit,
+    // none of it (false, and the buffer as it was).
+    template <size_t Size> [[nodiscard]] static bool put(char (&buffer)[Size], uint16_t at, const char* s)
+    {
+        static_assert(Size > Capacity, "the buffer holds the capacity and a NUL");
+        return put_whole(buffer, Capacity, at, s);
+    }
+
     [[gnu::noinline]] bool append(char c)
     {
         if (length_ >= Capacity) {
@@ -27,15 +41,6 @@ public:
             return false;
         }
         text_[length_++] = c;
-        return true;
-    }
-    [[gnu::noinline]] bool append(const char* s)
-    {
-        for (; *s != 0; ++s) {
-            if (!append(*s)) {
-                return false;
-            }
-        }
         return true;
     }
     // A NUL after the text; there is always room for it.

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "screen/dos_error.h"
 #include "screen/window.h"
+#include "text/bounded_text.h"
 #include "text/text.h"
 
 namespace transfer {
@@ -68,13 +69,11 @@ const char* without_leading_blanks(const char* name)
 bool take_name(const char* name)
 {
     memset(search_name, 0xFF, search_name_size);
-    name = without_leading_blanks(name);
-    const uint16_t length = text::length(name);
-    if (length + all_files_below_length + 1 > search_name_size) {
+    if (!text::BoundedText<search_name_size - 1 - all_files_below_length>::put(search_name, 0,
+                                                                            without_leading_blanks(name))) {
         search_name[0] = 0;
         return false;
     }
-    memcpy(search_name, name, length + 1u);
     return true;
 }
 

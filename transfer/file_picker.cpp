@@ -5,6 +5,7 @@
 #include "screen/dos_error.h"
 #include "screen/teletype.h"
 #include "screen/window.h"
+#include "text/bounded_text.h"
 #include "text/text.h"
 
 namespace transfer {
@@ -68,15 +69,16 @@ uint16_t last_index_of(char wanted)
     return not_found;
 }
 
+// search_name from `at` on replaced by `tail`; false, and search_name as
+// it was, when that does not fit.
+bool put_into_search_name(uint16_t at, const char* tail)
+{
+    return text::BoundedText<search_name_size - 1>::put(search_name, at, tail);
+}
+
 bool append_to_search_name(const char* tail)
 {
-    const uint16_t at = text::length(search_name);
-    const uint16_t size = static_cast<uint16_t>(text::length(tail) + 1);
-    if (at + size > search_name_size) {
-        return false;
-    }
-    memcpy(search_name + at, tail, size);
-    return true;
+    return put_into_search_name(text::length(search_name), tail);
 }
 
 bool names_directory()
@@ -234,13 +236,8 @@ bool take_picked_name(uint16_t slot)
     if (separator == not_found) {
         separator = last_index_of(':');
     }
-    const uint16_t at = separator == not_found ? 0 : static_cast<uint16_t>(separator + 1);
-    const uint16_t size = static_cast<uint16_t>(text::length(picker.name_holder) + 1);
-    if (at + size > search_name_size) {
-        return false;
-    }
-    memcpy(search_name + at, picker.name_holder, size);
-    return true;
+    return put_into_search_name(separator == not_found ? 0 : static_cast<uint16_t>(separator + 1),
+                                picker.name_holder);
 }
 
 // Enter on the bar's line; true once a name is taken.

@@ -16,6 +16,8 @@
 ;        host)
 ;    14  the last byte the host took
 ;    15  1 the host took the answer, 2 it waits unread in the UART, 0 none
+; Bytes still on their way when the answer comes are taken too: the last
+; byte is the one after which the line was quiet for a few ticks.
 ; Exit codes: 0 recorded, 1 usage or the file not written.
 
         cpu     386
@@ -98,6 +100,15 @@
         jb      .poll
         jmp     .drain
 .taken: mov     byte [record + 15], 1
+.quiet: mov     bx, ax                  ; until the count holds for 3 ticks
+        mov     cx, [fs:6Ch]
+.still: call    count
+        cmp     ax, bx
+        jne     .quiet
+        mov     ax, [fs:6Ch]
+        sub     ax, cx
+        cmp     ax, 3
+        jb      .still
         jmp     .drain
 .unread:                                ; the handler may not have run yet
         mov     cx, [fs:6Ch]

@@ -467,12 +467,16 @@ send_block:
         call    put_byte
         pop     ax
         call    put_byte
+.answer:
         call    wait_answer
         jc      .fail
         cmp     al, ACK
         je      .done
-        dec     byte [tries]                ; NAK, or a 'C' again: once more
-        jnz     .again
+        dec     byte [tries]
+        jz      .fail
+        cmp     al, 'C'                 ; a request said twice, which crossed
+        je      .answer                 ; the block: its answer follows
+        jmp     .again                  ; NAK, or silence: once more
 .fail:  stc
         ret
 .done:  clc

@@ -106,8 +106,7 @@ class Line:
         ready, _, _ = select.select([conn], [], [], timeout_s)
         if not ready:
             return b""
-        data = conn.recv(65536)
-        return data or None
+        return receive(conn) or None
 
     def _answer(self, conn, step):
         deadline = time.monotonic() + STEP_S
@@ -130,6 +129,25 @@ class Line:
             self.problem = relay(conn, step, heard, self._ended.is_set)
 
 
+def receive(conn):
+    """What DOS said; b"" once it has hung up (an emulator that ends with
+    bytes unread resets the connection)."""
+    try:
+        return conn.recv(65536)
+    except ConnectionResetError:
+        return b""
+
+
+def _give(proc, data):
+    if not data:
+        return
+    try:
+        proc.stdin.write(data)
+        proc.stdin.flush()
+    except (BrokenPipeError, ValueError):
+        pass
+
+
 def relay(conn, step, heard=None, ending=lambda: False):
     """Runs step's program with its input and output on the line until it
     ends; heard(bytes) sees what DOS says meanwhile. Returns None, or why
@@ -139,10 +157,11 @@ def relay(conn, step, heard=None, ending=lambda: False):
     start = time.monotonic()
     out, first, said_at = proc.stdout.fileno(), b"", start
     problem = None
-    if step.fed:
-        proc.stdin.write(step.fed)
-        proc.stdin.flush()
+    _give(proc, step.fed)
     dropped = step.said_for_it
+    # lrzsz's receivers throw away what came before they first speak: what
+    # DOS says before then waits, as if they had been listening.
+    held, said = b"", False
     while True:
         if time.monotonic() - start > STEP_S or ending():
             problem = "%s did not end" % step.command[0]
@@ -150,7 +169,7 @@ def relay(conn, step, heard=None, ending=lambda: False):
             break
         ready, _, _ = select.select([conn, out], [], [], 0.05)
         if conn in ready:
-            data = conn.recv(65536)
+            data = receive(conn)
             if not data:
                 problem = "the world hung up during %s" % step.command[0]
                 proc.kill()
@@ -158,11 +177,10 @@ def relay(conn, step, heard=None, ending=lambda: False):
             step.from_dos += len(data)
             if heard:
                 heard(data)
-            try:
-                proc.stdin.write(data)
-                proc.stdin.flush()
-            except (BrokenPipeError, ValueError):
-                pass
+            if step.receiver and not said:
+                held += data
+                data = b""
+            _give(proc, data)
         if out in ready:
             data = os.read(out, 65536)
             if not data:
@@ -171,10 +189,14 @@ def relay(conn, step, heard=None, ending=lambda: False):
                 data = data[1:]
             if data:
                 dropped = b""
+            said = True
             if step.from_dos == 0:
                 first += data
             step.to_dos += len(data)
             conn.sendall(data)
+            if held:
+                _give(proc, held)
+                held = b""
         now = time.monotonic()
         if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S:
             conn.sendall(first)

@@ -49,8 +49,8 @@ TOOLS = ("BRINDEXT.COM", "XMDRV.COM", "HOSTSTUB.COM", "PORTCHK.COM", "KEYFEED.CO
 REPORT = "XMDRV.RES"
 # The driver's words after its mode: a locked speed and 8N1 (the host runs
 # at 2400 7E1), or the host's own setting through the macros.
-LOCKED = b" -c%C -b115200 -l8N1 -t1 -rY:\\" + REPORT.encode()
-THE_HOSTS = b" -c%C -b%B -l%D%P%S -t1 -rY:\\" + REPORT.encode()
+LOCKED = b" -c%C -b115200 -l8N1 -t3 -rY:\\" + REPORT.encode()
+THE_HOSTS = b" -c%C -b%B -l%D%P%S -t3 -rY:\\" + REPORT.encode()
 DRIVER = b"%XXMDRV.COM "
 SLOTS = config_images.table(
     config_images.record(b"XMODEM-1K", DRIVER + b"SX" + LOCKED + b" %F",
@@ -85,14 +85,17 @@ class Case:
     on each side before the run; lrzsz: its command (run in the Linux
     folder); sent: {name: bytes} that must arrive on the other side,
     padded (XMODEM) or exact (YMODEM); kill_after: bytes after which lrzsz
-    is killed."""
+    is killed; result: the driver's exit code; alone: the driver's command
+    line, run without BRINDEXT."""
 
     def __init__(self, name, direction, keys, lrzsz, sent, dos=None, linux=None, port=1,
-                 padded=True, friendly=False, kill_after=None, alone=None):
+                 padded=True, friendly=False, kill_after=None, alone=None, result=0):
         self.name, self.direction, self.keys, self.lrzsz = name, direction, keys, lrzsz
         self.sent, self.dos, self.linux = sent, dos or {}, linux or {}
         self.port, self.padded, self.friendly, self.kill_after = port, padded, friendly, kill_after
         self.alone = alone
+        # The driver's exit code, in its report: 3 when lrzsz is killed.
+        self.result = 3 if kill_after is not None else result
 
 
 def cases():
@@ -123,6 +126,8 @@ def cases():
         Case("/U, rx killed in the middle: the driver gives up", "/U",
              '"a", "BIG.DAT", Enter', ["rx", "-c", "BIG.DAT"], {"BIG.DAT": large},
              dos={"BIG.DAT": large}, kill_after=len(large) // 3),
+        Case("/U of a name that is not there: the driver ends with 2 and cancels rb", "/U",
+             '"b", "GONE.BIN", Enter', ["rb"], {}, result=2),
         Case("/U on COM2 with the host's 115200 8N1 from the macros", "/U",
              '"d", "ONE.BIN", Enter', ["rx", "-c", "ONE.BIN"], {"ONE.BIN": b"\x1a"},
              dos={"ONE.BIN": b"\x1a"}, port=2),
@@ -130,7 +135,7 @@ def cases():
              {n: batch[n] for n in ("S1025.BIN", "S1.BIN")}, linux=batch, port=2, padded=False),
         Case("XMDRV SX alone, no BRINDEXT: exit code 0, the port left the driver's", None, None,
              ["rx", "-c", "DATA.BIN"], {"DATA.BIN": one}, dos={"DATA.BIN": one},
-             alone="XMDRV.COM SX -c1 -b115200 -l8N1 -t1 DATA.BIN"),
+             alone="XMDRV.COM SX -c1 -b115200 -l8N1 -t3 DATA.BIN"),
     ]
 
 
@@ -245,11 +250,13 @@ def _run_case(build, case, linux):
     report = (r.runner_dir / REPORT).read_bytes() if (r.runner_dir / REPORT).is_file() else b""
     moved = sum(len(v) for v in case.sent.values())
     changed = [path for path, _ in r.changes()]
-    if case.kill_after is not None:
-        if not lrzsz.killed:
+    if case.result:
+        if case.kill_after is not None and not lrzsz.killed:
             return "lrzsz ended before it could be killed", r
-        if not report.startswith(b"exit 3 files 0 "):
-            return "the driver's report %r, want exit 3 (the transfer failed)" % report, r
+        if lrzsz.status == 0:
+            return "%s ended well though the driver failed" % case.lrzsz[0], r
+        if not report.startswith(b"exit %d files 0 " % case.result):
+            return "the driver's report %r, want exit %d" % (report, case.result), r
         if case.direction == "/D":
             part = folder_files(r.folder).get("PART.BIN", b"")
             sent = case.sent["PART.BIN"]

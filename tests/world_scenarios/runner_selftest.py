@@ -53,27 +53,34 @@ def hang_case():
 
 
 def retry_case():
-    # Only DOSBox-X's abort inside its own LOADFIX is run again.
-    def report(error):
-        return {"ended": "error", "error": error}
+    # Only DOSBox-X's known aborts are run again: in LOADFIX, and the bad
+    # table index in DOS_Canonicalize; never one while the folders were
+    # being given back.
+    def report(error, **more):
+        return dict({"ended": "error", "error": error}, **more)
     frames = "\n    at wasm://wasm/01dfaf9a:%s:0x3f80df"
+    unreachable, table = "RuntimeError: unreachable", "RuntimeError: table index is out of bounds"
     decisions = [
-        (report("RuntimeError: unreachable" + frames % "LOADFIX::Run()"), True),
-        (report("RuntimeError: unreachable" + frames % "DOS_Shell::CMD_CLS(char*)"), False),
-        (report("TypeError: x is undefined" + frames % "LOADFIX::Run()"), False),
-        ({"ended": "timeout", "error": "RuntimeError: unreachable" + frames % "LOADFIX::Run()"},
-         False),
+        (report(unreachable + frames % "LOADFIX::Run()"), "LOADFIX"),
+        (report(unreachable + frames % "DOS_Shell::CMD_CLS(char*)"), None),
+        (report("TypeError: x is undefined" + frames % "LOADFIX::Run()"), None),
+        ({"ended": "timeout", "error": unreachable + frames % "LOADFIX::Run()"}, None),
+        (report(table + frames % "DOS_Canonicalize(char const*, char*)"), "DOS_Canonicalize"),
+        (report(table + frames % "DOS_Shell::CMD_IF(char*)"), None),
+        (report(unreachable + frames % "DOS_Canonicalize(char const*, char*)"), None),
+        (report(table + frames % "DOS_Canonicalize(char const*, char*)", returning=True), None),
     ]
     for given, want in decisions:
-        if dosboxx.abort_in_loadfix(given) != want:
-            return None, "retry of %r: %s, want %s" % (given, not want, want)
+        got = dosboxx.known_abort(given)
+        if (got and got[1]) != want:
+            return None, "retry of %r: %s, want %s" % (given, got, want)
     return None, None
 
 
 def main(argv):
     dos_run.program_dir(argv, ["EXITN.COM", "HANG.COM"])
     cases = {"exit codes": codes_case, "PATH lookup": path_case,
-             "timeout": hang_case, "DOSBox-X retries only its abort in LOADFIX": retry_case}
+             "timeout": hang_case, "DOSBox-X retries only its known aborts": retry_case}
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
         futures = {name: pool.submit(fn) for name, fn in cases.items()}

@@ -375,6 +375,7 @@ def main(argv):
         return 2
     dos_run.use_world(options.world)
     build = Path(options.build).resolve()
+    built.use(build)
     # A bare name is one of tests/scenarios.
     paths = [(Path(p) if Path(p).exists() else SCENARIOS / p).resolve()
              for p in options.scenarios] or sorted(SCENARIOS.glob("*.scn"))

@@ -41,7 +41,6 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 from pathlib import Path
 from typing import Optional
 
@@ -284,9 +283,7 @@ def run_description(description):
 
     drives = dict(d.mounts, C=cdir, **{RUNNER_DRIVE: ydir})
     before = snapshot(cdir)
-    start = time.monotonic()
-    out, stopped, timed_out = world.execute(d, workdir, drives, RUNNER_DRIVE)
-    duration = time.monotonic() - start
+    out, stopped, timed_out, duration = world.execute(d, workdir, drives, RUNNER_DRIVE)
     log = out.decode("utf-8", "replace")
     (workdir / "dosbox.log").write_text(log)
     codes = []

@@ -102,7 +102,7 @@ def conf(description, drives, runner, mount_lines=None):
 
 def execute(description, workdir, drives, runner):
     """One DOSBox process; drives: {letter: host folder}, the runner's
-    files on `runner`. Returns (output, stopped, timed_out)."""
+    files on `runner`. Returns (output, stopped, timed_out, seconds)."""
     d = description
     conf_path = Path(workdir) / "dosbox.conf"
     conf_path.write_text(conf(d, drives, runner))
@@ -124,8 +124,10 @@ def execute(description, workdir, drives, runner):
 
 def wait_or_stop(proc, deadline, stop):
     """Waits for the emulator to exit, ending it once stop() is true or at
-    the deadline; returns (output, stopped, timed_out). A thread reads the
-    output so that a chatty emulator cannot block on a full pipe."""
+    the deadline; returns (output, stopped, timed_out, seconds it ran). A
+    thread reads the output so that a chatty emulator cannot block on a
+    full pipe."""
+    start = time.monotonic()
     chunks = []
     reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
     reader.start()
@@ -143,4 +145,4 @@ def wait_or_stop(proc, deadline, stop):
         break
     reader.join()
     proc.stdout.close()
-    return b"".join(chunks), stopped, timed_out
+    return b"".join(chunks), stopped, timed_out, time.monotonic() - start

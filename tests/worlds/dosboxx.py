@@ -19,7 +19,16 @@ X = Path(__file__).resolve().parent / "x"
 _DRIVER = X / "run_x.js"
 _MARKER = "BRINDEXT-RUN-ENDED"
 _KEEP = "BRXKEEP.$$$"
-RETRIES = 2
+# The build's own aborts that come now and then under load and say nothing
+# of the program under test: (the error, a frame on its stack, how often a
+# run is started again). Inside LOADFIX (a few runs in a hundred) nothing
+# else has run yet; in the shell's IF EXIST, DOS_Canonicalize calls through
+# a bad table index. After an abort run_x.js copies nothing back, so the
+# run starts again on the folders as they were.
+KNOWN_ABORTS = (
+    ("RuntimeError: unreachable", "LOADFIX", 2),
+    ("RuntimeError: table index is out of bounds", "DOS_Canonicalize", 1),
+)
 # V8's baseline wasm compiler only: a run is too short for its optimising
 # compiler to repay the work, which on two cores takes the emulator's own
 # time (a scenario script in DOSBox-X runs in about 60% of the time).
@@ -56,10 +65,9 @@ def _empty_folders(drives):
 
 def execute(description, workdir, drives, runner):
     """One DOSBox-X session through run_x.js; the drives' host folders get
-    what DOS left in them. Now and then (a few runs in a hundred, under
-    load) the build aborts inside LOADFIX before anything else has run,
-    leaving the folders as they were: only that is retried. Returns
-    (output, stopped, timed_out)."""
+    what DOS left in them. A run that ends in one of KNOWN_ABORTS is
+    started again, and says so on standard output. Returns (output,
+    stopped, timed_out, seconds the last session ran)."""
     d = description
     # It mounts its own copy of each folder, named by the letter; the copy
     # is made of files: an empty folder gets one until it is mounted.
@@ -80,34 +88,41 @@ def execute(description, workdir, drives, runner):
             "stop_file": runner.lower() + "/" + d.stop_file if d.stop_file else None}
     spec_path = conf_path.with_name("run_x.json")
     spec_path.write_text(json.dumps(spec))
-    retried = ""
-    for attempt in range(1 + RETRIES):
+    retried, starts = "", {}
+    while True:
         proc = subprocess.Popen(["node"] + _NODE_FLAGS + [str(_DRIVER), str(spec_path)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         # run_x.js keeps the deadline itself; this one is for a stuck driver.
-        out, _, killed = dosbox.wait_or_stop(proc, time.monotonic() + d.timeout_s + 30,
-                                             lambda: False)
+        out, _, killed, seconds = dosbox.wait_or_stop(proc, time.monotonic() + d.timeout_s + 30,
+                                                      lambda: False)
         text = out.decode("utf-8", "replace")
         report = _report(text)
         error = report.get("error", "")
-        if abort_in_loadfix(report) and attempt < RETRIES:
-            retried += "(retried: the build aborted inside LOADFIX)\n"
-            continue
-        break
+        abort = known_abort(report)
+        if abort is None or starts.get(abort, 0) == abort[2]:
+            break
+        starts[abort] = starts.get(abort, 0) + 1
+        said = "DOSBox-X aborted (%s in %s); the run of %s starts again" % (
+            abort[0], abort[1], " | ".join(d.commands))
+        print("  (%s)" % said, flush=True)
+        retried += "(%s)\n" % said
     how = report.get("ended")
     log = retried + report.get("stdout", "") + ("\n" + error if error else "")
     if how is None:
         log = retried + text + ("\n(driver killed)" if killed else "")
-    return log.encode("utf-8"), how == "stopped", how == "timeout" or killed
+    return log.encode("utf-8"), how == "stopped", how == "timeout" or killed, seconds
 
 
-def abort_in_loadfix(report):
-    """Whether run_x.js's report is the known abort: the WebAssembly build's
-    `unreachable` with LOADFIX on its stack (the driver names the frames)."""
+def known_abort(report):
+    """The entry of KNOWN_ABORTS that run_x.js's report is (the driver names
+    the stack's frames), or None. An abort while the folders were being
+    given back is none: they may be half written."""
     error = report.get("error", "")
-    return report.get("ended") == "error" and error.startswith("RuntimeError: unreachable") \
-        and "LOADFIX" in error
+    if report.get("ended") != "error" or report.get("returning"):
+        return None
+    stack = error.split("\n", 1)[1:]
+    return next((a for a in KNOWN_ABORTS if error.startswith(a[0]) and a[1] in "".join(stack)), None)
 
 
 def _report(text):

@@ -124,7 +124,7 @@ def runner_batches(runner):
 
 def execute(description, workdir, drives, runner):
     """One run of a saved machine, the runner's disk as `runner` (Y:, made
-    so by ALIAS.COM); returns (output, stopped, timed_out)."""
+    so by ALIAS.COM); returns (output, stopped, timed_out, seconds QEMU ran)."""
     d = description
     serial = d.settings.get("serial", {})
     ports = [n for n in (1, 2) if serial.get("serial%d" % n, "disabled") != "disabled"]
@@ -132,12 +132,12 @@ def execute(description, workdir, drives, runner):
     lines = {n: int(re.search(r"\bport:(\d+)", serial["serial%d" % n]).group(1)) for n in ports
              if serial["serial%d" % n].startswith("nullmodem")}
     autoexec = list(d.autoexec) + ["C:", "CALL %s:\\RUN.BAT" % runner]
-    out, stopped, timed_out = run(workdir, drives, d.mounts, autoexec, d.stop_file, d.timeout_s,
-                                  d.floppy, d.floppy_read_only, ports, mono=d.machine == "hercules",
-                                  lines=lines)
+    out, stopped, timed_out, seconds = run(workdir, drives, d.mounts, autoexec, d.stop_file,
+                                           d.timeout_s, d.floppy, d.floppy_read_only, ports,
+                                           mono=d.machine == "hercules", lines=lines)
     if d.stop_file and stopped and not (Path(drives[runner]) / d.stop_file).exists():
         stopped = False
-    return out, stopped, timed_out
+    return out, stopped, timed_out, seconds
 
 
 def _dos_text(lines):
@@ -284,7 +284,7 @@ def run(workdir, drives, mounts, autoexec, stop_file, timeout_s, floppy=None,
     autoexec: DOS lines after the drives are set up; ports: the COM ports
     the PC has (UARTs with nothing on the line), and lines: those of them
     on a line to this machine ({port number: TCP port}, _machine). Returns
-    (log bytes, stopped, timed_out)."""
+    (log bytes, stopped, timed_out, seconds QEMU ran)."""
     workdir = Path(workdir)
     images = workdir / "images"
     images.mkdir(exist_ok=True)
@@ -382,19 +382,21 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
     if display is None:
         saved = _saved_machine(kind)
         if saved is None:
-            return b"(the kernel never finished its boot)", False, True
+            return b"(the kernel never finished its boot)", False, True, 0.0
         monitor = images / "monitor"
         args = _machine(saved.boot, in_order, b, floppy_read_only, ports, console, lines)
         args += _headless(monitor) + ["-incoming", "exec:cat %s" % saved.state]
-        out, status, timed_out, stopped = _wait(args, timeout_s, console, bool(stop_file),
-                                                monitor)
+        out, status, timed_out, stopped, seconds = _wait(args, timeout_s, console,
+                                                         bool(stop_file), monitor)
     else:
         boot = images / "a.img"
         _boot_floppy(boot, runner_letter, saved=False)
         args = _machine(boot, in_order, b, floppy_read_only, ports, console, lines)
         # A person's run keeps the real date.
         args += ["-rtc", "base=localtime,clock=vm", "-display", display]
+        start = time.monotonic()
         status = subprocess.run(args).returncode
+        seconds = time.monotonic() - start
         out, timed_out = b"", False
     for letter in ("C", "Y"):
         _read_back(disks[letter].where(), drives[letter], images / "scratch", copied[letter],
@@ -403,7 +405,7 @@ def _run_machine(images, drives, order, runner_letter, autoexec, stop_file, time
         _read_back(str(b), floppy, images / "scratch", dos_names(floppy).keys())
     if status != ENDED and not timed_out and not stopped:
         out += b"\n(QEMU ended with status %d)" % status
-    return out, stopped, timed_out
+    return out, stopped, timed_out, seconds
 
 
 class _Saved:
@@ -539,13 +541,16 @@ def _screen_text(monitor):
 def _wait(args, timeout_s, console, stop, monitor):
     """Runs QEMU on a saved machine (args load it) until it ends, its time
     is up, or (with stop) KEYFEED says on the console that its script is
-    used up; returns (output, status, timed_out, stopped). The log of a run
-    that timed out ends with the screen as it was."""
+    used up; returns (output, status, timed_out, stopped, seconds QEMU ran).
+    The log of a run that timed out ends with the screen as it was."""
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, start_new_session=True)
     chunks = []
     reader = threading.Thread(target=lambda: chunks.append(proc.stdout.read()))
     reader.start()
+    start = time.monotonic()
+    # From QEMU's start: on a loaded machine the load itself may take seconds.
+    wall_deadline = start + timeout_s * WALL_LIMIT_FACTOR
     timed_out = stopped = failed = False
     try:
         _migrated(monitor)
@@ -554,7 +559,6 @@ def _wait(args, timeout_s, console, stop, monitor):
     except (OSError, RuntimeError) as why:
         chunks.append(b"(the saved machine did not load: %s)\n" % str(why).encode())
         failed = True
-    wall_deadline = time.monotonic() + timeout_s * WALL_LIMIT_FACTOR
     while proc.poll() is None:
         said, cpu = console.read_bytes(), _cpu_seconds(proc.pid)
         if failed:
@@ -572,4 +576,4 @@ def _wait(args, timeout_s, console, stop, monitor):
         break
     reader.join()
     proc.stdout.close()
-    return b"".join(chunks), proc.returncode, timed_out, stopped
+    return b"".join(chunks), proc.returncode, timed_out, stopped, time.monotonic() - start

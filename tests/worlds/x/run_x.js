@@ -13,8 +13,10 @@
 // run ends when the marker is printed, when stop_file exists, or at the
 // deadline; then each folder named in "returned" is made to hold what the
 // emulator's copy holds. The last line printed is JSON:
-// {"ended": "marker"|"stopped"|"timeout"|"exit"|"error", "error", "stdout"}.
-// After an error nothing is copied back, so the host folders are as before.
+// {"ended": "marker"|"stopped"|"timeout"|"exit"|"error", "error", "stdout",
+// "returning"}. After an error nothing is copied back, so the host folders
+// are as before, unless "returning" says that it came while they were
+// being given back.
 
 "use strict";
 require("emulators");
@@ -26,6 +28,8 @@ emulators.pathPrefix = path.join(__dirname, "node_modules", "emulators", "dist")
 
 const POLL_MS = 100;
 const TREE_WAIT_MS = 5000;
+// Set once the host folders are being made to hold the emulator's copies.
+let returning = false;
 
 // A wasm stack names functions by index: name them from the build's symbols,
 // so that the runner can tell where an abort happened.
@@ -104,7 +108,7 @@ async function main() {
         process.stdout.write("\n" + JSON.stringify(Object.assign({ stdout }, result)) + "\n");
     };
     const fail = (error) => {
-        report({ ended: "error", error: named(String(error && error.stack || error)) });
+        report({ ended: "error", error: named(String(error && error.stack || error)), returning });
         process.exit(0);
     };
     process.on("uncaughtException", fail);
@@ -146,6 +150,7 @@ async function main() {
         report({ ended: how, error: "no file tree from the emulator: nothing copied back" });
         process.exit(0);
     }
+    returning = true;
     for (const key of spec.returned) {
         const node = findNode(tree, [key]);
         if (node !== null) {
@@ -157,7 +162,7 @@ async function main() {
 }
 
 main().catch((error) => {
-    const report = { ended: "error", error: named(String(error.stack || error)) };
+    const report = { ended: "error", error: named(String(error.stack || error)), returning };
     process.stdout.write("\n" + JSON.stringify(report) + "\n");
     process.exit(0);
 });
