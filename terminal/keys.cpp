@@ -52,8 +52,8 @@ static_assert(ascii_scan['a' - 0x20] == 0x1E && ascii_scan['A' - 0x20] == 0x1E);
 static_assert(ascii_scan['~' - 0x20] == 0x29 && ascii_scan['0' - 0x20] == 0x0B);
 
 // Alt with 1...9, 0, -, = (scan codes 02h-0Dh) gives 78h-83h.
-constexpr uint8_t alt_digit_row = 0x78 - 0x02;
-static_assert(ascii_scan['0' - 0x20] + alt_digit_row == 0x81 && ascii_scan['=' - 0x20] + alt_digit_row == 0x83);
+constexpr uint8_t alt_digit_offset = 0x78 - 0x02;
+static_assert(ascii_scan['0' - 0x20] + alt_digit_offset == 0x81 && ascii_scan['=' - 0x20] + alt_digit_offset == 0x83);
 
 uint16_t word(uint8_t scan, uint8_t character)
 {
@@ -141,7 +141,7 @@ uint16_t alt_character_word(const TermKeyKey& key)
     }
     const uint8_t scan = ascii_scan[c - 0x20];
     if (scan >= 0x02 && scan <= 0x0D) {
-        return word(static_cast<uint8_t>(scan + alt_digit_row), 0);
+        return word(static_cast<uint8_t>(scan + alt_digit_offset), 0);
     }
     const bool letter = (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
                         (scan >= 0x2C && scan <= 0x32);

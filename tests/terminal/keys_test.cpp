@@ -194,7 +194,12 @@ TEST(TerminalKeyDecoder, AfterTheWaitALoneEscIsEscAndABeginningIsDropped)
     EXPECT_TRUE(decoder.holds_partial());
     decoder.finish_wait(words);
     decoder.push("\x1b[B", words);
-    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000}));
+    // Esc, its wait over, then x: Esc, then x, not Alt-x.
+    decoder.push("\x1b", words);
+    EXPECT_TRUE(decoder.holds_partial());
+    decoder.finish_wait(words);
+    decoder.push("x", words);
+    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000, 0x011B, 0x2D78}));
 }
 
 // The C locale's own name for its set, as brindext reads it.
@@ -361,15 +366,6 @@ TEST(TerminalKeyDecoder, EscRightBeforeAKeyIsThatKeyWithAlt)
             expect_in_any_reads(c.bytes, "UTF-8", c.want, c.name, term);
         }
     }
-    // Esc, its wait over, then x: Esc, then x.
-    terminal::KeyDecoder decoder;
-    ASSERT_TRUE(decoder.open("xterm", "UTF-8"));
-    std::deque<uint16_t> words;
-    decoder.push("\x1B", words);
-    ASSERT_TRUE(decoder.holds_partial());
-    decoder.finish_wait(words);
-    decoder.push("x", words);
-    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{esc, 0x2D78}));
 }
 
 // In a single-byte set each byte 80h-FFh is that set's character: code page
