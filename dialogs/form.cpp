@@ -11,22 +11,17 @@ namespace {
 
 using screen::window_state;
 
-struct FieldCell {
-    uint8_t row = 0;
-    uint8_t col = 0;
-};
-
-FieldCell cell_of(const FormSpec& form, const FieldSpec& field)
+screen::Position cell_of(const FormSpec& form, const FieldSpec& field)
 {
     const screen::WindowSpec& spec = *form.text_block->spec;
-    return FieldCell{static_cast<uint8_t>(spec.top + field.row), static_cast<uint8_t>(spec.left + field.column)};
+    return screen::Position{static_cast<uint8_t>(spec.top + field.row), static_cast<uint8_t>(spec.left + field.column)};
 }
 
 // Calls a field routine with the margins of the field's band, if it has
 // one; gives what the routine gave.
 bool call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routine)
 {
-    const FieldCell cell = cell_of(form, field);
+    const screen::Position cell = cell_of(form, field);
     const uint8_t left = window_state.left;
     const uint8_t right = window_state.right;
     if (field.wrap_width != 0) {
@@ -41,7 +36,7 @@ bool call_field(const FormSpec& form, const FieldSpec& field, FieldRoutine routi
 
 void paint_field(const FormSpec& form, const FieldSpec& field, uint8_t attribute)
 {
-    const FieldCell cell = cell_of(form, field);
+    const screen::Position cell = cell_of(form, field);
     paint_entry(cell.row, cell.col, field.width, field.wrap_width, attribute);
 }
 
@@ -96,7 +91,7 @@ uint8_t run_form(const FormSpec& form, uint8_t start)
         paint_field(form, form.fields[field.previous], normal);
         paint_field(form, form.fields[field.current], highlight);
         field.previous = field.current;
-        const FieldCell cell = cell_of(form, form.fields[field.current]);
+        const screen::Position cell = cell_of(form, form.fields[field.current]);
         window_state.cursor_row = cell.row;
         window_state.cursor_col = cell.col;
         screen::set_cursor_pos(cell.row, cell.col);

@@ -19,4 +19,11 @@ struct Rect {
     uint8_t right = 0;
 };
 
+// The cells inside a frame on `r`'s outer cells.
+constexpr Rect inside(const Rect& r)
+{
+    return Rect{static_cast<uint8_t>(r.top + 1), static_cast<uint8_t>(r.left + 1), static_cast<uint8_t>(r.bottom - 1),
+                static_cast<uint8_t>(r.right - 1)};
+}
+
 }  // namespace screen

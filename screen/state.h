@@ -23,7 +23,21 @@ struct WindowState {
     uint8_t frame_attribute = 0x07;
 
     constexpr Rect area() const { return Rect{top, left, bottom, right}; }
+    constexpr Position cursor() const { return Position{cursor_row, cursor_col}; }
+    constexpr void set_area(const Rect& r)
+    {
+        top = r.top;
+        left = r.left;
+        bottom = r.bottom;
+        right = r.right;
+    }
 };
+
+// A window over `area` with its output position at `cursor`.
+constexpr WindowState window_over(const Rect& area, Position cursor, uint8_t attribute, uint8_t frame_attribute)
+{
+    return WindowState{attribute, cursor.row, cursor.col, area.top, area.left, area.bottom, area.right, frame_attribute};
+}
 
 // Eight attributes with fixed roles, which the escapes FF C0 to FF C7 of
 // a text name by number and the program's code by name.

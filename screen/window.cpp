@@ -16,13 +16,10 @@ struct SavedWindow {
     uint16_t height = 0;
     uint16_t row_skip = 0;
     uint16_t screen_offset = 0;
-    uint8_t top = 0;
-    uint8_t left = 0;
-    uint8_t bottom = 0;
-    uint8_t right = 0;
+    // The window that was current before this one opened.
+    Rect area;
     uint8_t attribute = 0;
-    uint8_t cursor_row = 0;
-    uint8_t cursor_col = 0;
+    Position cursor;
     uint16_t bios_cursor = 0;
     uint8_t frame_attribute = 0;
     uint8_t depth = 0;  // windows open below this one
@@ -84,13 +81,9 @@ bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
     scratch.height = height;
     scratch.row_skip = static_cast<uint16_t>((screen_columns - width) * 2);
     scratch.screen_offset = cell_offset(top, left);
-    scratch.top = window_state.top;
-    scratch.left = window_state.left;
-    scratch.bottom = window_state.bottom;
-    scratch.right = window_state.right;
+    scratch.area = window_state.area();
     scratch.attribute = window_state.attribute;
-    scratch.cursor_row = window_state.cursor_row;
-    scratch.cursor_col = window_state.cursor_col;
+    scratch.cursor = window_state.cursor();
     scratch.bios_cursor = get_cursor_pos();
     scratch.frame_attribute = window_state.frame_attribute;
     scratch.depth = state.window_depth;
@@ -98,7 +91,7 @@ bool open_window(const Rect& area, uint8_t attribute, uint8_t frame_attribute)
     copy_rows(block, false);
     state.window_stack = block;
     state.window_depth = static_cast<uint8_t>(scratch.depth + 1);
-    window_state = WindowState{attribute, top, left, top, left, bottom, right, frame_attribute};
+    window_state = window_over(area, Position{top, left}, attribute, frame_attribute);
     clear_window();
     return true;
 }
@@ -113,9 +106,7 @@ void close_window()
     platform::far_copy(platform::far_of(scratch), block, sizeof(SavedWindow));
     state.window_stack = scratch.previous;
     state.window_depth = scratch.depth;
-    window_state = WindowState{scratch.attribute, scratch.cursor_row, scratch.cursor_col,
-                               scratch.top,       scratch.left,       scratch.bottom,
-                               scratch.right,     scratch.frame_attribute};
+    window_state = window_over(scratch.area, scratch.cursor, scratch.attribute, scratch.frame_attribute);
     copy_rows(block, true);
     free_block(block);
     set_cursor_pos(static_cast<uint8_t>(scratch.bios_cursor >> 8), static_cast<uint8_t>(scratch.bios_cursor & 0xFF));
@@ -145,10 +136,7 @@ void draw_frame()
         }
     }
     set_cursor_pos(static_cast<uint8_t>(cursor >> 8), static_cast<uint8_t>(cursor & 0xFF));
-    ++w.top;
-    ++w.left;
-    --w.bottom;
-    --w.right;
+    w.set_area(inside(w.area()));
 }
 
 void clear_window()

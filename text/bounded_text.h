@@ -13,7 +13,7 @@ namespace text {
 // `s` and its NUL into `buffer` from `at` on, when the text then holds at
 // most `capacity` characters; else the buffer as it was, and false. The
 // one copy of BoundedText::put's code.
-bool put_whole(char* buffer, uint16_t capacity, uint16_t at, const char* s);
+[[nodiscard]] bool put_whole(char* buffer, uint16_t capacity, uint16_t at, const char* s);
 
 // An append that would not fit gives false, and overflowed() tells so
 // from then on; nothing is ever written past the capacity. The buffer is
@@ -28,7 +28,7 @@ public:
     // For a text built in place, such as a path: `s` replaces what
     // `buffer` holds from `at` on, all of it or, when it would not fit,
     // none of it (false, and the buffer as it was).
-    template <size_t Size> static bool put(char (&buffer)[Size], uint16_t at, const char* s)
+    template <size_t Size> [[nodiscard]] static bool put(char (&buffer)[Size], uint16_t at, const char* s)
     {
         static_assert(Size > Capacity, "the buffer holds the capacity and a NUL");
         return put_whole(buffer, Capacity, at, s);
