@@ -103,7 +103,7 @@ def main(argv):
     built.use(build)
     if not sys.stdout.isatty():
         # QEMU draws DOS's screen on standard output.
-        print("run.sh: --freedos draws DOS's screen in a terminal, and standard output is none",
+        print("run.sh: standard output is not a terminal; --freedos draws DOS's screen there",
               file=sys.stderr)
         return 1
     skipped = sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")

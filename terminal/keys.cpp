@@ -51,6 +51,10 @@ constexpr uint8_t ascii_scan[95] = {
 static_assert(ascii_scan['a' - 0x20] == 0x1E && ascii_scan['A' - 0x20] == 0x1E);
 static_assert(ascii_scan['~' - 0x20] == 0x29 && ascii_scan['0' - 0x20] == 0x0B);
 
+// Alt with 1...9, 0, -, = (scan codes 02h-0Dh) gives 78h-83h.
+constexpr uint8_t alt_digit_offset = 0x78 - 0x02;
+static_assert(ascii_scan['0' - 0x20] + alt_digit_offset == 0x81 && ascii_scan['=' - 0x20] + alt_digit_offset == 0x83);
+
 uint16_t word(uint8_t scan, uint8_t character)
 {
     return static_cast<uint16_t>(scan << 8 | character);
@@ -69,19 +73,36 @@ uint16_t named_word(const TermKeyKey& key)
     return 0;
 }
 
+// terminfo numbers F-keys with modifiers on: F13-F24 are F1-F12 with Shift,
+// then Ctrl, Ctrl-Shift, Alt (F49-F60) and Alt-Shift, as xterm's entries have them.
+constexpr int function_keys = 12;
+constexpr int terminfo_modifiers[] = {
+    0,
+    TERMKEY_KEYMOD_SHIFT,
+    TERMKEY_KEYMOD_CTRL,
+    TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_SHIFT,
+    TERMKEY_KEYMOD_ALT,
+    TERMKEY_KEYMOD_ALT | TERMKEY_KEYMOD_SHIFT,
+};
+
+// The BIOS has Alt first, then Ctrl, then Shift.
 uint16_t function_word(const TermKeyKey& key)
 {
-    const int n = key.code.number;
-    const int row = (key.modifiers & TERMKEY_KEYMOD_CTRL) != 0    ? 2
-                    : (key.modifiers & TERMKEY_KEYMOD_SHIFT) != 0 ? 1
-                                                                  : 0;
-    if (n >= 1 && n <= 10) {
+    constexpr int groups = sizeof terminfo_modifiers / sizeof terminfo_modifiers[0];
+    if (key.code.number < 1 || key.code.number > function_keys * groups) {
+        return 0;
+    }
+    const int n = (key.code.number - 1) % function_keys + 1;
+    const int group = (key.code.number - 1) / function_keys;
+    const int modifiers = key.modifiers | terminfo_modifiers[group];
+    const int row = (modifiers & TERMKEY_KEYMOD_ALT) != 0     ? 3
+                    : (modifiers & TERMKEY_KEYMOD_CTRL) != 0  ? 2
+                    : (modifiers & TERMKEY_KEYMOD_SHIFT) != 0 ? 1
+                                                              : 0;
+    if (n <= 10) {
         return word(static_cast<uint8_t>(function_base[row] + n - 1), 0);
     }
-    if (n == 11 || n == 12) {
-        return word(static_cast<uint8_t>(f11_scan[row] + n - 11), 0);
-    }
-    return 0;
+    return word(static_cast<uint8_t>(f11_scan[row] + n - 11), 0);
 }
 
 // A character above ASCII as the Alt-keypad gives it: its code page 437
@@ -106,17 +127,51 @@ uint16_t character_word(const TermKeyKey& key)
     return glyph_word(c);
 }
 
+// Alt with a key of the typewriter rows, as INT 16h 00h gives it: by the
+// key, not its character (Shift does not matter). The letters give their
+// scan code and no character, the row of digits, - and = the scan codes
+// 78h-83h, Space itself; the other keys with Alt only the enhanced
+// functions return (00h drops them), and a character beyond ASCII has no
+// key of a US keyboard: none of them is a key here.
+uint16_t alt_character_word(const TermKeyKey& key)
+{
+    const char32_t c = static_cast<char32_t>(key.code.codepoint);
+    if (c < 0x20 || c >= 0x7F) {
+        return 0;
+    }
+    const uint8_t scan = ascii_scan[c - 0x20];
+    if (scan >= 0x02 && scan <= 0x0D) {
+        return word(static_cast<uint8_t>(scan + alt_digit_offset), 0);
+    }
+    const bool letter = (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+                        (scan >= 0x2C && scan <= 0x32);
+    if (letter) {
+        return word(scan, 0);
+    }
+    return scan == 0x39 ? word(scan, ' ') : 0;
+}
+
 }  // namespace
 
 BiosKeys bios_keys(const TermKeyKey& key)
 {
+    const bool alt = (key.modifiers & TERMKEY_KEYMOD_ALT) != 0;
+    BiosKeys out;
     uint16_t w = 0;
     switch (key.type) {
     case TERMKEY_TYPE_UNICODE:
-        w = character_word(key);
+        w = alt ? alt_character_word(key) : character_word(key);
         break;
     case TERMKEY_TYPE_KEYSYM:
-        w = named_word(key);
+        if (!alt) {
+            w = named_word(key);
+        } else if (key.code.sym == TERMKEY_SYM_ESCAPE) {
+            // Esc typed twice quickly: two Escs are far likelier than Alt-Esc.
+            out.words[out.count++] = escape_word;
+            w = escape_word;
+        }
+        // Alt with the others (Enter, Backspace, the cursor keys): only the
+        // enhanced functions return them.
         break;
     case TERMKEY_TYPE_FUNCTION:
         w = function_word(key);
@@ -124,14 +179,9 @@ BiosKeys bios_keys(const TermKeyKey& key)
     default:
         break;
     }
-    BiosKeys out;
-    if (w == 0) {
-        return out;
+    if (w != 0) {
+        out.words[out.count++] = w;
     }
-    if ((key.modifiers & TERMKEY_KEYMOD_ALT) != 0) {
-        out.words[out.count++] = escape_word;
-    }
-    out.words[out.count++] = w;
     return out;
 }
 
@@ -239,6 +289,7 @@ void KeyDecoder::close()
     }
     guard_.reset();
     partial_ = false;
+    alt_ = false;
 }
 
 void KeyDecoder::push(std::string_view bytes, std::deque<uint16_t>& words)
@@ -262,6 +313,7 @@ void KeyDecoder::push(std::string_view bytes, std::deque<uint16_t>& words)
             continue;
         }
         text_.break_off();
+        alt_ = false;
         // One byte at a time, the keys taken after each: the decoder never
         // holds more than the one sequence the guard lets grow.
         termkey_push_bytes(termkey_, &c, 1);
@@ -311,14 +363,26 @@ void KeyDecoder::take_held(std::deque<uint16_t>& words)
 }
 
 // The guard lets such a byte through only when libtermkey holds nothing
-// or the Esc before it, which the terminal did send.
+// or the Esc before it, which the terminal did send: then it is Alt with
+// that character, which no key of a US keyboard gives, so no key (the
+// Esc neither).
 void KeyDecoder::take_character(uint8_t byte, std::deque<uint16_t>& words)
 {
+    const bool after_escape = partial_;
     take_held(words);
-    const uint16_t w = glyph_word(text_.take(byte));
-    if (w != 0) {
+    if (after_escape && !words.empty() && words.back() == escape_word) {
+        words.pop_back();
+        alt_ = true;
+    }
+    const char32_t c = text_.take(byte);
+    if (c == 0 && text_.in_character()) {
+        return;  // the rest of it to come, the Alt held for it
+    }
+    const uint16_t w = glyph_word(c);
+    if (w != 0 && !alt_) {
         words.push_back(w);
     }
+    alt_ = false;
 }
 
 void KeyDecoder::drop_held()

@@ -13,8 +13,9 @@
 
 namespace terminal {
 
-// At most two words: no dialog acts on Alt keys, so Alt-x (which is how a
-// terminal reports Esc typed quickly before x) gives Esc, then x.
+// A key as the BIOS gives it. A terminal sends Alt-x as Esc, then x, so
+// Esc typed quickly before x is Alt-x too: its BIOS word, which no dialog
+// acts on. Only Esc typed twice quickly gives two words, two Escs.
 struct BiosKeys {
     uint16_t words[2] = {};
     uint8_t count = 0;
@@ -89,6 +90,7 @@ private:
     SequenceGuard guard_;
     TextDecoder text_;
     bool partial_ = false;
+    bool alt_ = false;  // an Esc came right before the character under way
 };
 
 }  // namespace terminal

@@ -19,6 +19,8 @@ public:
     char32_t take(uint8_t byte);
     // A byte below 80h came: a sequence not complete is dropped.
     void break_off() { pending_ = 0; }
+    // Whether a sequence is under way, its last byte not yet come.
+    bool in_character() const { return pending_ != 0; }
 
 private:
     char32_t take_utf8(uint8_t byte);

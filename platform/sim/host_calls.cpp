@@ -167,7 +167,8 @@ bool host_read_only(const fs::path& path)
 {
     std::error_code ec;
     const fs::perms perms = fs::status(path, ec).permissions();
-    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+    return !ec && ((perms & fs::perms::owner_write) == fs::perms::none ||
+                   faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0);
 }
 
 void set_host_read_only(const fs::path& path, bool read_only)

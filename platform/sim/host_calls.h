@@ -26,7 +26,9 @@ constexpr uint16_t file_exists = 0x50;
 // The answer of the host's open, create or rename as DOS words it.
 uint16_t dos_error_of(int error);
 
-// The read-only attribute is the host's owner-write bit.
+// The read-only attribute is the host's owner-write bit; a file this
+// process may not read is read-only too, so that a save, which never read
+// it, never replaces it (the program passes it over as not there).
 bool host_read_only(const std::filesystem::path& path);
 void set_host_read_only(const std::filesystem::path& path, bool read_only);
 uint64_t size_of_open(int fd);

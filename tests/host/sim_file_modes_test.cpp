@@ -155,7 +155,8 @@ template <typename Body> void as_ordinary_user(Body body)
 // A file of another user in a folder the process may write: root gives
 // the new file that user's owner, group and mode; an ordinary user cannot,
 // so the file becomes its own, without the rights of a group it could not
-// keep.
+// keep. One the ordinary user may not read is read-only to it: its table
+// was never loaded, so the save is refused and the file stays as it was.
 TEST_F(FileModes, AnotherUsersFileKeepsWhatTheProcessMaySet)
 {
     if (geteuid() != 0) {
@@ -167,12 +168,16 @@ TEST_F(FileModes, AnotherUsersFileKeepsWhatTheProcessMaySet)
         uid_t owner;
         mode_t mode;
         HostStatus want;
+        uint16_t want_error = 0;
     };
     const OwnerCase cases[] = {
         {"root, another user's 0640 file", true, other_user, 0640, {0640, other_user, other_user}},
         {"an ordinary user, another user's 0644 file", false, other_user, 0644,
          {0604, ordinary_user, ordinary_user}},
         {"an ordinary user, its own 0600 file", false, ordinary_user, 0600, {0600, ordinary_user, ordinary_user}},
+        {"an ordinary user, root's 0600 file", false, 0, 0600, {0600, 0, 0}, platform::dos_error::access_denied},
+        {"an ordinary user, another user's 0200 file", false, other_user, 0200, {0200, other_user, other_user},
+         platform::dos_error::access_denied},
     };
     for (const OwnerCase& c : cases) {
         fresh();
@@ -188,12 +193,12 @@ TEST_F(FileModes, AnotherUsersFileKeepsWhatTheProcessMaySet)
         } else {
             as_ordinary_user([&] { error = edit_and_save(); });
         }
-        EXPECT_EQ(error, 0) << c.what;
+        EXPECT_EQ(error, c.want_error) << c.what;
         const HostStatus after = status_of(data);
         EXPECT_EQ(after.mode, c.want.mode) << c.what << ": mode " << std::oct << after.mode;
         EXPECT_EQ(after.uid, c.want.uid) << c.what;
         EXPECT_EQ(after.gid, c.want.gid) << c.what;
-        EXPECT_EQ(read_file("C:\\WORK\\BRINDEXT.DAT"), new_file) << c.what;
+        EXPECT_EQ(read_file("C:\\WORK\\BRINDEXT.DAT"), c.want_error == 0 ? new_file : old_file) << c.what;
         EXPECT_EQ(listing("C:\\WORK"), "BRINDEXT.DAT") << c.what;
     }
 }

@@ -90,10 +90,32 @@ TEST(TerminalKeys, EachKeyGivesTheWordTheBiosGives)
         {"Ctrl-A", character('a', ctrl), {0x1E01}},
         {"e acute", character(U'é'), {0x0082}},
         {"box corner", character(U'┌'), {0x00DA}},
-        {"Esc, then q quickly", character('q', alt), {0x011B, 0x1071}},
+        {"Alt-q (or Esc, then q quickly)", character('q', alt), {0x1000}},
+        {"Alt-Q, with Shift", character('Q', alt), {0x1000}},
+        {"Ctrl-Alt-x", character('x', alt | ctrl), {0x2D00}},
+        {"Alt-1", character('1', alt), {0x7800}},
+        {"Alt-!, Shift-1", character('!', alt), {0x7800}},
+        {"Alt-0", character('0', alt), {0x8100}},
+        {"Alt--", character('-', alt), {0x8200}},
+        {"Alt-=", character('=', alt), {0x8300}},
+        {"Alt-Space", character(' ', alt), {0x3920}},
+        {"Alt-[, only the enhanced functions give it", character('[', alt), {}},
+        {"Alt-e acute, no key of a US keyboard", character(U'é', alt), {}},
+        {"Alt-F1", function(1, alt), {0x6800}},
+        {"Alt-F10", function(10, alt), {0x7100}},
+        {"Alt-Shift-F10", function(10, alt | shift), {0x7100}},
+        {"Alt-F12", function(12, alt), {0x8C00}},
+        {"Alt-Enter", symbol(TERMKEY_SYM_ENTER, alt), {}},
+        {"Alt-Backspace", symbol(TERMKEY_SYM_BACKSPACE, alt), {}},
+        {"Alt-Up", symbol(TERMKEY_SYM_UP, alt), {}},
         {"Esc, then Esc quickly", symbol(TERMKEY_SYM_ESCAPE, alt), {0x011B, 0x011B}},
         {"a character not in code page 437", character(U'€'), {}},
-        {"F13", function(13), {}},
+        {"F13, terminfo's Shift-F1", function(13), {0x5400}},
+        {"F25, terminfo's Ctrl-F1", function(25), {0x5E00}},
+        {"F49, terminfo's Alt-F1", function(49), {0x6800}},
+        {"F58, terminfo's Alt-F10", function(58), {0x7100}},
+        {"F60, terminfo's Alt-F12", function(60), {0x8C00}},
+        {"F73", function(73), {}},
     };
     for (const KeyCase& c : cases) {
         EXPECT_EQ(words(c.key), c.want) << c.name;
@@ -150,7 +172,7 @@ TEST(TerminalKeyDecoder, SequencesItCannotTakeAreDroppedAndTheKeysAfterThemCome)
         {"a short control string ended by Esc \\", {"\x1b]0;title\x1b\\q"}, {0x1071}},
         {"a long control string ended by BEL", {"\x1b]0;" + repeated("x", 1000) + "\x07q"}, {0x1071}},
         {"a long control string ended by Esc \\", {"\x1bP" + repeated("x", 1000) + "\x1b\\q"}, {0x1071}},
-        {"Esc and q together", {"\x1bq"}, {0x011B, 0x1071}},
+        {"Esc and q together: Alt-q", {"\x1bq"}, {0x1000}},
     };
     for (const char* term : {"xterm", "no-such-terminal"}) {
         for (const BytesCase& c : cases) {
@@ -172,7 +194,12 @@ TEST(TerminalKeyDecoder, AfterTheWaitALoneEscIsEscAndABeginningIsDropped)
     EXPECT_TRUE(decoder.holds_partial());
     decoder.finish_wait(words);
     decoder.push("\x1b[B", words);
-    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000}));
+    // Esc, its wait over, then x: Esc, then x, not Alt-x.
+    decoder.push("\x1b", words);
+    EXPECT_TRUE(decoder.holds_partial());
+    decoder.finish_wait(words);
+    decoder.push("x", words);
+    EXPECT_EQ(std::vector<uint16_t>(words.begin(), words.end()), (std::vector<uint16_t>{0x5000, 0x011B, 0x2D78}));
 }
 
 // The C locale's own name for its set, as brindext reads it.
@@ -194,17 +221,18 @@ std::string utf8_of(char32_t c)
 // `bytes` as the terminal may bring them: at once, a byte a read, and cut
 // in two at every point. Each way must give `want`.
 void expect_in_any_reads(const std::string& bytes, const char* codeset, const std::vector<uint16_t>& want,
-                         const std::string& name)
+                         const std::string& name, const char* term = "xterm")
 {
-    EXPECT_EQ(decoded("xterm", {bytes}, true, codeset), want) << name << ", at once, " << codeset;
+    const std::string where = std::string(codeset) + ", TERM " + term;
+    EXPECT_EQ(decoded(term, {bytes}, true, codeset), want) << name << ", at once, " << where;
     std::vector<std::string> single;
     for (const char b : bytes) {
         single.emplace_back(1, b);
     }
-    EXPECT_EQ(decoded("xterm", single, true, codeset), want) << name << ", a byte a read, " << codeset;
+    EXPECT_EQ(decoded(term, single, true, codeset), want) << name << ", a byte a read, " << where;
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
-        EXPECT_EQ(decoded("xterm", {bytes.substr(0, cut), bytes.substr(cut)}, true, codeset), want)
-            << name << ", cut after " << cut << " bytes, " << codeset;
+        EXPECT_EQ(decoded(term, {bytes.substr(0, cut), bytes.substr(cut)}, true, codeset), want)
+            << name << ", cut after " << cut << " bytes, " << where;
     }
 }
 
@@ -290,7 +318,7 @@ TEST(TerminalKeyDecoder, CharactersBrokenSequencesAndControlBytesNeverBecomeEsc)
         {"FEh and FFh", "\xFE\xFF" "a", {a}, {a}},
         {"Up, e acute, F1", "\x1B[A\xC3\xA9\x1BOP", {up, 0x82, f1}, {up, f1}},
         {"F5 and Ctrl-Up around sharp s", "\x1B[15~\xC3\x9F\x1B[1;5A", {f5, 0xE1, ctrl_up}, {f5, ctrl_up}},
-        {"Alt-q, Alt-e acute: the Esc the terminal sent", "\x1Bq\x1B\xC3\xA9", {esc, q, esc, 0x82}, {esc, q, esc}},
+        {"Alt-q, Alt-e acute: Alt-q's word, then no key", "\x1Bq\x1B\xC3\xA9", {0x1000}, {0x1000}},
         {"a sequence broken by e acute", "\x1B[1;\xC3\xA9q", {0x82, q}, {q}},
         {"a title with a curly quote (9Ch) and C1 bytes", "\x1B]0;\xE2\x80\x9C\x9B\x9C\x07q", {q}, {q}},
         {"a lone Esc at the end", "\xC3\xA9\x1B", {0x82, esc}, {esc}},
@@ -299,6 +327,44 @@ TEST(TerminalKeyDecoder, CharactersBrokenSequencesAndControlBytesNeverBecomeEsc)
     for (const TypedCase& c : cases) {
         expect_in_any_reads(c.bytes, "UTF-8", c.utf8, c.name);
         expect_in_any_reads(c.bytes, c_locale.c_str(), c.c_locale, c.name);
+    }
+}
+
+// Esc right before a key is how a terminal sends Alt with it, so it is
+// that key with Alt, as INT 16h 00h gives it on DOS: a letter's scan code
+// with no character, 78h-83h for the row of digits, - and =, 68h-71h for
+// F1-F10; a key that only the enhanced functions give with Alt, or a
+// character beyond ASCII, is no key. Never Esc, which would close a
+// dialog; only a lone Esc is Esc, and Esc twice quickly two Escs.
+TEST(TerminalKeyDecoder, EscRightBeforeAKeyIsThatKeyWithAlt)
+{
+    const uint16_t q = 0x1071, esc = 0x011B;
+    struct AltCase {
+        const char* name;
+        std::string bytes;
+        std::vector<uint16_t> want;
+    };
+    const AltCase cases[] = {
+        {"Alt-x", "\x1Bx", {0x2D00}},
+        {"Alt-X, with Shift", "\x1BX", {0x2D00}},
+        {"Alt-a, Alt-z, Alt-m, Alt-p", "\x1B" "a\x1Bz\x1Bm\x1Bp", {0x1E00, 0x2C00, 0x3200, 0x1900}},
+        {"Alt-1, Alt-9, Alt-0", "\x1B" "1\x1B" "9\x1B" "0", {0x7800, 0x8000, 0x8100}},
+        {"Alt--, Alt-=, Alt-! (Shift-1)", "\x1B-\x1B=\x1B!", {0x8200, 0x8300, 0x7800}},
+        {"Alt-Space", "\x1B ", {0x3920}},
+        {"Alt-F1, Alt-F10, Esc before the key's sequence", "\x1B\x1BOP\x1B\x1B[21~", {0x6800, 0x7100}},
+        {"Alt-F1, Alt-F5, Alt-F10, Alt-F12 as xterm sends them", "\x1B[1;3P\x1B[15;3~\x1B[21;3~\x1B[24;3~",
+         {0x6800, 0x6C00, 0x7100, 0x8C00}},
+        {"Shift-F1, Ctrl-F1 as xterm sends them", "\x1B[1;2P\x1B[1;5P", {0x5400, 0x5E00}},
+        {"Alt with ; / ' Enter Backspace Tab Up: no keys", "\x1B;\x1B/\x1B'\x1B\r\x1B\x7F\x1B\t\x1B\x1B[Aq", {q}},
+        {"Alt-e acute, Alt-euro: no keys", "\x1B\xC3\xA9\x1B\xE2\x82\xACq", {q}},
+        {"Esc, then half an e acute and q", "\x1B\xC3q", {q}},
+        {"Esc twice quickly", "\x1B\x1B", {esc, esc}},
+        {"a lone Esc", "\x1B", {esc}},
+    };
+    for (const char* term : {"xterm", "no-such-terminal"}) {
+        for (const AltCase& c : cases) {
+            expect_in_any_reads(c.bytes, "UTF-8", c.want, c.name, term);
+        }
     }
 }
 
@@ -314,7 +380,7 @@ TEST(TerminalKeyDecoder, InASingleByteSetEachByteIsThatSetsCharacter)
     };
     const SetCase cases[] = {
         {"ISO-8859-1", bytes_from(0x80, 0x9F) + "q", {q}},
-        {"ISO-8859-1", "\x9B" "A\x1B\xE9", {A, 0x011B, 0x82}},
+        {"ISO-8859-1", "\x9B" "A\x1B\xE9", {A}},  // Alt-e acute: no key
         {"ISO-8859-15", "\xA4\xBD\xE9", {0x82}},  // euro, oe: none; e acute
         {"CP1252", "\x80\x83\x85\x9F", {0x9F}},   // euro, f hook, ellipsis, Y umlaut
         {"KOI8-R", "\x80\x81\x8D\xC1q", {0xC4, 0xB3, 0xDB, q}},  // box, box, block, Cyrillic a

@@ -264,7 +264,7 @@ def freedos_no_terminal(build, here):
     p = subprocess.run([str(RUN_SH), "--freedos", str(here), "/?"], capture_output=True, text=True,
                        timeout=60, stdin=subprocess.DEVNULL, env=environment(build))
     lines = p.stderr.splitlines()
-    if p.returncode == 0 or len(lines) != 1 or "standard output is none" not in lines[0] or p.stdout:
+    if p.returncode == 0 or len(lines) != 1 or "standard output is not a terminal;" not in lines[0] or p.stdout:
         return "exit %d, stdout %r, stderr %r; want a status, one line" % (p.returncode, p.stdout[:80], p.stderr)
     return None
 

@@ -301,26 +301,70 @@ def case_signal(build, workdir):
         pane.close()
 
 
+def send_alt(pane, key):
+    """Alt with `key` as tmux types it (Esc, then the key, in one write):
+    one key for the program; True when it has been dealt with."""
+    pane.tmux("send-keys", "M-" + key)
+    pane.given += 1
+    return pane.wait_idle(pane.given)
+
+
+ALT_KEYS = ("x", "X", "1", "F1")
+
+
+def alt_keys_do_nothing(pane, where):
+    """Alt-x, Alt-X, Alt-1 and Alt-F1 leave the screen as it was and the
+    program running: no dialog acts on Alt keys, and none is Esc."""
+    before = screen_text(pane)
+    for key in ALT_KEYS:
+        taken = send_alt(pane, key)
+        if pane.ended():
+            return ["%s: Alt-%s ended the run with exit %s" % (where, key, pane.exit_code())]
+        if not taken:
+            return ["%s: Alt-%s did not come as one key" % (where, key)]
+    return [] if screen_text(pane) == before else ["%s: the screen changed after Alt keys: %r"
+                                                   % (where, screen_text(pane)[:12])]
+
+
 def case_escape(build, workdir):
-    """A lone Esc leaves the form for the menu; Esc and q typed together are
-    Esc, then q (no dialog acts on Alt), which quits."""
+    """A lone Esc leaves the form for the menu; Esc and a key typed together
+    are Alt with it (how a terminal sends Alt), which does nothing, in the
+    form and on the menu: the program runs on, and q then quits."""
     files = fixture()
     pane, folder = start(build, workdir, files)
     try:
         out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
-        menu, _ = pane.capture()
-        pane.send(0x2E63)  # c: the form of slot C
+        menu = screen_text(pane)
+        type_keys(pane, '"c"')  # the form of slot C
+        out += alt_keys_do_nothing(pane, "the form")
         pane.send(0x011B)  # a lone Esc
-        rows, _ = pane.capture()
-        if [[c.char for c in r] for r in rows] != [[c.char for c in r] for r in menu]:
+        if screen_text(pane) != menu:
             out.append("a lone Esc did not come back to the menu")
-        pane.send(0x2E63)
-        pane.tmux("send-keys", "Escape", "q")  # one write: what termkey sees as Alt-q
+        out += alt_keys_do_nothing(pane, "the menu")
+        pane.send(0x1071)  # q
         if not pane.wait_end() or pane.exit_code() != 0:
-            out.append("Esc then q: exit %s, want 0" % pane.exit_code())
-        if folder_files(folder)["BRINDEXT.DAT"] != files["BRINDEXT.DAT"]:
-            out.append("BRINDEXT.DAT changed")
-        return out
+            out.append("q: exit %s, want 0" % pane.exit_code())
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
+def case_alt_at_file_prompt(build, workdir):
+    """Alt keys at a dry run's file prompt neither end the line nor start
+    the driver; Enter then does, with the name as typed."""
+    files = dict(transfer_fixture(), **{"XFER.EXE": b"\xC3", "A.ZIP": b"PK"})
+    pane, folder = start(build, workdir, files, args=["--host", "COM2:2400,7E1", "/U"])
+    try:
+        out = [] if pane.wait_idle(0) else ["no start: %s" % err_text(pane)]
+        type_keys(pane, '"c", "a.zip"')
+        out += alt_keys_do_nothing(pane, "the file prompt")
+        type_keys(pane, "Enter")
+        if not pane.wait_end() or pane.exit_code() != 0:
+            out.append("Enter: exit %s, want 0" % pane.exit_code())
+        tail = dry_run_report((workdir / "out").read_text()).get("tail", "")
+        if ' a.zip"' not in tail:
+            out.append("tail %s, want the name a.zip" % tail)
+        return out + left_alone(pane, folder, files)
     finally:
         pane.close()
 
@@ -900,6 +944,38 @@ def case_file_modes(build, workdir):
     return out
 
 
+def case_unreadable_file(build, workdir):
+    """root's 0600 BRINDEXT.DAT in a folder writable by all, brindext run as
+    an ordinary user: the file is passed over (15 empty slots), and the
+    save on quitting is refused and told, as for a read-only file; Y
+    leaves with exit code 5, and the file keeps its bytes, owner and mode."""
+    if os.geteuid() != 0:
+        raise harness.Skip("a file the run may not read takes root to make")
+    files = fixture()
+    folder = workdir / "c"
+    fill_folder(folder, files)
+    data = folder / "BRINDEXT.DAT"
+    data.chmod(0o600)
+    workdir.chmod(0o755)
+    folder.chmod(0o777)
+    pane = Pane(workdir, build, ["--folder", str(folder)], {}, user=ORDINARY_USER)
+    try:
+        if not pane.wait_idle(0):
+            return ["no menu: %s" % err_text(pane)]
+        rows, cursor = pane.capture()
+        out = screen_problems(scenario("setup_quit_q.scn").screens[1], rows, cursor, mono=False)
+        if not type_keys(pane, '"c", F1, "Zmodem", Esc, "q"'):
+            out.append("the keys were not taken (%s)" % err_text(pane))
+        out += told_and_left(pane, "Access denied")
+        status = data.stat()
+        if (status.st_mode & 0o7777, status.st_uid, status.st_gid) != (0o600, 0, 0):
+            out.append("mode %o, owner %d:%d; want 600, 0:0"
+                       % (status.st_mode & 0o7777, status.st_uid, status.st_gid))
+        return out + left_alone(pane, folder, files)
+    finally:
+        pane.close()
+
+
 def case_host_names(build, workdir):
     """Host names DOS cannot hold go by their aliases: listed so in the
     picker, drawn as they are, the one picked reaching the driver's tail;
@@ -944,7 +1020,8 @@ TERMINAL_CASES = [
     ("TERM=vt100", case_monochrome({"TERM": "vt100"})),
     ("60x20, then 80x25", case_resize),
     ("SIGTERM in the form", case_signal),
-    ("lone Esc, Esc then q", case_escape),
+    ("lone Esc; Alt keys in the form and on the menu", case_escape),
+    ("Alt keys at a file prompt", case_alt_at_file_prompt),
     ("C locale", case_c_locale),
     ("fault of the simulated PC", case_fault),
     ("read-only BRINDEXT.DAT: told, saved again or left", case_read_only_file),
@@ -984,6 +1061,7 @@ TERMINAL_CASES = [
     ("full disk under the folder", case_full_disk),
     ("FIFO named BRINDEXT.DAT", case_fifo),
     ("the saved file's mode and owner", case_file_modes),
+    ("another user's BRINDEXT.DAT the run may not read", case_unreadable_file),
     ("BRINDEXT.DAT a symbolic link", case_linked_config),
     ("host names: aliases picked and typed", case_host_names),
 ]
