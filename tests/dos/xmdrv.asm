@@ -85,6 +85,8 @@ finish: mov     [result], al
         cmp     al, 2
         jb      .said
         call    send_cancel             ; the other side need not wait it out
+        call    purge                   ; and what it still says is not left in
+                                        ; the UART for the host
 .said:  call    drain
         call    write_report
         movzx   bx, byte [result]
@@ -333,6 +335,10 @@ own_irq:
 %endmacro
 
 ; AL the next byte from the line, within CX ticks; carry set if none came.
+; Once the line has been quiet for a tick (two counts of it) it waits for
+; the next interrupt between looks (the timer's, 55 ms): a byte may wait
+; that long in the UART, which the emulators' lines allow (they hold the
+; next one back).
 get_byte:
         push    bx
         push    dx
@@ -346,8 +352,12 @@ get_byte:
         tick
         sub     ax, bx
         cmp     ax, cx
+        jae     .none
+        cmp     ax, 2                   ; a whole tick at least
         jb      .poll
-        stc
+        hlt                             ; quiet for a tick: no need to spin
+        jmp     .poll
+.none:  stc
         jmp     .done
 .take:  mov     dx, [port_base]
         in      al, dx
