@@ -19,6 +19,7 @@ using process::psp::tail_text;
 using screen::control::carriage_return;
 constexpr uint16_t standard_output = 1;  // DOS's handle, so that > redirects it
 
+// clang-format off
 constexpr char usage_text[] =
     "BRINDEXT " BRINDEXT_VERSION ": external file-transfer protocols for the communications program.\r\n"
     "\r\n"
@@ -35,6 +36,7 @@ constexpr char usage_text[] =
     "Exit codes: 0 setup ended or a driver was started, 1 the communications\r\n"
     "program is not loaded, 2 no driver was started, 3 not enough memory,\r\n"
     "4 a processor older than a 386, 5 setup ended without saving.\r\n";
+// clang-format on
 
 constexpr char no_host_text[] = "BRINDEXT: the communications program is not loaded.\r\n";
 // The host is there, but its port's speed is not known: said as it is,

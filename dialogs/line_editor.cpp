@@ -46,8 +46,7 @@ void place_cursor(uint16_t p)
 void redraw_from(uint16_t p)
 {
     place_cursor(p);
-    screen::print_literal(platform::far_of(counted_line.text).plus(p),
-                          static_cast<uint16_t>(edit.length - p));
+    screen::print_literal(platform::far_of(counted_line.text).plus(p), static_cast<uint16_t>(edit.length - p));
     if (edit.length < edit.maximum) {
         screen::print_blanks(1);
     }
@@ -298,8 +297,8 @@ uint16_t edit_line(char* source, uint16_t maximum, LineEditOptions options)
     if (maximum > counted_text_size - 2) {
         maximum = counted_text_size - 2;
     }
-    edit = Edit{counted_line.text, source, maximum, 0, 0, window_state.cursor_row, window_state.cursor_col, true,
-                options};
+    edit =
+        Edit{counted_line.text, source, maximum, 0, 0, window_state.cursor_row, window_state.cursor_col, true, options};
     show_mode_cursor();
     load();
     for (;;) {

@@ -15,7 +15,7 @@ namespace dialogs {
 struct LineEditOptions {
     bool stop_on_navigation = false;  // field mode
     bool cursor_at_end = false;
-    bool keep_in_buffer = false;      // leave the result in the work buffer only
+    bool keep_in_buffer = false;  // leave the result in the work buffer only
 };
 
 // The counted line every edit works in: the most characters allowed, how

@@ -23,10 +23,10 @@ struct Neighbours {
 
 // Where a menu's bar lies; its label is part of the menu's text.
 struct MenuItem {
-    uint8_t row = 0;     // from the window spec's top (the frame's row is 0)
-    uint8_t column = 0;  // from the window spec's left
-    uint8_t width = 0;   // cells of the bar
-    uint8_t hot_key = 0; // compared after to_upper
+    uint8_t row = 0;      // from the window spec's top (the frame's row is 0)
+    uint8_t column = 0;   // from the window spec's left
+    uint8_t width = 0;    // cells of the bar
+    uint8_t hot_key = 0;  // compared after to_upper
     Neighbours neighbours;
 };
 static_assert(sizeof(MenuItem) == 8);
@@ -78,7 +78,8 @@ struct FormSpec {
 };
 
 // The number of entries of a table.
-template <class Entry, size_t N> constexpr uint8_t count_of(const Entry (&)[N])
+template <class Entry, size_t N>
+constexpr uint8_t count_of(const Entry (&)[N])
 {
     static_assert(N > 0 && N < 256);
     return static_cast<uint8_t>(N);
@@ -99,7 +100,8 @@ constexpr FormSpec form_spec(const screen::TextBlock& text_block, const FieldSpe
 }
 
 // Compile-time checks for a table of entries.
-template <class Entry, size_t N> constexpr bool neighbours_in_range(const Entry (&entries)[N])
+template <class Entry, size_t N>
+constexpr bool neighbours_in_range(const Entry (&entries)[N])
 {
     for (const Entry& e : entries) {
         const Neighbours& n = e.neighbours;
@@ -113,7 +115,8 @@ template <class Entry, size_t N> constexpr bool neighbours_in_range(const Entry 
 // Every entry lies inside the frame of a window with these outer bounds:
 // its cells (with their band, for a wrapping field) stay left of the
 // inner right edge, which a bar never paints.
-template <class Entry, size_t N> constexpr bool entries_inside(const Entry (&entries)[N], const screen::Rect& bounds)
+template <class Entry, size_t N>
+constexpr bool entries_inside(const Entry (&entries)[N], const screen::Rect& bounds)
 {
     const int top = bounds.top;
     const int left = bounds.left;

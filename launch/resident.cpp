@@ -24,7 +24,7 @@ constexpr uint16_t not_started_digits = sizeof not_started - 6;
 // The vectors in the order they are set, then in the order they are put
 // back (that of saved_vectors).
 [[gnu::section(".core.rodata")]] constexpr uint8_t swapped_vectors[2 * vector_count] = {0x24, 0x23, 0x22,
-                                                                                      0x22, 0x23, 0x24};
+                                                                                        0x22, 0x23, 0x24};
 constexpr const uint8_t* put_back_order = swapped_vectors + vector_count;
 
 uint16_t name_end(const char* name, bool& has_dot)

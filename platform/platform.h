@@ -30,14 +30,8 @@ struct FarPtr {
 
     constexpr bool is_null() const { return offset == 0 && segment == 0; }
     // Offset arithmetic wraps within the segment, as on the 8086.
-    constexpr FarPtr plus(uint16_t bytes) const
-    {
-        return FarPtr{static_cast<uint16_t>(offset + bytes), segment};
-    }
-    constexpr bool operator==(const FarPtr& other) const
-    {
-        return offset == other.offset && segment == other.segment;
-    }
+    constexpr FarPtr plus(uint16_t bytes) const { return FarPtr{static_cast<uint16_t>(offset + bytes), segment}; }
+    constexpr bool operator==(const FarPtr& other) const { return offset == other.offset && segment == other.segment; }
 };
 static_assert(sizeof(FarPtr) == 4 && offsetof(FarPtr, segment) == 2);
 
@@ -47,7 +41,8 @@ uint16_t data_segment();
 // A FarPtr to `size` bytes of the program's static data starting at `p`.
 // Only for objects that live as long as the program (statics).
 FarPtr far_of_bytes(const void* p, uint16_t size);
-template <class T> FarPtr far_of(const T& object)
+template <class T>
+FarPtr far_of(const T& object)
 {
     return far_of_bytes(&object, static_cast<uint16_t>(sizeof(T)));
 }
@@ -140,13 +135,13 @@ DosResult dos_free(uint16_t segment);  // 49h
 
 [[nodiscard]] DosResult dos_create(const char* path, uint16_t attributes);        // 3Ch
 [[nodiscard]] DosResult dos_open(const char* path, uint8_t access_mode);          // 3Dh
-DosResult dos_close(uint16_t handle);                               // 3Eh
+DosResult dos_close(uint16_t handle);                                             // 3Eh
 [[nodiscard]] DosResult dos_read(uint16_t handle, void* buffer, uint16_t count);  // 3Fh
-DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count);  // 40h
-DosResult dos_delete(const char* path);                                    // 41h
+DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count);         // 40h
+DosResult dos_delete(const char* path);                                           // 41h
 [[nodiscard]] DosResult dos_get_attributes(const char* path);                     // 4300h: value = attributes
-DosResult dos_set_attributes(const char* path, uint16_t attributes);  // 4301h
-DosResult dos_rename(const char* from, const char* to);             // 56h
+DosResult dos_set_attributes(const char* path, uint16_t attributes);              // 4301h
+DosResult dos_rename(const char* from, const char* to);                           // 56h
 // 68h: the file's buffers to the disk now. Its answer is not given: what
 // it could not write stays for the close to write or report, and a DOS
 // before 3.3, which lacks the call, fails it (or leaves it undone).
@@ -160,8 +155,8 @@ void dos_flush_buffers();
 // 5Bh: like 3Ch, but fails with file_exists when the file is already there.
 [[nodiscard]] DosResult dos_create_new(const char* path, uint16_t attributes);
 
-FarPtr dos_get_dta();                 // 2Fh
-void dos_set_dta(FarPtr area);        // 1Ah
+FarPtr dos_get_dta();           // 2Fh
+void dos_set_dta(FarPtr area);  // 1Ah
 // The find area (DTA) that 4Eh and 4Fh fill: DOS's own search state in
 // the first 21 bytes, then what was found.
 namespace find_area {
@@ -186,7 +181,7 @@ struct ParseResult {
 };
 ParseResult dos_parse_name(const char* text, uint8_t control, uint8_t* fcb);
 
-FarPtr dos_get_vector(uint8_t vector);              // 35h
+FarPtr dos_get_vector(uint8_t vector);                // 35h
 void dos_set_vector(uint8_t vector, FarPtr handler);  // 25h
 
 // 4B00h. The parameter block's far references name the program's data.
@@ -245,7 +240,8 @@ public:
     Result (*address() const)() { return routine_; }
 
 private:
-    template <auto F> friend struct CoreRoutineRecord;
+    template <auto F>
+    friend struct CoreRoutineRecord;
     constexpr explicit CoreRoutine(Result (*routine)()) : routine_(routine) {}
     Result (*routine_)();
 };

@@ -47,19 +47,23 @@ constexpr dialogs::MenuItem item(uint8_t row, char hot_key, uint8_t up, uint8_t 
     return dialogs::MenuItem{row, 2, 29, static_cast<uint8_t>(hot_key), {up, down, up, down}};
 }
 
+// clang-format off
 constexpr dialogs::MenuItem protocol_menu_items[] = {
     item(3, 'A', 15, 1),    item(4, 'B', 0, 2),     item(5, 'C', 1, 3),     item(6, 'D', 2, 4),
     item(7, 'E', 3, 5),     item(8, 'F', 4, 6),     item(9, 'G', 5, 7),     item(10, 'H', 6, 8),
     item(11, 'I', 7, 9),    item(12, 'J', 8, 10),   item(13, 'K', 9, 11),  item(14, 'L', 10, 12),
     item(15, 'M', 11, 13), item(16, 'N', 12, 14), item(17, 'O', 13, 15), item(19, 'Q', 14, 0),
 };
+// clang-format on
 static_assert(dialogs::count_of(protocol_menu_items) == config::slot_count + 1);  // the slots and Quit
 static_assert(dialogs::neighbours_in_range(protocol_menu_items));
 static_assert(dialogs::entries_inside(protocol_menu_items, protocol_menu_window));
 
 // The question before a slot is cleared, beside the menu so that the bar
 // on the slot stays in sight; the slot's letter is written in.
+// clang-format off
 char clear_question_text[] = " Clear slot A? Press \xFF\xC2" "Y" "\xFF\xC0 or \xFF\xC2" "N" "\xFF\xC0.";
+// clang-format on
 constexpr uint16_t clear_question_letter = 12;
 const screen::TextBlock clear_question_block = screen::text_block(clear_question_window, clear_question_text);
 
@@ -88,7 +92,6 @@ void build_menu_text()
     append(at, menu_quit);
     *at = 0;
 }
-
 
 // Del on a slot of the setup menu: asked first, then the default record.
 bool clear_slot(uint8_t item)

@@ -22,6 +22,7 @@ using dialogs::rule;
 
 // The title's 22 blanks and the last row's 6 are the renderer's repeat
 // escape (FF n c), which draws the same cells in fewer bytes.
+// clang-format off
 inline constexpr auto setup_form_text = screen::join_text(
     "\xFF\x16 Brindlecom External Protocol Setup\r\n",
     rule,
@@ -37,16 +38,13 @@ inline constexpr auto setup_form_text = screen::join_text(
     " Global filenames allowed\r\n",
     rule,
     "\xFF\x06 Edit entries as desired, then press \xFF\xC2" "F10\xFF\xC0 or \xFF\xC2" "Esc\xFF\xC0 to exit this menu.");
+// clang-format on
 
-constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up,
-                               uint8_t down, char* data)
+constexpr FieldSpec text_field(uint8_t row, uint8_t column, uint8_t width, uint8_t wrap_width, uint8_t up, uint8_t down,
+                               char* data)
 {
-    return FieldSpec{row,       column,
-                     width,     wrap_width,
-                     {up, down, up, down},
-                     dialogs::edit_text_field,
-                     dialogs::show_text_field,
-                     data};
+    return FieldSpec{
+        row, column, width, wrap_width, {up, down, up, down}, dialogs::edit_text_field, dialogs::show_text_field, data};
 }
 
 constexpr FieldSpec yes_no_field(uint8_t row, uint8_t up, uint8_t down, char* data)
@@ -76,12 +74,14 @@ const dialogs::FormSpec setup_form =
 
 // The path and DOS's reason go in between, on text rows 1 to 3.
 inline constexpr char save_failed_text[] = " The protocols could not be saved to";
+// clang-format off
 inline constexpr char save_failed_question[] =
     "\r\n \xFF\xC2" "N\xFF\xC0: back to the menu, changes kept (leaving it saves again)\r\n"
     " \xFF\xC2" "Y\xFF\xC0: leave without saving them";
 // Below the menu and the form: the keys their texts do not name.
 inline constexpr char key_line[] =
     " Menu: \xFF\xC2" "Del\xFF\xC0 clears a slot    Form: \xFF\xC2" "F3\xFF\xC0 previews the commands";
+// clang-format on
 constexpr uint8_t key_line_row = 24;
 
 inline constexpr char disk_full_text[] = "Insufficient disk space\r\n";
@@ -111,8 +111,7 @@ bool leave_unsaved(uint16_t error)
     print_at_row(path_row);
     screen::print_literal(platform::far_of(state.shown_path), sizeof(state.shown_path));
     print_at_row(reason_row);
-    screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text)
-                                                  : screen::dos_error_message(error),
+    screen::print_text(error == config::disk_full ? platform::far_of(disk_full_text) : screen::dos_error_message(error),
                        *save_failed_window.palette);
     screen::print_text(platform::far_of(save_failed_question), *save_failed_window.palette);
     const bool leave = keyboard::read_yes_no();

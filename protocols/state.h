@@ -15,7 +15,7 @@ namespace protocols {
 constexpr uint16_t menu_text_size = 219;
 
 struct State {
-    char protocol_menu_text[menu_text_size] = {};  // built when the menu opens
+    char protocol_menu_text[menu_text_size] = {};    // built when the menu opens
     SlotClearing slot_clearing = SlotClearing::off;  // as choose_protocol was asked
     // F3 in the form: what the slot's commands come to, shown by transfer
     // mode's own expansion, which start-up hands in (it lies above this

@@ -58,10 +58,9 @@ constexpr JoinedText<(Sizes + ...)> join_messages(const char (&... pieces)[Sizes
     return joined;
 }
 
-inline constexpr auto messages =
-    join_messages(error_1, error_2, error_3, error_4, error_5, error_6, error_7, error_8, error_9, error_10,
-                  error_11, error_12, error_13, error_14, error_15, error_16, error_17, error_18, error_19,
-                  error_21, error_23, error_26, error_31);
+inline constexpr auto messages = join_messages(
+    error_1, error_2, error_3, error_4, error_5, error_6, error_7, error_8, error_9, error_10, error_11, error_12,
+    error_13, error_14, error_15, error_16, error_17, error_18, error_19, error_21, error_23, error_26, error_31);
 constexpr uint8_t general_failure_text = 22;
 
 // For the checks below: where text `n` starts in `messages`, and whether
@@ -77,7 +76,8 @@ constexpr uint16_t message_start(uint8_t n)
     }
     return at;
 }
-template <uint16_t N> constexpr bool message_is(uint8_t n, const char (&expected)[N])
+template <uint16_t N>
+constexpr bool message_is(uint8_t n, const char (&expected)[N])
 {
     const uint16_t at = message_start(n);
     for (uint16_t i = 0; i < N; ++i) {
@@ -94,6 +94,7 @@ static_assert(message_is(0, error_1) && message_is(17, error_18) && message_is(1
               message_is(general_failure_text, error_31));
 
 // Each code's text, by its number in `messages`.
+// clang-format off
 constexpr uint8_t code_messages[] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,  // codes 1 to 18
     18,                    // write-protected
@@ -110,6 +111,7 @@ constexpr uint8_t code_messages[] = {
     general_failure_text,  // read fault
     general_failure_text,  // general failure
 };
+// clang-format on
 constexpr uint8_t last_code = sizeof(code_messages);
 static_assert(last_code == platform::dos_error::general_failure);
 static_assert([] {

@@ -36,7 +36,8 @@ struct WindowState {
 // A window over `area` with its output position at `cursor`.
 constexpr WindowState window_over(const Rect& area, Position cursor, uint8_t attribute, uint8_t frame_attribute)
 {
-    return WindowState{attribute, cursor.row, cursor.col, area.top, area.left, area.bottom, area.right, frame_attribute};
+    return WindowState{attribute, cursor.row,  cursor.col, area.top,
+                       area.left, area.bottom, area.right, frame_attribute};
 }
 
 // Eight attributes with fixed roles, which the escapes FF C0 to FF C7 of

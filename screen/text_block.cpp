@@ -8,8 +8,8 @@ namespace screen {
 
 namespace {
 
-using platform::FarPtr;
 using platform::far_read8;
+using platform::FarPtr;
 
 constexpr uint8_t max_insert_depth = 255;
 constexpr uint8_t palette_entries = sizeof(Palette::entry);
@@ -160,8 +160,10 @@ void run_escape(Render& r, char code)
 Position render_text(const WindowState& area, FarPtr text, const Palette& palette)
 {
     const WindowState& a = area;
+    // clang-format off
     Render r{a.left,       a.bottom,      a.right, a.attribute, a.attribute, a.cursor_row, a.cursor_col,
              cell_offset(a.cursor_row, a.cursor_col), text, 0, palette};
+    // clang-format on
     for (;;) {
         const char c = static_cast<char>(next_byte(r));
         if (c == 0) {

@@ -105,14 +105,16 @@ void print_blanks(uint16_t count);
 [[nodiscard]] bool show_text_block(const TextBlock& block, bool framed);
 
 // A TextBlock over a character array, its size taken from the array.
-template <uint16_t N> constexpr TextBlock text_block(const WindowSpec& spec, const char (&text)[N])
+template <uint16_t N>
+constexpr TextBlock text_block(const WindowSpec& spec, const char (&text)[N])
 {
     return TextBlock{&spec, text, N};
 }
 
 // A text joined from pieces at compile time, so that a piece several texts
 // share is written once.
-template <uint16_t N> struct JoinedText {
+template <uint16_t N>
+struct JoinedText {
     char text[N] = {};
 };
 

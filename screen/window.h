@@ -11,7 +11,6 @@
 
 namespace screen {
 
-
 // Saves the cells under the window and the current WindowState, then makes
 // the window current, blank, with the cursor at its top-left cell. Fails
 // when DOS has no memory for the save area (after the DOS error box) or

@@ -88,7 +88,7 @@ void Display::put_glyph(std::string& out, uint8_t character, uint8_t attribute) 
 std::string Display::update(const uint8_t* cells, Cursor cursor)
 {
     std::string out;
-    int at = -1;        // the terminal's cursor after the last glyph sent
+    int at = -1;         // the terminal's cursor after the last glyph sent
     int attribute = -1;  // the attribute last sent in this update
     for (int cell = 0; cell < screen_cells; ++cell) {
         const uint8_t character = cells[cell * 2];

@@ -6,37 +6,37 @@ namespace {
 
 // 16 glyphs a row; 00h shows as a blank, FFh is the no-break space.
 constexpr char32_t glyphs[] =
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"  // 00h
-    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"  // 10h
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"   // 00h
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"   // 10h
     U" !\"#$%&'()*+,-./"  // 20h
-    U"0123456789:;<=>?"  // 30h
-    U"@ABCDEFGHIJKLMNO"  // 40h
+    U"0123456789:;<=>?"   // 30h
+    U"@ABCDEFGHIJKLMNO"   // 40h
     U"PQRSTUVWXYZ[\\]^_"  // 50h
-    U"`abcdefghijklmno"  // 60h
-    U"pqrstuvwxyz{|}~⌂"  // 70h
-    U"ÇüéâäàåçêëèïîìÄÅ"  // 80h
-    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"  // 90h
-    U"áíóúñÑªº¿⌐¬½¼¡«»"  // A0h
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"  // B0h
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"  // C0h
-    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"  // D0h
-    U"αßΓπΣσµτΦΘΩδ∞φε∩"  // E0h
-    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ "  // F0h
-;
+    U"`abcdefghijklmno"   // 60h
+    U"pqrstuvwxyz{|}~⌂"   // 70h
+    U"ÇüéâäàåçêëèïîìÄÅ"   // 80h
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"   // 90h
+    U"áíóúñÑªº¿⌐¬½¼¡«»"   // A0h
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"   // B0h
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"   // C0h
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"   // D0h
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"   // E0h
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ "   // F0h
+    ;
 static_assert(sizeof glyphs / sizeof glyphs[0] == 257);
 
 // Look-alikes for 00h-1Fh and 7Fh-FFh; the ASCII range stands for itself.
 constexpr char low_ascii[] = " @@*****o0o%%//*><|!PS_|^v><L-^v";
 constexpr char high_ascii[] =
-    "^"                 // 7Fh
-    "CueaaaaceeeiiiAA"  // 80h
-    "EaAooouuyOUcLYPf"  // 90h
-    "aiounNao?--%%!<>"  // A0h
-    "###|++++++|+++++"  // B0h
-    "++++-++++++++=++"  // C0h
-    "+++++++++++#####"  // D0h
-    "aBGpSsutFTOd8fen"  // E0h
-    "=+><()/~o..vn2# "; // F0h
+    "^"                  // 7Fh
+    "CueaaaaceeeiiiAA"   // 80h
+    "EaAooouuyOUcLYPf"   // 90h
+    "aiounNao?--%%!<>"   // A0h
+    "###|++++++|+++++"   // B0h
+    "++++-++++++++=++"   // C0h
+    "+++++++++++#####"   // D0h
+    "aBGpSsutFTOd8fen"   // E0h
+    "=+><()/~o..vn2# ";  // F0h
 static_assert(sizeof low_ascii == 33);
 static_assert(sizeof high_ascii == 130);
 

@@ -16,11 +16,11 @@
 #include "app/startup.h"
 #include "platform/sim/sim.h"
 #include "process/process.h"
-#include "transfer/transfer_run.h"
 #include "terminal/display.h"
 #include "terminal/glyphs.h"
 #include "terminal/options.h"
 #include "terminal/tty.h"
+#include "transfer/transfer_run.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ public:
         }
         if (fits) {
             const uint8_t* cells = sim::memory() + uint32_t{sim::text_segment()} * 16;
-            tty.write(display_.update(cells, terminal::bios_cursor(bda16(bda_cursor_position), bda16(bda_cursor_type))));
+            tty.write(
+                display_.update(cells, terminal::bios_cursor(bda16(bda_cursor_position), bda16(bda_cursor_type))));
         }
         // Tests wait for this title: all before it has reached the terminal.
         if (sync_titles_ && keys_given != titled_) {
@@ -86,8 +87,8 @@ private:
     void show_notice(int columns, int rows)
     {
         const std::string lines[] = {
-            "BRINDEXT needs an 80x25 terminal; this one is " + std::to_string(columns) + "x" +
-                std::to_string(rows) + ".",
+            "BRINDEXT needs an 80x25 terminal; this one is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                ".",
             "Enlarge the window, or press Ctrl-C to end.",
         };
         std::string out = "\x1b[?25l";
@@ -310,7 +311,9 @@ int main(int argc, char** argv)
     }
     if (!kind.addressable) {
         const char* term = getenv("TERM");
-        fprintf(stderr, "brindext: the terminal %s (TERM) cannot place the cursor, which the screen needs; run brindext in one that can, e.g. xterm\n",
+        fprintf(stderr,
+                "brindext: the terminal %s (TERM) cannot place the cursor, which the screen needs; run brindext in one "
+                "that can, e.g. xterm\n",
                 terminal::quoted(term != nullptr ? term : "", 30).c_str());
         return 2;
     }
@@ -330,8 +333,10 @@ int main(int argc, char** argv)
     if (transfer && options.have_host) {
         report_dry_run(options.host, kind.utf8);
     } else if (transfer && code == static_cast<int>(process::ExitCode::no_host)) {
-        fprintf(stderr, "brindext: no communications program runs here; for a dry run give a stand-in host, "
-                        "e.g. --host COM2:2400,7E1 before %s\n", program.mode == app::Mode::upload ? "/U" : "/D");
+        fprintf(stderr,
+                "brindext: no communications program runs here; for a dry run give a stand-in host, "
+                "e.g. --host COM2:2400,7E1 before %s\n",
+                program.mode == app::Mode::upload ? "/U" : "/D");
     }
     return code;
 }

@@ -39,7 +39,8 @@ char upper(char c)
 const char usage_text[] =
     "usage: brindext [--folder DIR] [--host COMn:BAUD,DPS] [OPTIONS]\n"
     "\n"
-    "Runs BRINDEXT " BRINDEXT_VERSION " on a simulated PC in this terminal.\n"
+    "Runs BRINDEXT " BRINDEXT_VERSION
+    " on a simulated PC in this terminal.\n"
     "  --folder DIR   drive C: and the current directory (default: here); BRINDEXT.DAT\n"
     "                 is found, read and saved there. A folder that is not there\n"
     "                 is refused, never made\n"
@@ -69,9 +70,8 @@ bool parse_host(std::string_view text, HostSettings& host, std::string& error)
     error = "--host takes COMn:BAUD,DPS with n 1 or 2, e.g. COM2:2400,7E1; not " + quoted(text);
     const size_t colon = text.find(':');
     const size_t comma = text.find(',');
-    if (colon != 4 || comma == std::string_view::npos || comma < colon ||
-        upper(text[0]) != 'C' || upper(text[1]) != 'O' || upper(text[2]) != 'M' ||
-        (text[3] != '1' && text[3] != '2')) {
+    if (colon != 4 || comma == std::string_view::npos || comma < colon || upper(text[0]) != 'C' ||
+        upper(text[1]) != 'O' || upper(text[2]) != 'M' || (text[3] != '1' && text[3] != '2')) {
         return false;
     }
     uint32_t baud = 0;
@@ -120,8 +120,8 @@ std::string host_text(char port_digit, uint16_t divisor, uint8_t line_control)
         snprintf(text, sizeof text, "COM%c:?,%d%c%d", port_digit, (line_control & 3) + 5, parity,
                  (line_control & 4) != 0 ? 2 : 1);
     } else {
-        snprintf(text, sizeof text, "COM%c:%u,%d%c%d", port_digit, uart_clock / divisor, (line_control & 3) + 5,
-                 parity, (line_control & 4) != 0 ? 2 : 1);
+        snprintf(text, sizeof text, "COM%c:%u,%d%c%d", port_digit, uart_clock / divisor, (line_control & 3) + 5, parity,
+                 (line_control & 4) != 0 ? 2 : 1);
     }
     return text;
 }

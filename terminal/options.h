@@ -21,7 +21,7 @@ struct Options {
     std::string folder = ".";
     bool have_host = false;
     HostSettings host;
-    std::string tail;         // as the PSP holds it: " /U" for `brindext /U`
+    std::string tail;  // as the PSP holds it: " /U" for `brindext /U`
     bool help = false;
     bool version = false;
     int fault_function = -1;  // --sim-fault: the DOS function that faults

@@ -18,9 +18,11 @@ namespace text {
 // An append that would not fit gives false, and overflowed() tells so
 // from then on; nothing is ever written past the capacity. The buffer is
 // written only by the appends and terminate().
-template <uint16_t Capacity> class BoundedText {
+template <uint16_t Capacity>
+class BoundedText {
 public:
-    template <size_t Size> explicit constexpr BoundedText(char (&buffer)[Size]) : text_(buffer)
+    template <size_t Size>
+    explicit constexpr BoundedText(char (&buffer)[Size]) : text_(buffer)
     {
         static_assert(Size > Capacity, "the buffer holds the capacity and a NUL");
     }
@@ -28,7 +30,8 @@ public:
     // For a text built in place, such as a path: `s` replaces what
     // `buffer` holds from `at` on, all of it or, when it would not fit,
     // none of it (false, and the buffer as it was).
-    template <size_t Size> [[nodiscard]] static bool put(char (&buffer)[Size], uint16_t at, const char* s)
+    template <size_t Size>
+    [[nodiscard]] static bool put(char (&buffer)[Size], uint16_t at, const char* s)
     {
         static_assert(Size > Capacity, "the buffer holds the capacity and a NUL");
         return put_whole(buffer, Capacity, at, s);

@@ -16,7 +16,8 @@ namespace text {
 
 // Appends the NUL-terminated far text `s` up to its NUL; false at the
 // first character that does not fit, as BoundedText::append.
-template <uint16_t Capacity> bool append_far(BoundedText<Capacity>& to, platform::FarPtr s)
+template <uint16_t Capacity>
+bool append_far(BoundedText<Capacity>& to, platform::FarPtr s)
 {
     for (uint8_t c = platform::far_read8(s); c != 0; s = s.plus(1), c = platform::far_read8(s)) {
         if (!to.append(static_cast<char>(c))) {

@@ -18,6 +18,7 @@ using platform::DosResult;
 // otherwise read as one hex escape.
 // kept as is: the runs of blanks ("to  be", "you   wish") are the system's
 // own text.
+// clang-format off
 inline constexpr char overwrite_warning_text[] =
     "\xFF\x0F "
     "\xFF\xC6" "WARNING\r\n"
@@ -31,6 +32,7 @@ inline constexpr char no_files_text[] =
     "There were no files found.  Would you like totry again using a different search pattern?  "
     "Please press "
     "\xFF\xC2" "Y" "\xFF\xC0" " or " "\xFF\xC2" "N" "\xFF\xC0" ".";
+// clang-format on
 
 const screen::TextBlock overwrite_warning = screen::text_block(overwrite_warning_window, overwrite_warning_text);
 const screen::TextBlock pattern_prompt = screen::text_block(pattern_prompt_window, pattern_prompt_text);
@@ -70,7 +72,7 @@ bool take_name(const char* name)
 {
     memset(search_name, 0xFF, search_name_size);
     if (!text::BoundedText<search_name_size - 1 - all_files_below_length>::put(search_name, 0,
-                                                                            without_leading_blanks(name))) {
+                                                                               without_leading_blanks(name))) {
         search_name[0] = 0;
         return false;
     }

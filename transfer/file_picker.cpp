@@ -20,6 +20,7 @@ using screen::window_state;
 // Escape bytes are split from the text after them: "\xC2" "C" would
 // otherwise read as one hex escape.
 // kept as is: the three blanks before the Enter key's glyph.
+// clang-format off
 inline constexpr char picker_help_text[] =
     " Move cursor to your choice and press   "
     "\xFF\xC2" "\x11\xC4\xD9" "\xFF\xC0" ".  Press "
@@ -39,6 +40,7 @@ constexpr uint16_t pattern_shown_most =
 static_assert(pattern_shown_most == 112);
 
 constexpr const char* all_files_here = all_files_below + 1;  // "*.*"
+// clang-format on
 constexpr uint16_t all_files_here_size = sizeof(all_files_below) - 1;  // "*.*" and its NUL
 
 constexpr uint16_t slot_size = 16;
@@ -197,8 +199,7 @@ void draw_page()
     picker.names_on_page = 0;
     const screen::Palette& palette = *picker_help_window.palette;
     screen::print_text(platform::far_of(page_markers), palette);
-    for (uint16_t slot = picker.page_start; picker.names_on_page < names_per_page && slot < picker.name_count;
-         ++slot) {
+    for (uint16_t slot = picker.page_start; picker.names_on_page < names_per_page && slot < picker.name_count; ++slot) {
         platform::far_copy(platform::far_of(picker.name_holder), slot_at(slot), found_name_size);
         screen::print_literal(platform::far_of(picker.name_holder), found_name_size);
         screen::print_text(platform::far_of(name_separator), palette);
@@ -236,8 +237,7 @@ bool take_picked_name(uint16_t slot)
     if (separator == not_found) {
         separator = last_index_of(':');
     }
-    return put_into_search_name(separator == not_found ? 0 : static_cast<uint16_t>(separator + 1),
-                                picker.name_holder);
+    return put_into_search_name(separator == not_found ? 0 : static_cast<uint16_t>(separator + 1), picker.name_holder);
 }
 
 // Enter on the bar's line; true once a name is taken.

@@ -13,6 +13,7 @@ namespace transfer {
 // 38400 come the speeds of a 16550 today, 57600 and 115200; the last row
 // reads the divisors 1152 and 1190 as 110 baud as well, so that a port set
 // with either is detected too.
+// clang-format off
 const BaudEntry baud_table[] = {
     {1920, 1865, {'6', '0'}},           {1536, 1492, {'7', '5'}},
     {1047, 1017, {'1', '1', '0'}},      {768, 746, {'1', '5', '0'}},
@@ -24,6 +25,7 @@ const BaudEntry baud_table[] = {
     {3, 3, {'3', '8', '4', '0', '0'}},  {2, 2, {'5', '7', '6', '0', '0'}},
     {1, 1, {'1', '1', '5', '2', '0', '0'}}, {1152, 1190, {'1', '1', '0'}},
 };
+// clang-format on
 const uint8_t baud_table_rows = sizeof(baud_table) / sizeof(baud_table[0]);
 
 namespace {

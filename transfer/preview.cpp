@@ -35,8 +35,7 @@ constexpr config::CommandUnit& port_line = state.port_line;
 
 void say(const char* text)
 {
-    screen::print_text(platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1)),
-                       screen::palette_a);
+    screen::print_text(platform::far_of_bytes(text, static_cast<uint16_t>(text::length(text) + 1)), screen::palette_a);
 }
 
 // A tail's length: a CommandTail holds at most 253.

@@ -68,7 +68,7 @@ struct State {
     Line line;
     Picker picker;
     char pattern_buffer[pattern_length + 2] = {};  // the pattern prompt's; CR and NUL after the text
-    config::CommandUnit port_line;  // the preview's port template, NUL-terminated
+    config::CommandUnit port_line;                 // the preview's port template, NUL-terminated
 };
 extern State state;
 inline constexpr TransferRun& transfer_run = state.transfer_run;

@@ -19,7 +19,6 @@ namespace transfer {
 // or over-long line, a program DOS could not run).
 enum class RunEnd : uint8_t { driver_started, no_host, unknown_speed, nothing_started };
 
-
 [[nodiscard]] RunEnd run_upload();
 [[nodiscard]] RunEnd run_download();
 

@@ -69,7 +69,9 @@ bool plain_dos_name(std::string_view name)
 }
 
 // U+00C0 to U+00FF as a plain letter, '\0' for the signs among them.
+// clang-format off
 constexpr char latin_letters[] = "AAAAAAACEEEEIIII" "DNOOOOO\0OUUUUYPS" "AAAAAAACEEEEIIII" "DNOOOOO\0OUUUUYPY";
+// clang-format on
 static_assert(sizeof(latin_letters) == 64 + 1);
 
 // The characters of `part` that an alias keeps, upper-cased: those DOS
@@ -106,8 +108,7 @@ std::string alias_of(const std::string& host_name, std::set<std::string>& taken,
     }
     const size_t dot = name.rfind('.');
     std::string base = alias_characters(name.substr(0, dot));
-    std::string extension =
-        dot == std::string_view::npos ? std::string() : alias_characters(name.substr(dot + 1));
+    std::string extension = dot == std::string_view::npos ? std::string() : alias_characters(name.substr(dot + 1));
     if (base.empty()) {
         base = "FILE";
     }
@@ -164,8 +165,7 @@ size_t skip_blanks(const char* text, size_t at)
 // One blank-padded field of an FCB name; a field the text leaves out is
 // blanked unless `keep_if_absent`. Characters beyond the field's width are
 // stepped over, as DOS does.
-size_t parse_fcb_field(const char* text, size_t at, uint8_t* field, size_t width,
-                       bool keep_if_absent, bool& wildcards)
+size_t parse_fcb_field(const char* text, size_t at, uint8_t* field, size_t width, bool keep_if_absent, bool& wildcards)
 {
     if (is_29h_terminator(text[at])) {
         if (!keep_if_absent) {
@@ -225,8 +225,7 @@ uint16_t short_name(std::string_view component, bool last, bool pattern, std::st
 {
     const size_t dot = component.find('.');
     const std::string_view base = component.substr(0, dot);
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
     if (base.empty() || extension.find('.') != std::string_view::npos) {
         return dos_error::path_not_found;
     }
@@ -256,8 +255,7 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::sort(order.begin(), order.end(),
-              [&host_names](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+    std::sort(order.begin(), order.end(), [&host_names](size_t a, size_t b) { return host_names[a] < host_names[b]; });
     std::vector<std::string> names(host_names.size());
     std::set<std::string> taken;
     for (size_t i : order) {

@@ -45,17 +45,17 @@ namespace file_attribute = platform::file_attribute;
 using platform::DosResult;
 using platform::FarPtr;
 using sim::detail::Access;
+using sim::detail::attributes_of;
+using sim::detail::DosEntry;
 using sim::detail::Drive;
 using sim::detail::drive_count;
 using sim::detail::drive_index;
-using sim::detail::attributes_of;
-using sim::detail::DosEntry;
 using sim::detail::EntryKind;
 using sim::detail::file_exists;
-using sim::detail::host_read_only;
 using sim::detail::files;
 using sim::detail::Files;
 using sim::detail::handle_count;
+using sim::detail::host_read_only;
 using sim::detail::host_size;
 using sim::detail::HostPath;
 using sim::detail::locate;
@@ -679,8 +679,8 @@ DosResult dos_set_attributes(const char* path, uint16_t attributes)
     if (where.other) {
         return DosResult{0, dos_error::access_denied};
     }
-    uint16_t settable = file_attribute::read_only | file_attribute::hidden |
-                        file_attribute::system | file_attribute::archive;
+    uint16_t settable =
+        file_attribute::read_only | file_attribute::hidden | file_attribute::system | file_attribute::archive;
     if (where.is_directory) {
         settable |= file_attribute::directory;
     }

@@ -30,8 +30,8 @@ using sim::detail::files;
 // several areas, as on DOS. The folder's listing is read once, by 4Eh, and
 // kept with the search (host_files.h, Search).
 constexpr size_t find_area_size = platform::find_area::size;
-constexpr size_t search_drive_at = 0;        // 1 = A
-constexpr size_t search_pattern_at = 1;      // 11 bytes, FCB form
+constexpr size_t search_drive_at = 0;    // 1 = A
+constexpr size_t search_pattern_at = 1;  // 11 bytes, FCB form
 constexpr size_t search_attributes_at = 12;
 constexpr size_t search_next_entry_at = 13;  // word
 constexpr size_t search_folder_at = 15;      // word: searched_folders index + 1
@@ -74,10 +74,8 @@ void put_time_stamp(uint8_t* area, const fs::path& path)
             std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
         const tm* local = localtime(&seconds);
         if (local != nullptr && local->tm_year >= 80 && local->tm_year < 80 + 128) {
-            time = static_cast<uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) |
-                                         (local->tm_sec / 2));
-            date = static_cast<uint16_t>(((local->tm_year - 80) << 9) |
-                                         ((local->tm_mon + 1) << 5) | local->tm_mday);
+            time = static_cast<uint16_t>((local->tm_hour << 11) | (local->tm_min << 5) | (local->tm_sec / 2));
+            date = static_cast<uint16_t>(((local->tm_year - 80) << 9) | ((local->tm_mon + 1) << 5) | local->tm_mday);
         }
     }
     put16(area + found_time_at, time);
@@ -113,8 +111,7 @@ bool attributes_match(uint16_t entry, uint8_t wanted)
     if (wanted == file_attribute::volume) {
         return false;
     }
-    const uint16_t only_when_asked =
-        file_attribute::hidden | file_attribute::system | file_attribute::directory;
+    const uint16_t only_when_asked = file_attribute::hidden | file_attribute::system | file_attribute::directory;
     return (entry & only_when_asked & ~uint16_t{wanted}) == 0;
 }
 
@@ -165,8 +162,7 @@ bool find_match(uint8_t* area)
         memcpy(area + found_name_at, entry.name.data(), entry.name.size());
         return true;
     }
-    put16(area + search_next_entry_at,
-          static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
+    put16(area + search_next_entry_at, static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
     return false;
 }
 

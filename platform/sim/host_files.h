@@ -57,7 +57,7 @@ struct DosEntry {
     std::string name;            // the DOS name: the host name or its alias
     std::filesystem::path path;  // where the data lies: a link's target
     EntryKind kind = EntryKind::missing;
-    bool dot_file = false;       // a host name that begins with a dot: hidden
+    bool dot_file = false;  // a host name that begins with a dot: hidden
 };
 
 // A search of 4Eh kept with the listing it steps through, so that each
@@ -104,7 +104,7 @@ struct Files {
     // owner or the umask's mode.
     std::map<std::string, bool> made_files;
     std::set<std::string> changed_folders;  // entries changed since 0Dh
-    std::string standard_output;  // what went to handle 1
+    std::string standard_output;            // what went to handle 1
 };
 
 Files& files();

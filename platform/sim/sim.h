@@ -258,8 +258,7 @@ struct PlacedHost {
 // last byte of the signature is wrong and a far call to the entries stops
 // the run. Offsets wrap within the segment: a handler below offset 56 has
 // its signature and entries at the segment's top.
-PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset,
-                      bool good_signature = true);
+PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset, bool good_signature = true);
 // The port as a live host leaves it: `divisor` and the line control byte
 // `lcr` (DLAB clear), receive interrupts on, DTR, RTS and OUT2 set, and the
 // port's IRQ unmasked; written with interrupts off, as the host does.

@@ -24,8 +24,10 @@ constexpr uint8_t ier_bits = 0x0F;
 constexpr uint8_t mcr_bits = 0x1F;
 constexpr uint8_t pic_mask_at_power_on = 0xF8;
 
+// clang-format off
 enum class Register : uint8_t { data, interrupt_enable, interrupt_id, line_control, modem_control,
                                 line_status, modem_status, scratch };
+// clang-format on
 
 struct Uart {
     uint16_t base = 0;

@@ -22,7 +22,7 @@ constexpr uint16_t bda_page_start = 0x4E;   // word
 constexpr uint16_t bda_cursors = 0x50;      // a column byte and a row byte for each of 8 pages
 constexpr uint16_t bda_cursor_type = 0x60;  // word: start line high, end line low
 constexpr uint16_t bda_page = 0x62;
-constexpr uint16_t bda_crtc_port = 0x63;    // word
+constexpr uint16_t bda_crtc_port = 0x63;  // word
 constexpr uint16_t bda_last_row = 0x84;
 constexpr uint16_t bda_char_height = 0x85;  // word
 constexpr uint16_t bda_ega_control = 0x87;
@@ -55,8 +55,7 @@ constexpr std::array<TextMode, 5> text_modes = {{
 // would make the two builds part ways without a sign, so it stops the run.
 // The VGA-only ones do nothing on DOSBox's Hercules machine.
 constexpr std::array<uint8_t, 17> unmodelled_everywhere = {
-    0x04, 0x05, 0x07, 0x08, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-    0x13, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xFA,
+    0x04, 0x05, 0x07, 0x08, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x13, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xFA,
 };
 constexpr std::array<uint8_t, 5> unmodelled_on_vga = {0x10, 0x1A, 0x1B, 0x1C, 0x4F};
 
@@ -325,8 +324,7 @@ void write_characters(uint8_t character, uint8_t attribute, uint8_t page, uint16
     uint8_t row = bda8(static_cast<uint16_t>(slot + 1));
     const uint16_t columns = bda16(bda_columns);
     for (; count > 0; --count) {
-        const uint16_t address =
-            static_cast<uint16_t>(page * bda16(bda_page_size) + (row * columns + col) * 2);
+        const uint16_t address = static_cast<uint16_t>(page * bda16(bda_page_size) + (row * columns + col) * 2);
         write_text_byte(window_start() + address, character);
         write_text_byte(window_start() + address + 1, attribute);
         ++col;
@@ -356,7 +354,8 @@ void ega_information(BiosRegisters& r)
     r.cx = static_cast<uint16_t>((switches >> 4) << 8 | (switches & 0x0F));
 }
 
-template <size_t N> bool listed(const std::array<uint8_t, N>& functions, uint8_t function)
+template <size_t N>
+bool listed(const std::array<uint8_t, N>& functions, uint8_t function)
 {
     for (uint8_t f : functions) {
         if (f == function) {

@@ -57,8 +57,7 @@ inline constexpr char form_text[] =
     " F10 or Esc ends the form.";
 const screen::TextBlock form_block = screen::text_block(form_window, form_text);
 constexpr FieldSpec form_fields[] = {
-    {1, 10, text_width, text_wrap_width, {1, 1, 1, 1}, dialogs::edit_text_field, dialogs::show_text_field,
-     text_data},
+    {1, 10, text_width, text_wrap_width, {1, 1, 1, 1}, dialogs::edit_text_field, dialogs::show_text_field, text_data},
     {4, 15, 1, 0, {0, 0, 0, 0}, dialogs::edit_yes_no, dialogs::show_char_field, flag_data},
 };
 static_assert(dialogs::neighbours_in_range(form_fields));

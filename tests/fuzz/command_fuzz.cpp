@@ -57,6 +57,7 @@ std::string reference_line(const config::CommandUnit& unit, bool& too_long)
         }
         const char letter = unit.command[++at];
         switch (letter) {
+        // clang-format off
         case 'X': line += transfer::transfer_run.config_directory; break;
         case '$': line += comspec.empty() ? "COMMAND.COM" : comspec; break;
         case 'B': line += s.baud_text; break;
@@ -65,6 +66,7 @@ std::string reference_line(const config::CommandUnit& unit, bool& too_long)
         case 'P': line += s.parity; break;
         case 'p': line += static_cast<char>(s.parity | 0x20); break;
         case 'S': line += s.stop_bits; break;
+        // clang-format on
         case 'F':
         case 'f': {
             std::string name = letter == 'f' ? transfer::transfer_run.config_directory : "";
@@ -73,7 +75,9 @@ std::string reference_line(const config::CommandUnit& unit, bool& too_long)
             line += name.substr(0, name_most);
             break;
         }
-        default: line += letter; break;
+        default:
+            line += letter;
+            break;
         }
     }
     too_long = line.size() > line_most;
@@ -200,8 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // The split: the first word names the program, the rest is its tail.
-    fuzz::check(text.size() <= line_most && expanded_text.size() == text.size() + 1 &&
-                    expanded_text.back() == '\r',
+    fuzz::check(text.size() <= line_most && expanded_text.size() == text.size() + 1 && expanded_text.back() == '\r',
                 "the line's length and its CR");
     const std::string line = text.substr(0, text.find('\r'));
     size_t start = 0;
@@ -227,8 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(!sim::exec_attempts().empty() && sim::exec_attempts()[0].program == program, "the program run",
                 program);
     for (const sim::ChildRun& run : children) {
-        fuzz::check(run.tail == std::string(1, static_cast<char>(tail.size())) + tail + "\r", "the child's tail",
-                    tail);
+        fuzz::check(run.tail == std::string(1, static_cast<char>(tail.size())) + tail + "\r", "the child's tail", tail);
         std::string fcb1 = blank_fcb();
         std::string fcb2 = blank_fcb();
         if (!tail.empty()) {

@@ -89,8 +89,8 @@ void check_menu(const std::string& dump, const std::string& table)
     fuzz::check(dump.size() == 4002, "the menu was shown");
     for (int slot = 0; slot < config::slot_count; ++slot) {
         const char* name = table.data() + slot * sizeof(ProtocolRecord);
-        std::string line = " " + std::string(1, static_cast<char>('A' + slot)) + ") " +
-                           field_picture(name, config::name_length);
+        std::string line =
+            " " + std::string(1, static_cast<char>('A' + slot)) + ") " + field_picture(name, config::name_length);
         fuzz::check(cells(dump, 5 + slot, 1, line.size(), 80) == line, "a slot's line in the menu", line);
     }
 }
@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Menu, the slot's form, every field walked (the texts through their
     // editor), out of the form, Q.
     const uint16_t marker = sim::snapshot_marker;
+    // clang-format off
     const std::vector<uint16_t> keys = {
         marker, fuzz::typed(static_cast<uint8_t>('A' + slot)), marker,
         ins, end, home, down,  // name
@@ -151,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ins, end, home, down,  // receive command
         down, down,            // its flags, back to the name
         by_f10 ? f10 : fuzz::esc_key, fuzz::typed('Q')};
+    // clang-format on
     fuzz::check(fuzz::with_key_script(keys, run_setup), "setup mode ended on its keys");
 
     check_menu(fuzz::snapshot(1), table);

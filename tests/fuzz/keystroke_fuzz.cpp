@@ -138,8 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(after == file, "a transfer leaves BRINDEXT.DAT alone");
     } else {
         fuzz::check(after.size() == config::file_size, "BRINDEXT.DAT's size");
-        fuzz::check(after.compare(0, config::header_size, file, 0, config::header_size) == 0,
-                    "BRINDEXT.DAT's header");
+        fuzz::check(after.compare(0, config::header_size, file, 0, config::header_size) == 0, "BRINDEXT.DAT's header");
     }
     fuzz::check(port_state(base) == port_before, "the port as before the run");
     fuzz::check(sim::port(sim::pic_mask_port) == mask_before, "the interrupt mask as before the run");

@@ -38,11 +38,11 @@ enum class Kind : uint8_t { byte, palette, window_attribute, jump, insert, liter
 
 struct Token {
     Kind kind = Kind::byte;
-    uint8_t value = 0;   // the byte, palette entry, repeat count, literal count
-    uint8_t extra = 0;   // the repeated character
-    bool far = false;    // FF CA / FF CC
-    size_t target = 0;   // token index (jump), offset (insert, literal)
-    size_t at = 0;       // where the token starts in `text`
+    uint8_t value = 0;  // the byte, palette entry, repeat count, literal count
+    uint8_t extra = 0;  // the repeated character
+    bool far = false;   // FF CA / FF CC
+    size_t target = 0;  // token index (jump), offset (insert, literal)
+    size_t at = 0;      // where the token starts in `text`
 };
 
 size_t operand_size(const Token& t)
@@ -153,9 +153,9 @@ void lay_out(std::vector<Token>& tokens)
         case Kind::insert: {
             const bool jump = t.kind == Kind::jump;
             text[at++] = static_cast<char>(jump ? (t.far ? 0xCA : 0xC9) : (t.far ? 0xCC : 0xCB));
-            const FarPtr target = jump ? base.plus(static_cast<uint16_t>(
-                                             t.target < tokens.size() ? tokens[t.target].at : end))
-                                       : inserts.plus(static_cast<uint16_t>(t.target % (strlen(insert_text) + 1)));
+            const FarPtr target =
+                jump ? base.plus(static_cast<uint16_t>(t.target < tokens.size() ? tokens[t.target].at : end))
+                     : inserts.plus(static_cast<uint16_t>(t.target % (strlen(insert_text) + 1)));
             put_word(at, target.offset);
             if (t.far) {
                 put_word(at, target.segment);

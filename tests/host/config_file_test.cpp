@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "tests/host/config_images.h"
 #include "platform/sim/sim.h"
+#include "tests/host/config_images.h"
 #include "tests/host/sim_pc.h"
 
 namespace {
@@ -127,7 +127,8 @@ TEST_F(ConfigFile, ShortTableKeepsTheBytesReadThenDefaultsAndSavesInTheCurrentDi
     const std::string short_file = ci::lettered().substr(0, ci::header_size + 1000);
     write_file("C:\\TOOLS\\BRINDEXT.DAT", short_file);
     config::load_config();
-    EXPECT_EQ(table_bytes().substr(0, 3 * ci::record_size), ci::lettered().substr(ci::header_size, 3 * ci::record_size));
+    EXPECT_EQ(table_bytes().substr(0, 3 * ci::record_size),
+              ci::lettered().substr(ci::header_size, 3 * ci::record_size));
     EXPECT_EQ(slot_bytes(3), ci::lettered().substr(ci::slot_at(3), 232) + default_bytes.substr(232));
     for (int slot = 4; slot < 15; ++slot) {
         EXPECT_EQ(slot_bytes(slot), default_bytes) << "slot " << slot;
@@ -312,7 +313,8 @@ protected:
         new_table = table_bytes();
     }
     // A run cut off at the `skip`+1st further call of `function`.
-    template <typename Run> static void cut_off(uint8_t function, unsigned skip, Run run)
+    template <typename Run>
+    static void cut_off(uint8_t function, unsigned skip, Run run)
     {
         sim::set_fault_handler(crash);
         sim::fault_at_call(function, skip);
@@ -350,9 +352,9 @@ protected:
             for (unsigned k = 0; k < counted_to.of[function] - counted_from.of[function]; ++k) {
                 prepare(setting);
                 before();
-                body(function, k,
-                     "call " + std::to_string(k + 1) + " of function " + std::to_string(function) + ", " +
-                         setting.what);
+                body(
+                    function, k,
+                    "call " + std::to_string(k + 1) + " of function " + std::to_string(function) + ", " + setting.what);
             }
         }
     }
@@ -393,14 +395,12 @@ TEST_F(CutOffSave, TheNewCopyIsCommittedBeforeTheRenamesAndFlushedAfterThem)
         cut_off(0x68, 0, save);
         EXPECT_EQ(sim::call_count(0x56), renames) << setting.what;
         EXPECT_EQ(listing(directory), had_file ? "BRINDEXT.DAT BRINDEXT.NEW" : "BRINDEXT.NEW") << setting.what;
-        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.NEW"), header + new_table), "")
-            << setting.what;
+        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.NEW"), header + new_table), "") << setting.what;
         prepare(setting);
         cut_off(0x0D, 0, save);
         EXPECT_EQ(sim::call_count(0x56), renames + (had_file ? 2 : 1)) << setting.what;
         EXPECT_EQ(listing(directory), had_file ? "BRINDEXT.DAT BRINDEXT.OLD" : "BRINDEXT.DAT") << setting.what;
-        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.DAT"), header + new_table), "")
-            << setting.what;
+        EXPECT_EQ(first_difference(read_file(directory + "\\BRINDEXT.DAT"), header + new_table), "") << setting.what;
     }
 }
 

@@ -76,8 +76,8 @@ inline std::string lettered()
 {
     std::vector<std::string> records;
     for (char slot = 'A'; slot <= 'O'; ++slot) {
-        records.push_back(record(std::string("Protocol ") + slot, std::string("SEND ") + slot,
-                                 std::string("RECV ") + slot));
+        records.push_back(
+            record(std::string("Protocol ") + slot, std::string("SEND ") + slot, std::string("RECV ") + slot));
     }
     return table(records);
 }

@@ -79,10 +79,7 @@ protected:
         return sim::call_count(0x3D) - before;
     }
     // What a user sees of the box, in one line.
-    static std::string box_text(const Snapshot& shown)
-    {
-        return shown.text(11, 17, 20) + "|" + shown.text(12, 23, 25);
-    }
+    static std::string box_text(const Snapshot& shown) { return shown.text(11, 17, 20) + "|" + shown.text(12, 23, 25); }
     // The program ended with its windows gone, the handlers and the Ctrl-C
     // checking as it found them.
     void expect_left_as_found(const std::string& what) const
@@ -129,7 +126,7 @@ TEST_F(CriticalErrors, TheSaveFailsAndTellsWhy)
         ASSERT_EQ(sim::critical_errors().size(), 1u) << c.what;
         EXPECT_TRUE(sim::critical_errors()[0].failed_by_program) << c.what;
         EXPECT_EQ(listing("C:\\"), "") << c.what;  // no file, and no companion left
-        EXPECT_EQ(sim::exit_code(), 5) << c.what;   // not saved
+        EXPECT_EQ(sim::exit_code(), 5) << c.what;  // not saved
         expect_left_as_found(c.what);
     }
 }

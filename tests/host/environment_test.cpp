@@ -69,7 +69,7 @@ TEST_F(Environment, GetEnvReadsNoFurtherThanTheBlock)
 }
 
 struct SearchCase {
-    const char* path;            // the PATH value, or nullptr for no PATH at all
+    const char* path;             // the PATH value, or nullptr for no PATH at all
     std::vector<const char*> at;  // where the file lies (DOS paths)
     const char* expected;         // what find_on_path gives, or nullptr
 };

@@ -24,10 +24,12 @@ using testing_support::ScreenPc;
 using testing_support::Snapshot;
 using transfer::Check;
 
+// clang-format off
 inline const screen::WindowSpec* const check_windows[] = {
     &transfer::picker_help_window,   &transfer::pattern_notice_window,    &transfer::pattern_prompt_window,
     &transfer::no_files_window,      &transfer::overwrite_warning_window,
 };
+// clang-format on
 
 // Attributes of the colour palettes.
 inline constexpr uint8_t text_colour = 0x1E;     // entry 0
@@ -115,7 +117,8 @@ protected:
             if (transfer::check_upload_name(name.c_str()) == Check::abort) {
                 return aborted;
             }
-            return accepted + std::string(transfer::search_name, strnlen(transfer::search_name, transfer::search_name_size));
+            return accepted +
+                   std::string(transfer::search_name, strnlen(transfer::search_name, transfer::search_name_size));
         } catch (const sim::OutOfKeys&) {
             return waiting;
         }
@@ -153,10 +156,7 @@ protected:
     }
 
     // The first segment DOS has not handed out.
-    static uint16_t arena_start()
-    {
-        return static_cast<uint16_t>(sim::psp_segment + sim::program_block_paragraphs());
-    }
+    static uint16_t arena_start() { return static_cast<uint16_t>(sim::psp_segment + sim::program_block_paragraphs()); }
 
 private:
     std::string screen_before_;

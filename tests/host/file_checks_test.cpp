@@ -86,8 +86,8 @@ TEST_F(FileChecks, NewPatternsComeFromTheQuestionAndFromC)
         std::string outcome;
     } cases[] = {
         {"y, then the same pattern again", "C:\\UP\\Q", {'y', enter, 'N'}, aborted},
-        {"y, then a pattern with files", "C:\\UP\\Q", std::vector<uint16_t>{'y', f1} + typed("*.ZIP") + enter + up + enter,
-         accepted + "AC.ZIP"},
+        {"y, then a pattern with files", "C:\\UP\\Q",
+         std::vector<uint16_t>{'y', f1} + typed("*.ZIP") + enter + up + enter, accepted + "AC.ZIP"},
         {"c, then a directory", "*.ZIP", typed("c") + f1 + typed("sub") + enter + down + down + enter,
          accepted + "sub\\S1.TXT"},
         {"C, Enter keeps the pattern", "*.ZIP", typed("C") + enter + up + enter, accepted + "AC.ZIP"},
@@ -102,9 +102,9 @@ TEST_F(FileChecks, NewPatternsComeFromTheQuestionAndFromC)
 
 TEST_F(FileChecks, PromptAfterCHoldsThePatternAndTheNextPickerItsFiles)
 {
-    EXPECT_EQ(upload("*.ZIP", typed("c") + sim::snapshot_marker + f1 + typed("sub\\") + enter + sim::snapshot_marker +
-                                  esc),
-              aborted);
+    EXPECT_EQ(
+        upload("*.ZIP", typed("c") + sim::snapshot_marker + f1 + typed("sub\\") + enter + sim::snapshot_marker + esc),
+        aborted);
     EXPECT_EQ(taken(1).text(1, 1, 43), "Enter the new filename to search by: *.ZIP ");
     const Snapshot again = taken(2);
     EXPECT_EQ(shown_pattern(again, 8), "sub\\*.* ");
@@ -165,10 +165,12 @@ TEST_F(FileChecks, DownloadNameThatNamesNoFileIsTaken)
     const struct {
         const char* name;
         unsigned opens;
+        // clang-format off
     } cases[] = {
         {"NUL", 0}, {"nul", 0}, {"nUl", 0}, {"NUL X", 0}, {"  NUL", 0},
         {"NUL.TXT", 1}, {"NU", 1}, {"NULL", 1}, {"NEW.DAT", 1}, {"C:\\NODIR\\A.ZIP", 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fresh();
         EXPECT_EQ(download(c.name, {}), "accept") << c.name;
@@ -230,9 +232,11 @@ TEST_F(FileChecks, OverwriteWarningText)
 
 TEST_F(FileChecks, KindChoosesTheCheck)
 {
-    EXPECT_EQ(transfer::check_file_name(transfer::Direction::upload, "A.ZIP"), Check::accept);  // the upload check takes it at once
+    EXPECT_EQ(transfer::check_file_name(transfer::Direction::upload, "A.ZIP"),
+              Check::accept);  // the upload check takes it at once
     sim::push_keys({'n'});
-    EXPECT_EQ(transfer::check_file_name(transfer::Direction::download, "A.ZIP"), Check::abort);  // the download check asks
+    EXPECT_EQ(transfer::check_file_name(transfer::Direction::download, "A.ZIP"),
+              Check::abort);  // the download check asks
     expect_left_as_found("both kinds");
 }
 

@@ -184,8 +184,8 @@ TEST_F(FilePicker, PagesHoldNineteenNamesAndStopAtEitherEnd)
     write_many_files();
     const uint16_t m = sim::snapshot_marker;
     const std::vector<uint16_t> next = {down, enter};
-    EXPECT_EQ(upload("C:\\MANY\\", std::vector<uint16_t>{m} + next + m + next + m + next + m + enter + m + enter +
-                                       m + enter + m + esc),
+    EXPECT_EQ(upload("C:\\MANY\\", std::vector<uint16_t>{m} + next + m + next + m + next + m + enter + m + enter + m +
+                                       enter + m + esc),
               aborted);
     const struct {
         const char* what;
@@ -284,6 +284,7 @@ TEST_F(FilePicker, TheWindowsOpenFirstAndTheListHoldsTheNamesTheyLeaveRoomFor)
         std::vector<uint16_t> keys;
         std::string outcome;
         bool box;
+        // clang-format off
     } cases[] = {
         {"room for one name", picker_windows + 1, {sim::snapshot_marker, down, down, enter},
          accepted + "C:\\MANY\\F01.DAT", false},
@@ -297,6 +298,7 @@ TEST_F(FilePicker, TheWindowsOpenFirstAndTheListHoldsTheNamesTheyLeaveRoomFor)
         {"the help one paragraph short (the box too)", 27, {}, aborted, false},
         {"no memory at all", 0, {}, aborted, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fresh();
         write_many_files();
@@ -361,6 +363,7 @@ TEST_F(FilePicker, DosFailuresDuringTheSearch)
         std::vector<uint16_t> keys;
         std::string outcome;
         unsigned find_firsts;
+        // clang-format off
     } cases[] = {
         {"open ordered to stop", "A.ZIP", [] { sim::fail_opens_of("A.ZIP", 0xC8); }, {}, aborted, 0},
         {"open failing otherwise: searched as a pattern", "A.ZIP", [] { sim::fail_opens_of("A.ZIP", 0x05); },
@@ -372,6 +375,7 @@ TEST_F(FilePicker, DosFailuresDuringTheSearch)
         {"find-next failing otherwise ends the list", "*.ZIP", [] { sim::fail_call(0x4F, 0x05); }, {up, enter},
          accepted + "A.ZIP", 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fresh();
         c.arrange();

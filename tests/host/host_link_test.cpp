@@ -31,6 +31,7 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
 {
     constexpr HostFound yes = HostFound::found;
     constexpr HostFound unknown = HostFound::unknown_speed;
+    // clang-format off
     const DetectCase cases[] = {
         {0x03, 96, yes, "1200", '8', 'N', '1'},       {0x03, 93, yes, "1200", '8', 'N', '1'},
         {0x1A, 12, yes, "9600", '7', 'E', '1'},       {0x0F, 48, yes, "2400", '8', 'O', '2'},
@@ -43,6 +44,7 @@ TEST_F(Transfer, DetectionReadsTheLineSettingsAndTheRate)
         {0x03, 100, unknown, "1200", '8', 'N', '1'},  {0x03, 8, unknown, "1200", '8', 'N', '1'},
         {0x03, 0xFFFF, unknown, "1200", '8', 'N', '1'},
     };
+    // clang-format on
     for (const DetectCase& c : cases) {
         fresh();
         sim::place_host('1', sim::host_segment, 0x0100);

@@ -70,8 +70,8 @@ TEST_F(LineEditor, FieldModeStoresTheTextAndLeavesTheEndingKey)
         {"Backspace in overwrite at the end removes the last character", "ABCDE", 10,
          std::vector<uint16_t>{ins} + repeat(right, 5) + backspace + up, "ABCD", up},
         {"typing in front of the text inserts", "ABC", 10, typed("X") + up, "XABC", up},
-        {"Right after the last character ends the edit", "AB", 10, std::vector<uint16_t>{right, right, right},
-         "AB", right},
+        {"Right after the last character ends the edit", "AB", 10, std::vector<uint16_t>{right, right, right}, "AB",
+         right},
         {"Left at the first position ends the edit", "AB", 10, std::vector<uint16_t>{left}, "AB", left},
         {"Left inside the text moves", "AB", 10, std::vector<uint16_t>{right, left} + typed("x") + down, "xAB", down},
         {"F2 gives back exactly the starting text", "AB", 10,
@@ -85,11 +85,10 @@ TEST_F(LineEditor, FieldModeStoresTheTextAndLeavesTheEndingKey)
         {"Esc ends with the text stored", "AB", 10, typed("x") + esc, "xAB", esc},
         {"Alt-keypad 27 is a character, not Esc", "", 10, std::vector<uint16_t>{alt_keypad_27, f10}, "\x1B", f10},
         {"Ctrl-Left, Ctrl-Right and F10 end the edit", "A", 10, std::vector<uint16_t>{ctrl_right}, "A", ctrl_right},
-        {"other extended keys are taken and ignored", "A", 10, std::vector<uint16_t>{home, end, pgup, f5, up}, "A",
-         up},
+        {"other extended keys are taken and ignored", "A", 10, std::vector<uint16_t>{home, end, pgup, f5, up}, "A", up},
         {"a byte FFh is text", "", 10, typed("\xFF") + up, "\xFF", up},
-        {"a starting text longer than the field is cut to its width", "ABCDEFGHIJKLMNOP", 10,
-         std::vector<uint16_t>{up}, "ABCDEFGHIJ", up},
+        {"a starting text longer than the field is cut to its width", "ABCDEFGHIJKLMNOP", 10, std::vector<uint16_t>{up},
+         "ABCDEFGHIJ", up},
     };
     for (const FieldCase& c : cases) {
         edit_field(c.start, c.width, c.script);
@@ -136,8 +135,8 @@ TEST_F(LineEditor, InsertAndOverwriteShowTheirCursors)
     constexpr uint16_t overwrite = 0x0607;
     const dialogs::FieldSpec field{0, 0, 10, 0, {}, nullptr, nullptr, field_data};
     field_data[0] = 0;
-    const std::vector<uint16_t> shapes = shapes_while_typing(
-        typed("a") + ins + typed("b") + ins + typed("c") + up, [&] { dialogs::edit_text_field(5, 10, field); });
+    const std::vector<uint16_t> shapes = shapes_while_typing(typed("a") + ins + typed("b") + ins + typed("c") + up,
+                                                             [&] { dialogs::edit_text_field(5, 10, field); });
     EXPECT_EQ(shapes, (std::vector<uint16_t>{insert, insert, overwrite, overwrite, insert, insert}));
     EXPECT_EQ(std::string(field_data), "abc");
     EXPECT_EQ(requested_cursor_shape(), overwrite);

@@ -167,7 +167,9 @@ TEST_F(Form, OpensWithValuesInTheNormalAttributeAndTheStartFieldHighlighted)
 
     const testing_support::Snapshot opened = snapshot(1);
     ASSERT_TRUE(opened.taken());
-    EXPECT_EQ(opened.text(3, 31, 4), "\xFF" "BC ");
+    EXPECT_EQ(opened.text(3, 31, 4),
+              "\xFF"
+              "BC ");
     EXPECT_EQ(opened.attribute(3, 31), 0x6E);  // current field
     EXPECT_EQ(opened.attribute(3, 56), 0x6E);
     EXPECT_EQ(opened.attribute(3, 57), 0x1E);
@@ -231,6 +233,7 @@ struct CommandCase {
 TEST_F(Form, TheFormsKeyComesThroughFromEveryStateOfAnEdit)
 {
     const std::string typed_56(56, 'c');
+    // clang-format off
     const CommandCase cases[] = {
         {"at once", {f3}, {"ABC|N|XFER"}, "ABC", "XFER"},
         {"after typing", typed("x") + f3 + typed("y"), {"xABC|N|XFER"}, "xyABC", "XFER"},
@@ -262,6 +265,7 @@ TEST_F(Form, TheFormsKeyComesThroughFromEveryStateOfAnEdit)
         {"then F2 on a wrapping field", std::vector<uint16_t>{down, down} + typed(typed_56) + f3 + f2 + f3,
          {"ABC|N|" + typed_56 + "XFER", "ABC|N|XFER"}, "ABC", "XFER"},
     };
+    // clang-format on
     for (const CommandCase& c : cases) {
         fresh();
         seen.clear();

@@ -75,8 +75,7 @@ const std::string title = "Command preview (any key closes it)";
 // The box: rows 3 to 18, framed; the rows inside from 4, the columns from 1.
 TEST_F(Preview, WithoutAHostTheSampleAndEveryMacroAsTheRunWouldGiveIt)
 {
-    const testing_support::Snapshot box =
-        preview("%XZM -p%C -b%B -l%D%P%S %p %F 100%%", "%$ /C GET.BAT %f%");
+    const testing_support::Snapshot box = preview("%XZM -p%C -b%B -l%D%P%S %p %F 100%%", "%$ /C GET.BAT %f%");
     ASSERT_TRUE(box.taken());
     EXPECT_EQ(rows(box), box_of({title, "Sample port COM2:2400,7E1", "", "Send: fits DOS",
                                  "C:\\ZM -p2 -b2400 -l7E1 e REPORT.ZIP 100%", "", "Receive: fits DOS",

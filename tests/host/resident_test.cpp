@@ -49,10 +49,10 @@ struct AfterCase {
 TEST(ResidentCore, OnlyAWholeImageIsRunAgain)
 {
     const AfterCase cases[] = {
-        {true, false, 1, 0, AfterRun::ended},               // a driver that stayed resident
+        {true, false, 1, 0, AfterRun::ended},  // a driver that stayed resident
         {true, true, 1, 1, AfterRun::ended},
         {false, true, 0x1234, 0x1234, AfterRun::image_back},
-        {false, true, 0x1234, 0x1235, AfterRun::nothing_started},  // damaged by the load
+        {false, true, 0x1234, 0x1235, AfterRun::nothing_started},   // damaged by the load
         {false, false, 0x1234, 0x1234, AfterRun::nothing_started},  // the block cannot grow back
     };
     for (const AfterCase& c : cases) {

@@ -64,8 +64,10 @@ TEST_F(Launch, NameWithoutADotIsTriedAsItIsThenComThenExe)
     EXPECT_EQ(attempts(), (std::vector<std::string>{"XFER!2", "XFER.COM!2", "XFER.EXE"}));
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" 2 SEND C:\\X.ZIP"));
+    // clang-format off
     EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0" "2          ", 12));
     EXPECT_EQ(children[0].fcb2.substr(0, 12), std::string("\0" "SEND       ", 12));
+    // clang-format on
     EXPECT_EQ(children[0].environment_segment, 0);
 }
 
@@ -104,8 +106,8 @@ TEST_F(Launch, SplittingTheLine)
 // the child gets starts with the delimiter that ended the name.
 TEST_F(Launch, EveryDelimiterEndsTheNameAndStartsTheTail)
 {
-    const std::string delimiters[] = {std::string(1, '\0'), "\x01", "\t", "\x1F", " ", "/", ";", ",", "=",
-                                      "+", "<", ">", "|", "\"", "[", "]"};
+    const std::string delimiters[] = {
+        std::string(1, '\0'), "\x01", "\t", "\x1F", " ", "/", ";", ",", "=", "+", "<", ">", "|", "\"", "[", "]"};
     for (const std::string& d : delimiters) {
         fresh();
         write_file("C:\\PROG.COM", "");

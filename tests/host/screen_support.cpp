@@ -58,7 +58,7 @@ std::string Snapshot::text(uint8_t row, uint8_t col, uint8_t count) const
 }
 
 std::vector<uint16_t> ScreenPc::shapes_while_typing(const std::vector<uint16_t>& script,
-                                                   const std::function<void()>& run)
+                                                    const std::function<void()>& run)
 {
     std::vector<uint16_t> shapes;
     size_t next = 0;

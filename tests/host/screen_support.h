@@ -19,8 +19,10 @@ struct Snapshot {
     std::string bytes;  // 4,000 bytes of cells, then the cursor's column and row
     bool taken() const { return bytes.size() == 4002; }
     uint8_t character(uint8_t row, uint8_t col) const { return static_cast<uint8_t>(bytes.at((row * 80 + col) * 2)); }
+    // clang-format off
     uint8_t attribute(uint8_t row, uint8_t col) const { return static_cast<uint8_t>(bytes.at((row * 80 + col) * 2 + 1)); }
     std::string text(uint8_t row, uint8_t col, uint8_t count) const;
+    // clang-format on
 };
 
 // A SimPc on a VGA in mode 3 with the video set up as start-up leaves it.

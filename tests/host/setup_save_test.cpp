@@ -110,6 +110,7 @@ void set_attribute(SetupSave&, const FileAttribute& a)
 TEST_F(SetupSave, FailedSaveIsToldAndTheEditsSurviveUntilARetryOrAKnowingGoodbye)
 {
     const std::string old_file = config_images::defaults();
+    // clang-format off
     const FailedSaveCase cases[] = {
         {"a read-only BRINDEXT.DAT", "C:\\WORK\\BRINDEXT.DAT",
          [](SetupSave& t) { set_attribute(t, {"C:\\WORK\\BRINDEXT.DAT", platform::file_attribute::read_only}); },
@@ -123,6 +124,7 @@ TEST_F(SetupSave, FailedSaveIsToldAndTheEditsSurviveUntilARetryOrAKnowingGoodbye
          [](SetupSave& t) { std::filesystem::remove_all(t.host("C:\\TOOLS")); },
          [](SetupSave& t) { t.make_directory("C:\\TOOLS"); }, "Path not found"},
     };
+    // clang-format on
     const std::vector<uint16_t> edit = typed("c") + f1 + typed("Edited") + esc + typed("q") + snap;
     for (const FailedSaveCase& c : cases) {
         for (const bool retry : {true, false}) {
@@ -155,8 +157,7 @@ TEST_F(SetupSave, FailedSaveIsToldAndTheEditsSurviveUntilARetryOrAKnowingGoodbye
                 c.mend_it(*this);
                 EXPECT_TRUE(!exists(c.file) || read_file(c.file) == old_file) << what << ": the file changed";
             }
-            EXPECT_EQ(listing("C:\\WORK"), std::string(c.file).rfind("C:\\WORK", 0) == 0 ? "BRINDEXT.DAT" : "")
-                << what;
+            EXPECT_EQ(listing("C:\\WORK"), std::string(c.file).rfind("C:\\WORK", 0) == 0 ? "BRINDEXT.DAT" : "") << what;
             expect_screen_as_before(what);
         }
     }

@@ -45,7 +45,8 @@ protected:
         sim::set_memory_top(static_cast<uint16_t>(sim::psp_segment + sim::program_block_paragraphs() + paragraphs));
     }
     // Runs `body` on the key script; false when it asked for a key more.
-    template <typename Body> bool run_keys(const std::vector<uint16_t>& script, Body body) const
+    template <typename Body>
+    bool run_keys(const std::vector<uint16_t>& script, Body body) const
     {
         sim::start_key_script(script, dump_prefix());
         try {
@@ -99,8 +100,8 @@ TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)
         int menu_first;
         int menu_again;
     } cases[] = {
-        {"every window", background + menu_help + form, std::vector<uint16_t>{snap} + rename + typed("q"), 0,
-         "Zmodem", 0, 0},
+        {"every window", background + menu_help + form, std::vector<uint16_t>{snap} + rename + typed("q"), 0, "Zmodem",
+         0, 0},
         {"the form one paragraph short", background + menu_help + form - 1,
          std::vector<uint16_t>{snap} + typed("a") + box + snap + esc, 1, unchanged, 1, 3},
         {"the form short, the menu just fits", background + menu_help + menu,
@@ -108,10 +109,10 @@ TEST_F(ShortMemory, SetupModeAtEachWindowsBoundary)
         {"the menu one paragraph short: quit", background + menu_help + menu - 1, box, 1, unchanged, 0, 0},
         {"the menu's help one paragraph short: quit", background + menu_help - 1, box, 1, unchanged, 0, 0},
         // Without the background the dialogs open straight over the screen.
-        {"no background, the form just fits", background - 1,
-         box + snap + rename + snap + typed("q"), 1, "Zmodem", 0, 0},
-        {"no background, the form short", menu_help + form - 1,
-         box + snap + typed("a") + box + snap + esc, 2, unchanged, 2, 4},
+        {"no background, the form just fits", background - 1, box + snap + rename + snap + typed("q"), 1, "Zmodem", 0,
+         0},
+        {"no background, the form short", menu_help + form - 1, box + snap + typed("a") + box + snap + esc, 2,
+         unchanged, 2, 4},
         {"no background, the menu short", menu_help + menu - 1, box + box, 2, unchanged, 0, 0},
         {"no room even for the box", error_box - 1, {}, 0, unchanged, 0, 0},
     };

@@ -80,7 +80,7 @@ TEST_F(SimFiles, HostNamesDosCannotHoldShowAsAliases)
         {"PLAIN.TXT", "PLAIN.TXT"},
         {"lower.txt", "LOWER.TXT"},
         {"MY FILE.TXT", "MYFILE~1.TXT"},
-        {"\xC3\xA9t\xC3\xA9.txt", "ETE~1.TXT"},  // UTF-8 "été.txt"
+        {"\xC3\xA9t\xC3\xA9.txt", "ETE~1.TXT"},          // UTF-8 "été.txt"
         {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "FILE~1.TXT"},  // two CJK characters
         {"longfilename.txt", "LONGFI~1.TXT"},
         {"index.html", "INDEX~1.HTM"},

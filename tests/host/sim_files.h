@@ -63,8 +63,7 @@ protected:
     static std::vector<std::string> found_names(const char* pattern, uint16_t attributes)
     {
         std::vector<std::string> names;
-        const uint8_t* area = sim::memory() + platform::dos_get_dta().segment * 16 +
-                              platform::dos_get_dta().offset;
+        const uint8_t* area = sim::memory() + platform::dos_get_dta().segment * 16 + platform::dos_get_dta().offset;
         platform::DosResult result = platform::dos_find_first(pattern, attributes);
         while (result.ok()) {
             names.emplace_back(reinterpret_cast<const char*>(area + 30));

@@ -334,8 +334,7 @@ TEST_F(SimFiles, CreateUniqueAppendsANewNameToTheDirectory)
         ASSERT_EQ(text.size(), strlen(c.prefix) + 8) << c.directory;
         EXPECT_EQ(text.substr(0, strlen(c.prefix)), c.prefix);
         const std::string name = text.substr(strlen(c.prefix));
-        EXPECT_EQ(name.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos)
-            << name;
+        EXPECT_EQ(name.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << name;
         EXPECT_TRUE(exists(std::string(c.host_folder) + (c.host_folder[3] ? "\\" : "") + name))
             << c.directory << " made " << name;
         EXPECT_EQ(write_text(created.value, "w").value, 1);
@@ -523,7 +522,8 @@ protected:
         while (fwrite(page.data(), 1, page.size(), file) == page.size() && fflush(file) == 0) {
         }
         fclose(file);
-        fs::resize_file(filler, fs::file_size(filler) / 4096 * 4096 - uintmax_t{4096} * static_cast<uintmax_t>(free_pages));
+        fs::resize_file(filler,
+                        fs::file_size(filler) / 4096 * 4096 - uintmax_t{4096} * static_cast<uintmax_t>(free_pages));
     }
 
 private:
@@ -545,7 +545,8 @@ TEST_F(SmallDisk, FullHostDiskCutsTheWriteShortWithoutAnError)
 // all and with one page, which once left the first 4,096 bytes of a table.
 TEST_F(SmallDisk, SaveOnAFullHostDiskKeepsTheOldFile)
 {
-    const std::string good = config_images::header() + std::string(config_images::file_size - config_images::header_size, 'g');
+    const std::string good =
+        config_images::header() + std::string(config_images::file_size - config_images::header_size, 'g');
     for (const int free_pages : {0, 1}) {
         write_file("C:\\SMALL\\BRINDEXT.DAT", good);
         fill(free_pages);

@@ -27,8 +27,8 @@ struct FindCase {
 
 TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
 {
-    for (const char* name : {"A.TXT", "AB.TXT", "B.TXT", "NOEXT", "H.TXT", "R.TXT", "lower.txt",
-                             "longfilename.txt", "ABCDEFGH.TXT"}) {
+    for (const char* name :
+         {"A.TXT", "AB.TXT", "B.TXT", "NOEXT", "H.TXT", "R.TXT", "lower.txt", "longfilename.txt", "ABCDEFGH.TXT"}) {
         write_file(std::string("C:\\D\\") + name, "x");
     }
     make_directory("C:\\D\\SUB");
@@ -37,17 +37,20 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
 
     const FindCase cases[] = {
         // longfilename.txt under its alias (sim_dos_names_test.cpp)
-        {"C:\\D\\*.*", 0x20,
+        {"C:\\D\\*.*",
+         0x20,
          {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
         {"C:\\D\\*", 0x20, {"NOEXT"}},
         {"C:\\D\\?.TXT", 0x20, {"A.TXT", "B.TXT", "R.TXT"}},
         {"C:\\D\\A*B.TXT", 0x20, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT"}},
         {"C:\\D\\ABCDEFGHIJ.TXT", 0x20, {"ABCDEFGH.TXT"}},
         {"c:\\d\\a.txt", 0x00, {"A.TXT"}},
-        {"C:\\D\\*.*", 0x02, {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LONGFI~1.TXT",
-                              "LOWER.TXT", "NOEXT", "R.TXT"}},
-        {"C:\\D\\*.*", 0x10, {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT",
-                              "LOWER.TXT", "NOEXT", "R.TXT", "SUB"}},
+        {"C:\\D\\*.*",
+         0x02,
+         {"A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "H.TXT", "LONGFI~1.TXT", "LOWER.TXT", "NOEXT", "R.TXT"}},
+        {"C:\\D\\*.*",
+         0x10,
+         {".", "..", "A.TXT", "AB.TXT", "ABCDEFGH.TXT", "B.TXT", "LONGFI~1.TXT", "LOWER.TXT", "NOEXT", "R.TXT", "SUB"}},
         {"C:\\D\\S*", 0x10, {"SUB"}},
         {"C:\\D\\*.*", 0x08, {}},
         {"C:\\D\\Z*.*", 0x20, {}},
@@ -56,8 +59,7 @@ TEST_F(SimFiles, FindFollowsDosWildcardsAndAttributes)
         {"C:\\D\\SUB\\*.*", 0x20, {}},
     };
     for (const FindCase& c : cases) {
-        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names)
-            << c.pattern << " " << c.attributes;
+        EXPECT_EQ(found_names(c.pattern, c.attributes), c.names) << c.pattern << " " << c.attributes;
     }
     EXPECT_EQ(platform::dos_find_first("C:\\NOPE\\*.*", 0x20).error, dos_error::path_not_found);
     EXPECT_EQ(platform::dos_find_first("E:\\*.*", 0x20).error, dos_error::path_not_found);

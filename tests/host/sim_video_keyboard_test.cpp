@@ -187,24 +187,15 @@ struct ShapeCase {
 TEST_F(SimVideo, CursorShapeReachesTheCrtcAsDosboxEmulatesIt)
 {
     const ShapeCase cases[] = {
-        {Display::vga, 25, 0x60, 0x0607, 0x0D0E},
-        {Display::vga, 25, 0x60, 0x0007, 0x000F},
-        {Display::vga, 25, 0x60, 0x0010, 0x000F},
-        {Display::vga, 25, 0x60, 0x0706, 0x060F},
-        {Display::vga, 25, 0x60, 0x0B0C, 0x0D0E},
-        {Display::vga, 25, 0x60, 0x0F0F, 0x0E0E},
-        {Display::vga, 25, 0x60, 0x0003, 0x0003},
-        {Display::vga, 25, 0x60, 0x0004, 0x000F},
-        {Display::vga, 25, 0x60, 0x0306, 0x080F},
-        {Display::vga, 25, 0x60, 0x0100, 0x0100},
-        {Display::vga, 25, 0x60, 0x2000, 0x1E00},
-        {Display::vga, 25, 0x61, 0x0607, 0x0607},  // emulation off
-        {Display::vga, 25, 0x61, 0x2607, 0x1E00},
-        {Display::vga, 25, 0x68, 0x0607, 0x0607},  // EGA inactive
-        {Display::vga, 50, 0x60, 0x0607, 0x0607},
-        {Display::hercules, 25, 0x60, 0x0607, 0x0B0C},
-        {Display::hercules, 25, 0x60, 0x0F0F, 0x0C0C},
-        {Display::hercules, 25, 0x60, 0x0706, 0x060D},
+        {Display::vga, 25, 0x60, 0x0607, 0x0D0E},      {Display::vga, 25, 0x60, 0x0007, 0x000F},
+        {Display::vga, 25, 0x60, 0x0010, 0x000F},      {Display::vga, 25, 0x60, 0x0706, 0x060F},
+        {Display::vga, 25, 0x60, 0x0B0C, 0x0D0E},      {Display::vga, 25, 0x60, 0x0F0F, 0x0E0E},
+        {Display::vga, 25, 0x60, 0x0003, 0x0003},      {Display::vga, 25, 0x60, 0x0004, 0x000F},
+        {Display::vga, 25, 0x60, 0x0306, 0x080F},      {Display::vga, 25, 0x60, 0x0100, 0x0100},
+        {Display::vga, 25, 0x60, 0x2000, 0x1E00},      {Display::vga, 25, 0x61, 0x0607, 0x0607},  // emulation off
+        {Display::vga, 25, 0x61, 0x2607, 0x1E00},      {Display::vga, 25, 0x68, 0x0607, 0x0607},  // EGA inactive
+        {Display::vga, 50, 0x60, 0x0607, 0x0607},      {Display::hercules, 25, 0x60, 0x0607, 0x0B0C},
+        {Display::hercules, 25, 0x60, 0x0F0F, 0x0C0C}, {Display::hercules, 25, 0x60, 0x0706, 0x060D},
         {Display::hercules, 25, 0x60, 0x0306, 0x070D},
     };
     for (const ShapeCase& c : cases) {
@@ -292,7 +283,8 @@ TEST_F(SimVideo, ScrollUpAsDosboxDoesIt)
         {"AL 0 blanks", 0x0600, 0x7000, 0x0A0A, 0x0C0C, 11, "ABCDEFGHIJ   NOPQRSTUVWXY", 0x7020, 10},
         {"bottom and right are clamped", 0x0601, 0x4F00, 0x1646, 0x3090, 79, "ABCDEFGHIJKLMNOPQRSTUVXY ", 0x4F20, 24},
         {"left of right does nothing", 0x0601, 0x5F00, 0x0505, 0x0404, 5, "ABCDEFGHIJKLMNOPQRSTUVWXY", 0x0646, 5},
-        {"AL FFh is -255 in a byte: one line down", 0x06FF, 0x3F00, 0x1200, 0x144F, 0, "ABCDEFGHIJKLMNOPQR STVWXY", 0x3F20, 18},
+        {"AL FFh is -255 in a byte: one line down", 0x06FF, 0x3F00, 0x1200, 0x144F, 0, "ABCDEFGHIJKLMNOPQR STVWXY",
+         0x3F20, 18},
         // More lines than the window's 3: the row numbers wrap round 256 and
         // rows from all over the memory are moved.
         {"AL 5 on 3 rows", 0x0605, 0x2F00, 0x0E00, 0x1009, 0, "FGHIJKLMNTUV     WXYabcde", 0x2F20, 12},

@@ -114,10 +114,10 @@ TEST_F(Speaking, SlashQuestionMarkPrintsTheUsageAndTouchesNothingElse)
         EXPECT_EQ(sim::exit_code(), 0) << tail;
         const std::string& out = sim::standard_output();
         EXPECT_EQ(out.rfind("BRINDEXT " BRINDEXT_VERSION ": external", 0), 0u) << tail << ": " << out;
-        for (const char* says : {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
-                                 "0 setup ended or a driver was started", "1 the communications",
-                                 "2 no driver was started", "3 not enough memory", "4 a processor",
-                                 "5 setup ended without saving"}) {
+        for (const char* says :
+             {"BRINDEXT /U", "BRINDEXT /D", "/B ", "/? ", "BRINDEXT.DAT", "PATH",
+              "0 setup ended or a driver was started", "1 the communications", "2 no driver was started",
+              "3 not enough memory", "4 a processor", "5 setup ended without saving"}) {
             EXPECT_NE(out.find(says), std::string::npos) << tail << ": " << says;
         }
         ASSERT_GE(out.size(), 2u);
@@ -221,7 +221,7 @@ TEST_F(Speaking, TransferModeEndsWithZeroOnlyWhenADriverWasStarted)
         {"XFER %B", {keys::enter}, 0},  // whatever the driver's own code
         {"XFER %B", {keys::esc}, 2},
         {"", {keys::enter}, 2},
-        {"NOPE %B", {keys::enter, keys::enter}, 2},  // the error box's key too
+        {"NOPE %B", {keys::enter, keys::enter}, 2},             // the error box's key too
         {"XFER %F", {keys::enter, keys::enter, keys::esc}, 2},  // the picker of *.* left with Esc
         {too_long.c_str(), {keys::enter}, 2},
     };

@@ -67,7 +67,7 @@ TEST_F(Teletype, OneRowWindowBlanksWhenItsLastCellIsFilled)
 
 struct ControlCase {
     const char* what;
-    uint8_t row, col;   // start
+    uint8_t row, col;  // start
     std::string typed;
     uint8_t end_row, end_col;
     uint8_t blank_row, blank_col;  // a cell that must be blank afterwards
@@ -123,8 +123,8 @@ struct TabCase {
 TEST_F(Teletype, TabsStopAtAbsoluteMultiplesOfEight)
 {
     const TabCase cases[] = {
-        {3, 40, 8, 0, 16, 8},   // already on a stop: a whole tab of blanks
-        {3, 40, 3, 0, 8, 5},    // from a window's left edge at column 3
+        {3, 40, 8, 0, 16, 8},     // already on a stop: a whole tab of blanks
+        {3, 40, 3, 0, 8, 5},      // from a window's left edge at column 3
         {10, 19, 16, 1, 16, 10},  // wraps, and goes on to the next stop on the next row
     };
     for (const TabCase& c : cases) {

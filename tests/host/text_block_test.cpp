@@ -40,10 +40,12 @@ protected:
         screen::print_text(platform::far_of(outer), palette);
     }
     static std::string word(uint16_t w) { return std::string{static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
+    // clang-format off
     static std::string near_escape(char kind, platform::FarPtr target) { return std::string("\xFF") + kind + word(target.offset); }
     static std::string far_escape(char kind, platform::FarPtr target)
     {
         return std::string("\xFF") + kind + word(target.offset) + word(target.segment);
+        // clang-format on
     }
     screen::Palette palette;
 };
@@ -81,8 +83,8 @@ TEST_F(Renderer, NeverScrollsPastTheBottomRow)
 struct EscapeCase {
     const char* what;
     std::string text;
-    std::string row5;      // characters of the window's first row
-    std::string attrs5;    // their attributes, one hex pair each
+    std::string row5;    // characters of the window's first row
+    std::string attrs5;  // their attributes, one hex pair each
 };
 
 std::string attributes_of_row(uint8_t row, uint8_t count)
@@ -100,6 +102,7 @@ std::string attributes_of_row(uint8_t row, uint8_t count)
 
 TEST_F(Renderer, EscapeCodes)
 {
+    // clang-format off
     const EscapeCase cases[] = {
         {"palette entries and back to the window's attribute", "a\xFF\xC3" "b\xFF\xC0" "c\xFF\xC8" "d",
          "abcd      ", "17 43 40 17 17 17 17 17 17 17 "},
@@ -113,6 +116,7 @@ TEST_F(Renderer, EscapeCodes)
         {"a rule in the frame attribute", "\xFF\xC7\xFF\xFF\xC4\xFF\xC0x", "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
          "47 47 47 47 47 47 47 47 47 47 "},
     };
+    // clang-format on
     for (const EscapeCase& c : cases) {
         screen::clear_window();
         print(c.text);
@@ -127,7 +131,9 @@ TEST_F(Renderer, EscapeCodes)
 TEST_F(Renderer, WindowAttributeDiffersFromEntryZero)
 {
     window_state.attribute = 0x1F;
+    // clang-format off
     print("\xFF\xC2" "a\xFF\xC8" "b\xFF\xC0" "c");
+    // clang-format on
     EXPECT_EQ(attributes_of_row(5, 3), "42 1F 40 ");
 }
 

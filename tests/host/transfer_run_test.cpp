@@ -147,7 +147,9 @@ TEST_F(TransferRun, UploadRunsTheExpandedCommandAndRestoresThePort)
     EXPECT_EQ(transfer::run_upload(), transfer::RunEnd::driver_started);
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].tail, sim::command_tail_bytes(" 2 2400 7E1"));
-    EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0" "2          ", 12));
+    EXPECT_EQ(children[0].fcb1.substr(0, 12), std::string("\0"
+                                                          "2          ",
+                                                          12));
     EXPECT_EQ(sim::divisor(sim::com2_base), 48);
     EXPECT_EQ(sim::port(sim::com2_base + 3), 0x1A);
     EXPECT_EQ(sim::entry_calls(placed.read_key), 1u);

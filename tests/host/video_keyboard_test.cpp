@@ -113,9 +113,9 @@ TEST_F(Keys, EachOperationTestsOnlyItsOwnHostEntry)
 TEST(KeyCodes, EscapeNeedsAScanCodeAndUpperCaseOnlyTouchesLetters)
 {
     EXPECT_TRUE(keyboard::KeyCode{0x011B}.is_escape());
-    EXPECT_FALSE(keyboard::KeyCode{0x001B}.is_escape());  // Alt + keypad 27
-    EXPECT_TRUE(keyboard::KeyCode{0x320D}.is_enter());     // Ctrl-M
-    EXPECT_TRUE(keyboard::KeyCode{0x2308}.is_backspace()); // Ctrl-H
+    EXPECT_FALSE(keyboard::KeyCode{0x001B}.is_escape());    // Alt + keypad 27
+    EXPECT_TRUE(keyboard::KeyCode{0x320D}.is_enter());      // Ctrl-M
+    EXPECT_TRUE(keyboard::KeyCode{0x2308}.is_backspace());  // Ctrl-H
     for (int c = 0; c < 256; ++c) {
         const uint8_t expected = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : static_cast<uint8_t>(c);
         EXPECT_EQ(keyboard::to_upper(static_cast<uint8_t>(c)), expected) << c;

@@ -13,8 +13,8 @@
 
 namespace {
 
-using screen::WindowState;
 using screen::window_state;
+using screen::WindowState;
 using testing_support::same_state;
 using testing_support::ScreenPc;
 
@@ -103,11 +103,10 @@ TEST_F(Windows, FramesHaveCornersEdgesAndSidesWhereTheyFit)
     sim::set_display(sim::Display::vga, 3, 50);
     screen::init_video();
     const FrameCase cases[] = {
-        {2, 10, 6, 30, true, true},
-        {2, 10, 6, 11, false, true},   // two columns wide: no top or bottom edge
-        {2, 10, 3, 30, true, false},   // two rows high: no sides
-        {2, 10, 44, 30, true, true},   // 41 inner rows
-        {2, 10, 45, 30, true, false},  // 42 inner rows: no sides at all
+        {2, 10, 6, 30, true, true},   {2, 10, 6, 11, false, true},  // two columns wide: no top or bottom edge
+        {2, 10, 3, 30, true, false},                                // two rows high: no sides
+        {2, 10, 44, 30, true, true},                                // 41 inner rows
+        {2, 10, 45, 30, true, false},                               // 42 inner rows: no sides at all
     };
     for (const FrameCase& c : cases) {
         screen::set_cursor_pos(0, 0);

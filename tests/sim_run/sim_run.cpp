@@ -64,8 +64,7 @@ void key_echo()
     auto put_hex = [&put](int row, int column, uint16_t value, int digits, uint8_t attribute) {
         for (int i = 0; i < digits; ++i) {
             const int nibble = (value >> (4 * (digits - 1 - i))) & 0xF;
-            put(row, column + i, static_cast<uint8_t>(nibble < 10 ? '0' + nibble : 'A' + nibble - 10),
-                attribute);
+            put(row, column + i, static_cast<uint8_t>(nibble < 10 ? '0' + nibble : 'A' + nibble - 10), attribute);
         }
     };
     auto cursor = [](int row, int column) {
@@ -208,8 +207,8 @@ ChildWords child_words(const std::string& tail)
             w.vect = true;
         } else if (word == "MEM") {
             w.mem = true;
-        } else if (!w.have_code && word.size() <= 3 &&
-                   word.find_first_not_of("0123456789") == std::string::npos && std::stoi(word) <= 255) {
+        } else if (!w.have_code && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos &&
+                   std::stoi(word) <= 255) {
             w.exit_code = static_cast<uint8_t>(std::stoi(word));
             w.have_code = true;
         }
@@ -328,8 +327,7 @@ bool is_child(const std::string& program)
 uint8_t run_child(const sim::ChildRun& run)
 {
     if (!is_child(run.program)) {
-        fprintf(stderr, "sim_run: the program runs %s, which is no child program (CHILD.COM)\n",
-                run.program.c_str());
+        fprintf(stderr, "sim_run: the program runs %s, which is no child program (CHILD.COM)\n", run.program.c_str());
         exit(3);
     }
     return child_com(run);
@@ -492,8 +490,8 @@ int main(int argc, char** argv)
     }
     std::vector<uint16_t> words;
     for (size_t i = 0; i < bytes.size(); i += 2) {
-        words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) |
-                                              static_cast<uint8_t>(bytes[i + 1]) << 8));
+        words.push_back(
+            static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
     }
 
     sim::reset();

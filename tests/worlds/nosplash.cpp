@@ -23,9 +23,8 @@ Function next(const char* name)
 
 }  // namespace
 
-extern "C" SDL_Surface* SDL_CreateRGBSurface(uint32_t flags, int width, int height, int depth,
-                                             uint32_t red, uint32_t green, uint32_t blue,
-                                             uint32_t alpha)
+extern "C" SDL_Surface* SDL_CreateRGBSurface(uint32_t flags, int width, int height, int depth, uint32_t red,
+                                             uint32_t green, uint32_t blue, uint32_t alpha)
 {
     using Create = SDL_Surface* (*)(uint32_t, int, int, int, uint32_t, uint32_t, uint32_t, uint32_t);
     static const Create create = next<Create>("SDL_CreateRGBSurface");
