@@ -95,8 +95,7 @@ uint16_t write_new_copy()
     const DosResult created = platform::dos_create_new(state.new_copy, 0);
     if (!created.ok()) {
         // The companion is there only while another save is under way.
-        return created.error == platform::dos_error::file_exists ? platform::dos_error::access_denied
-                                                                 : created.error;
+        return created.error == platform::dos_error::file_exists ? platform::dos_error::access_denied : created.error;
     }
     memcpy(state.header_buffer, header_text, header_text_size);
     memset(state.header_buffer + header_text_size, 0, header_size - header_text_size);
@@ -172,8 +171,8 @@ uint16_t save_config()
     }
     // Where a plain create would be refused, the save is refused too.
     const DosResult attributes = platform::dos_get_attributes(config_path);
-    constexpr uint16_t not_writable = platform::file_attribute::read_only |
-                                      platform::file_attribute::volume | platform::file_attribute::directory;
+    constexpr uint16_t not_writable =
+        platform::file_attribute::read_only | platform::file_attribute::volume | platform::file_attribute::directory;
     if (attributes.ok() && (attributes.value & not_writable) != 0) {
         return access_denied;
     }

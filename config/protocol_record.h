@@ -45,9 +45,11 @@ constexpr char no = 'N';
 
 // What every slot holds until the file supplies it.
 inline constexpr char default_name[] = "       (Not defined)";
+// clang-format off
 inline constexpr ProtocolRecord default_record = {
     "       (Not defined)", no, {{}, yes, no}, {{}, yes, no},
 };
+// clang-format on
 static_assert(sizeof(default_name) <= sizeof(ProtocolRecord::name));
 
 }  // namespace config

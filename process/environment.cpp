@@ -9,8 +9,8 @@ namespace process {
 
 namespace {
 
-using platform::FarPtr;
 using platform::far_read8;
+using platform::FarPtr;
 
 constexpr uint16_t work_size = 149;  // drive, colon, backslash, 64 of DOS's directory, the name
 constexpr uint16_t directory_size = 64;
@@ -109,12 +109,12 @@ const char* find_on_path(const char* file_name)
     for (;;) {
         // The directory, a backslash unless it ends in one or a colon, the
         // name; a candidate that does not fit is not tried.
-        char (&path)[path_buffer_size] = state.path_buffer;
+        char(&path)[path_buffer_size] = state.path_buffer;
         const uint16_t at = directory_length;
         const bool needs_separator = at != 0 && path[at - 1] != '\\' && path[at - 1] != ':';
-        const bool built = needs_separator ? Path::put(path, at, "\\") &&
-                                                 Path::put(path, static_cast<uint16_t>(at + 1), file_name)
-                                           : Path::put(path, at, file_name);
+        const bool built = needs_separator
+                               ? Path::put(path, at, "\\") && Path::put(path, static_cast<uint16_t>(at + 1), file_name)
+                               : Path::put(path, at, file_name);
         if (built) {
             const Found found = probe(path);
             if (found == Found::some) {

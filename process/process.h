@@ -14,9 +14,9 @@ constexpr uint16_t critical_vector = 0x12;  // the critical-error handler in for
 constexpr uint16_t environment = 0x2C;      // the environment block's segment
 constexpr uint16_t fcb1 = 0x5C;             // the two default FCBs, filled from the tail
 constexpr uint16_t fcb2 = 0x6C;
-constexpr uint16_t tail_count = 0x80;       // the command tail's length
-constexpr uint16_t tail_text = 0x81;        // its text, ended by a CR
-constexpr uint16_t tail_end = 0x100;        // a tail without its CR stops here
+constexpr uint16_t tail_count = 0x80;  // the command tail's length
+constexpr uint16_t tail_text = 0x81;   // its text, ended by a CR
+constexpr uint16_t tail_end = 0x100;   // a tail without its CR stops here
 }  // namespace psp
 
 // The subsystem's state in one record, as DOS loads it; the simulated

@@ -143,8 +143,8 @@ uint16_t alt_character_word(const TermKeyKey& key)
     if (scan >= 0x02 && scan <= 0x0D) {
         return word(static_cast<uint8_t>(scan + alt_digit_offset), 0);
     }
-    const bool letter = (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-                        (scan >= 0x2C && scan <= 0x32);
+    const bool letter =
+        (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
     if (letter) {
         return word(scan, 0);
     }

@@ -30,10 +30,10 @@ BiosKeys bios_keys(const TermKeyKey& key);
 class SequenceGuard {
 public:
     enum class Verdict : uint8_t {
-        pass,              // the byte goes to the decoder
-        drop,              // it is thrown away
-        drop_held,         // it is, and so is what the decoder holds
-        pass_after_held,   // what the decoder holds is thrown away; the byte goes on
+        pass,             // the byte goes to the decoder
+        drop,             // it is thrown away
+        drop_held,        // it is, and so is what the decoder holds
+        pass_after_held,  // what the decoder holds is thrown away; the byte goes on
     };
     static constexpr uint8_t longest_sequence = 32;  // bytes; a key's are 16 at most
 

@@ -175,8 +175,7 @@ void set_host_read_only(const fs::path& path, bool read_only)
 {
     std::error_code ec;
     if (read_only) {
-        fs::permissions(path,
-                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove, ec);
     } else {
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -256,8 +255,7 @@ DosResult read_at(int fd, void* buffer, size_t count, uint64_t position)
 {
     size_t got = 0;
     while (got < count) {
-        const ssize_t n = pread(fd, static_cast<char*>(buffer) + got, count - got,
-                                static_cast<off_t>(position + got));
+        const ssize_t n = pread(fd, static_cast<char*>(buffer) + got, count - got, static_cast<off_t>(position + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -279,8 +277,8 @@ HostWrite write_at(int fd, const void* buffer, size_t count, uint64_t position)
     while (written < count) {
         failed = injected(sim::HostCall::write);
         const ssize_t n = failed != 0 ? -1
-                                      : pwrite(fd, static_cast<const char*>(buffer) + written,
-                                               count - written, static_cast<off_t>(position + written));
+                                      : pwrite(fd, static_cast<const char*>(buffer) + written, count - written,
+                                               static_cast<off_t>(position + written));
         if (n < 0) {
             failed = failed != 0 ? failed : errno;
             if (failed == EINTR) {

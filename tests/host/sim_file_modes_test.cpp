@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t other_user = 4321;  // owns no process here
+constexpr uid_t other_user = 4321;      // owns no process here
 constexpr uid_t ordinary_user = 65534;  // nobody, nogroup
 
 struct HostStatus {
@@ -143,7 +143,8 @@ TEST_F(FileModes, TheNewCopyIsOwnerOnlyUntilItTakesTheName)
 // Runs `body` with an ordinary user's effective user and group, as that
 // user's own brindext would run: no right to give a file away or to a
 // group not its own.
-template <typename Body> void as_ordinary_user(Body body)
+template <typename Body>
+void as_ordinary_user(Body body)
 {
     ASSERT_EQ(setegid(ordinary_user), 0) << strerror(errno);
     ASSERT_EQ(seteuid(ordinary_user), 0) << strerror(errno);
@@ -172,11 +173,14 @@ TEST_F(FileModes, AnotherUsersFileKeepsWhatTheProcessMaySet)
     };
     const OwnerCase cases[] = {
         {"root, another user's 0640 file", true, other_user, 0640, {0640, other_user, other_user}},
-        {"an ordinary user, another user's 0644 file", false, other_user, 0644,
-         {0604, ordinary_user, ordinary_user}},
+        {"an ordinary user, another user's 0644 file", false, other_user, 0644, {0604, ordinary_user, ordinary_user}},
         {"an ordinary user, its own 0600 file", false, ordinary_user, 0600, {0600, ordinary_user, ordinary_user}},
         {"an ordinary user, root's 0600 file", false, 0, 0600, {0600, 0, 0}, platform::dos_error::access_denied},
-        {"an ordinary user, another user's 0200 file", false, other_user, 0200, {0200, other_user, other_user},
+        {"an ordinary user, another user's 0200 file",
+         false,
+         other_user,
+         0200,
+         {0200, other_user, other_user},
          platform::dos_error::access_denied},
     };
     for (const OwnerCase& c : cases) {

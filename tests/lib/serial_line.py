@@ -16,7 +16,10 @@ standard input and output on the line, as socat's EXEC would, and waits for
 it to end; kill_after kills it once that many bytes have crossed. lrzsz's
 receivers say their first 'C' once and again only after 14 s, and the
 driver starts listening some time after the line is there: until the DOS
-side says anything, a receiver's first words are said again every second.
+side says anything, a receiver's first words are said again every quarter
+second. They also throw away what arrives before they first speak, so what
+DOS says before then waits. relay() is that loop between the line and a
+program, which demo/linux_end.py uses too.
 """
 
 import os

@@ -239,12 +239,18 @@ void expect_in_any_reads(const std::string& bytes, const char* codeset, const st
 // U+00A0-U+00FF in code page 437 (0: it has no such character), from the
 // code page's chart.
 constexpr uint8_t latin1_in_cp437[96] = {
-    0xFF, 0xAD, 0x9B, 0x9C, 0, 0x9D, 0, 0, 0, 0, 0xA6, 0xAE, 0xAA, 0, 0, 0,           // A0h: ª « ¬
-    0xF8, 0xF1, 0xFD, 0, 0, 0xE6, 0, 0xFA, 0, 0, 0xA7, 0xAF, 0xAC, 0xAB, 0, 0xA8,     // B0h: ° ± ² µ · º » ¼ ½ ¿
-    0, 0, 0, 0, 0x8E, 0x8F, 0x92, 0x80, 0, 0x90, 0, 0, 0, 0, 0, 0,                    // C0h: Ä Å Æ Ç É
-    0, 0xA5, 0, 0, 0, 0, 0x99, 0, 0, 0, 0, 0, 0x9A, 0, 0, 0xE1,                       // D0h: Ñ Ö Ü ß
-    0x85, 0xA0, 0x83, 0, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // E0h
-    0, 0xA4, 0x95, 0xA2, 0x93, 0, 0x94, 0xF6, 0, 0x97, 0xA3, 0x96, 0x81, 0, 0, 0x98,  // F0h: ñ ... ÷ ... ÿ
+    0xFF, 0xAD, 0x9B, 0x9C, 0,    0x9D, 0,    0,
+    0,    0,    0xA6, 0xAE, 0xAA, 0,    0,    0,  // A0h: ª « ¬
+    0xF8, 0xF1, 0xFD, 0,    0,    0xE6, 0,    0xFA,
+    0,    0,    0xA7, 0xAF, 0xAC, 0xAB, 0,    0xA8,  // B0h: ° ± ² µ · º » ¼ ½ ¿
+    0,    0,    0,    0,    0x8E, 0x8F, 0x92, 0x80,
+    0,    0x90, 0,    0,    0,    0,    0,    0,  // C0h: Ä Å Æ Ç É
+    0,    0xA5, 0,    0,    0,    0,    0x99, 0,
+    0,    0,    0,    0,    0x9A, 0,    0,    0xE1,  // D0h: Ñ Ö Ü ß
+    0x85, 0xA0, 0x83, 0,    0x84, 0x86, 0x91, 0x87,
+    0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // E0h
+    0,    0xA4, 0x95, 0xA2, 0x93, 0,    0x94, 0xF6,
+    0,    0x97, 0xA3, 0x96, 0x81, 0,    0,    0x98,  // F0h: ñ ... ÷ ... ÿ
 };
 
 std::vector<uint16_t> latin1_words(char32_t c)
@@ -292,6 +298,7 @@ TEST(TerminalKeyDecoder, CharactersBrokenSequencesAndControlBytesNeverBecomeEsc)
 {
     const uint16_t q = 0x1071, a = 0x1E61, A = 0x1E41, P = 0x1950, esc = 0x011B;
     const uint16_t up = 0x4800, f1 = 0x3B00, f5 = 0x3F00, ctrl_up = 0x8D00, enter = 0x1C0D;
+    // clang-format off
     const TypedCase cases[] = {
         {"e acute between letters", "a\xC3\xA9q", {a, 0x82, q}, {a, q}},
         {"u umlaut, sharp s, A umlaut", "\xC3\xBC\xC3\x9F\xC3\x84", {0x81, 0xE1, 0x8E}, {}},
@@ -323,6 +330,7 @@ TEST(TerminalKeyDecoder, CharactersBrokenSequencesAndControlBytesNeverBecomeEsc)
         {"a title with a curly quote (9Ch) and C1 bytes", "\x1B]0;\xE2\x80\x9C\x9B\x9C\x07q", {q}, {q}},
         {"a lone Esc at the end", "\xC3\xA9\x1B", {0x82, esc}, {esc}},
     };
+    // clang-format on
     const std::string c_locale = c_locale_codeset();
     for (const TypedCase& c : cases) {
         expect_in_any_reads(c.bytes, "UTF-8", c.utf8, c.name);
@@ -344,6 +352,7 @@ TEST(TerminalKeyDecoder, EscRightBeforeAKeyIsThatKeyWithAlt)
         std::string bytes;
         std::vector<uint16_t> want;
     };
+    // clang-format off
     const AltCase cases[] = {
         {"Alt-x", "\x1Bx", {0x2D00}},
         {"Alt-X, with Shift", "\x1BX", {0x2D00}},
@@ -361,6 +370,7 @@ TEST(TerminalKeyDecoder, EscRightBeforeAKeyIsThatKeyWithAlt)
         {"Esc twice quickly", "\x1B\x1B", {esc, esc}},
         {"a lone Esc", "\x1B", {esc}},
     };
+    // clang-format on
     for (const char* term : {"xterm", "no-such-terminal"}) {
         for (const AltCase& c : cases) {
             expect_in_any_reads(c.bytes, "UTF-8", c.want, c.name, term);
@@ -378,6 +388,7 @@ TEST(TerminalKeyDecoder, InASingleByteSetEachByteIsThatSetsCharacter)
         std::string bytes;
         std::vector<uint16_t> want;
     };
+    // clang-format off
     const SetCase cases[] = {
         {"ISO-8859-1", bytes_from(0x80, 0x9F) + "q", {q}},
         {"ISO-8859-1", "\x9B" "A\x1B\xE9", {A}},  // Alt-e acute: no key
@@ -386,6 +397,7 @@ TEST(TerminalKeyDecoder, InASingleByteSetEachByteIsThatSetsCharacter)
         {"KOI8-R", "\x80\x81\x8D\xC1q", {0xC4, 0xB3, 0xDB, q}},  // box, box, block, Cyrillic a
         {"no-such-set", "\xE9\x9B" "A", {A}},
     };
+    // clang-format on
     for (const SetCase& c : cases) {
         expect_in_any_reads(c.bytes, c.codeset, c.want, "the bytes given");
     }
