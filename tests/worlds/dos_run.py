@@ -234,8 +234,10 @@ def null_modem(tcp_port):
     """A port's `settings` value: a line to a TCP server on this machine's
     127.0.0.1, which the world connects to as it starts (DOSBox 0.74's
     nullmodem, QEMU's socket in freedos.py). DOSBox-X in WebAssembly has no
-    such line."""
-    return "nullmodem server:127.0.0.1 port:%d transparent:1" % tcp_port
+    such line. DOSBox drops a byte that DOS leaves in the UART for longer
+    than rxdelay (100 ms by default, of the host's time): a loaded machine
+    stretches a polling driver's wait past that, so it holds one 2 s."""
+    return "nullmodem server:127.0.0.1 port:%d transparent:1 rxdelay:2000" % tcp_port
 
 
 def pic_mask(mask):
