@@ -98,18 +98,6 @@ const BaudEntry* find_rate(uint16_t divisor)
     return nullptr;
 }
 
-// The divisor latch, low byte then high byte, with DLAB set only while
-// interrupts are held off: the host's handler is live.
-[[gnu::section(".core.text")]] void write_divisor(uint16_t base, uint8_t lcr, uint16_t divisor)
-{
-    platform::interrupts_off();
-    port_out(base + line_control, lcr | dlab);
-    port_out(base + divisor_low, static_cast<uint8_t>(divisor & 0xFF));
-    port_out(base + divisor_high, static_cast<uint8_t>(divisor >> 8));
-    port_out(base + line_control, lcr);
-    platform::interrupts_on();
-}
-
 }  // namespace
 
 HostFound find_host_port()
@@ -153,19 +141,28 @@ HostFound detect_host()
     return found;
 }
 
+// Interrupts stay held off over the whole restore, not just while DLAB is
+// set: an interrupt that the UART or the mask raises for a byte waiting
+// comes only once the host's vector is back, never into the driver's
+// handler, in memory already freed.
 [[gnu::section(".core.text")]] void restore_port()
 {
     const SerialState& s = serial_state;
     const uint16_t base = s.port.base;
-    write_divisor(base, port_in(base + line_control), s.saved_divisor);
+    const uint8_t lcr = port_in(base + line_control);
+    platform::interrupts_off();
+    port_out(base + line_control, lcr | dlab);
+    port_out(base + divisor_low, static_cast<uint8_t>(s.saved_divisor & 0xFF));
+    port_out(base + divisor_high, static_cast<uint8_t>(s.saved_divisor >> 8));
+    port_out(base + line_control, lcr);
     port_out(base + interrupt_enable, s.saved_ier);
     port_out(base + modem_control, s.saved_mcr);
     port_out(base + line_control, s.saved_lcr);
-    if (s.friendly == config::yes) {
-        return;
+    if (s.friendly != config::yes) {
+        port_out(pic_mask_port, s.saved_pic_mask);
+        platform::far_write_pointer(vector_slot(s.port.vector), s.saved_vector);
     }
-    port_out(pic_mask_port, s.saved_pic_mask);
-    platform::far_write_pointer(vector_slot(s.port.vector), s.saved_vector);
+    platform::interrupts_on();
 }
 
 }  // namespace transfer

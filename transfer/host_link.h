@@ -64,7 +64,8 @@ enum class HostFound : uint8_t {
 [[nodiscard]] HostFound detect_host();
 
 // Writes the UART back; unless the protocol is friendly (`friendly` 'Y'),
-// also the mask and the vector. Part of the resident core.
+// also the mask and the vector; all with interrupts held off. Part of the
+// resident core.
 void restore_port();
 
 }  // namespace transfer

@@ -236,6 +236,9 @@ struct PortWrite {
 const std::vector<PortWrite>& port_writes();
 // The interrupt flag (interrupts_off/on); set at power-on.
 bool interrupts_enabled();
+// Called at each interrupts_on, as an interrupt held off would now come in;
+// cleared at reset.
+void on_interrupts_on(std::function<void()> hook);
 
 // ---- The resident host (uart.cpp) ---------------------------------------------
 constexpr std::string_view host_signature = "Brindlecom RS232 Interrupt Handler, Version 2.10";

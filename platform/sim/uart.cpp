@@ -8,7 +8,9 @@
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,6 +49,7 @@ struct Ports {
     std::array<uint8_t, 0x10000> plain{};
     std::vector<sim::PortWrite> writes;
     bool interrupts_enabled = true;
+    std::function<void()> interrupts_on_hook;
 };
 
 Ports& ports()
@@ -213,6 +216,11 @@ bool interrupts_enabled()
     return ports().interrupts_enabled;
 }
 
+void on_interrupts_on(std::function<void()> hook)
+{
+    ports().interrupts_on_hook = std::move(hook);
+}
+
 PlacedHost place_host(char port_digit, uint16_t segment, uint16_t entry_offset, bool good_signature)
 {
     if (port_digit != '1' && port_digit != '2') {
@@ -292,6 +300,9 @@ void interrupts_off()
 void interrupts_on()
 {
     ports().interrupts_enabled = true;
+    if (ports().interrupts_on_hook) {
+        ports().interrupts_on_hook();
+    }
 }
 
 }  // namespace platform

@@ -180,6 +180,10 @@ struct RestoreCase {
     bool mask_and_vector;
 };
 
+// Every write of the restore is made with interrupts held off, and they come
+// back on only once the host's vector is: a byte the driver left in the UART
+// raises the port's interrupt as IER or the mask comes back, and it must
+// reach the host, not the driver's handler in freed memory.
 TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
 {
     for (const RestoreCase c : {RestoreCase{'N', true}, RestoreCase{'Y', false}, RestoreCase{'y', true}}) {
@@ -196,21 +200,26 @@ TEST_F(Transfer, RestoreWritesInItsOrderAndTheFriendlyRuleSkipsMaskAndVector)
         sim::set_port(sim::pic_mask_port, 0x00);
         platform::far_write16({0x2C, 0}, 0x1234);
         const size_t before = sim::port_writes().size();
+        std::vector<bool> host_vector_as_allowed;
+        sim::on_interrupts_on([&] { host_vector_as_allowed.push_back(vector_at(0x0B) == host.handler); });
 
         transfer::serial_state.friendly = c.friendly;
         transfer::restore_port();
+        sim::on_interrupts_on(nullptr);
 
         const std::vector<sim::PortWrite> writes(sim::port_writes().begin() + static_cast<long>(before),
                                                  sim::port_writes().end());
         std::vector<sim::PortWrite> expected = {
-            {sim::com2_base + 3, 0x83, false}, {sim::com2_base + 0, 48, false},  {sim::com2_base + 1, 0, false},
-            {sim::com2_base + 3, 0x03, false}, {sim::com2_base + 1, 0x05, true}, {sim::com2_base + 4, 0x0B, true},
-            {sim::com2_base + 3, 0x1A, true},
+            {sim::com2_base + 3, 0x83, false}, {sim::com2_base + 0, 48, false},   {sim::com2_base + 1, 0, false},
+            {sim::com2_base + 3, 0x03, false}, {sim::com2_base + 1, 0x05, false}, {sim::com2_base + 4, 0x0B, false},
+            {sim::com2_base + 3, 0x1A, false},
         };
         if (c.mask_and_vector) {
-            expected.push_back({sim::pic_mask_port, 0xE0, true});
+            expected.push_back({sim::pic_mask_port, 0xE0, false});
         }
         EXPECT_EQ(writes, expected) << c.friendly;
+        EXPECT_EQ(host_vector_as_allowed, std::vector<bool>{c.mask_and_vector}) << c.friendly;
+        EXPECT_TRUE(sim::interrupts_enabled()) << c.friendly;
         EXPECT_EQ(sim::divisor(sim::com2_base), 48);
         EXPECT_EQ(vector_at(0x0B) == host.handler, c.mask_and_vector) << c.friendly;
     }

@@ -17,7 +17,9 @@ PORTCHK.COM again, and checks:
     driver's, and the byte waits unread;
   - nothing else changed on C:.
 The driver alone, without BRINDEXT, leaves the port its own and the host
-deaf. The demo's slot D (demo/demo.py) moves a file each way with the
+deaf. UNREAD.COM's slots (tests/dos/unread.asm) leave Linux's byte
+unread in the UART behind the driver's own handler: as the port comes back
+the host's handler must take it, and the next byte too. The demo's slot D (demo/demo.py) moves a file each way with the
 demo's own Linux end (demo/linux_end.py), as ./run.sh --demo runs it. QEMU's UART is not paced by its speed; DOSBox's is (11.5 KB/s at
 115200 baud), so the large file is 300,000 bytes on FreeDOS and 30,000 in
 DOSBox. Each case prints its bytes, times and the port after the run.
@@ -45,13 +47,17 @@ import screen_dump  # noqa: E402
 import serial_line  # noqa: E402
 import set_up  # noqa: E402
 
-TOOLS = ("BRINDEXT.COM", "XMDRV.COM", "HOSTSTUB.COM", "PORTCHK.COM", "KEYFEED.COM")
+TOOLS = ("BRINDEXT.COM", "XMDRV.COM", "UNREAD.COM", "HOSTSTUB.COM", "PORTCHK.COM", "KEYFEED.COM")
 REPORT = "XMDRV.RES"
 # The driver's words after its mode: a locked speed and 8N1 (the host runs
 # at 2400 7E1), or the host's own setting through the macros.
 LOCKED = b" -c%C -b115200 -l8N1 -t3 -rY:\\" + REPORT.encode()
 THE_HOSTS = b" -c%C -b%B -l%D%P%S -t3 -rY:\\" + REPORT.encode()
 DRIVER = b"%XXMDRV.COM "
+# UNREAD.COM ends with Linux's byte waiting in the UART and its own handler,
+# which only ends the interrupt, behind the vector; its IRQ masked or not.
+UNREAD = b"%XUNREAD.COM %C "
+UNREAD_REPORT = "UNREAD.RES"
 SLOTS = config_images.table(
     config_images.record(b"XMODEM-1K", DRIVER + b"SX" + LOCKED + b" %F",
                          DRIVER + b"RX" + LOCKED + b" %f"),
@@ -61,6 +67,8 @@ SLOTS = config_images.table(
                          DRIVER + b"RX" + LOCKED + b" %f", friendly=b"Y"),
     config_images.record(b"XMODEM-1K, host's setting", DRIVER + b"SX" + THE_HOSTS + b" %F",
                          DRIVER + b"RX" + THE_HOSTS + b" %f"),
+    config_images.record(b"A byte left, IRQ masked", UNREAD + b"M Y:\\" + UNREAD_REPORT.encode()),
+    config_images.record(b"A byte left, IRQ unmasked", UNREAD + b"U Y:\\" + UNREAD_REPORT.encode()),
 )
 HOSTS = {1: "1 S7E1 2400", 2: "2 S8N1 115200"}
 NO_LINE = "DOSBox-X in WebAssembly has no serial line to this machine"
@@ -86,7 +94,8 @@ class Case:
     folder); sent: {name: bytes} that must arrive on the other side,
     padded (XMODEM) or exact (YMODEM); kill_after: bytes after which lrzsz
     is killed; result: the driver's exit code; alone: the driver's command
-    line, run without BRINDEXT."""
+    line, run without BRINDEXT. Without lrzsz the driver is UNREAD.COM,
+    which asks the line for a byte as PORTCHK does and leaves it unread."""
 
     def __init__(self, name, direction, keys, lrzsz, sent, dos=None, linux=None, port=1,
                  padded=True, friendly=False, kill_after=None, alone=None, result=0):
@@ -133,6 +142,12 @@ def cases():
              dos={"ONE.BIN": b"\x1a"}, port=2),
         Case("/D on COM2: a YMODEM batch", "/D", '"b"', ["sb", "S1025.BIN", "S1.BIN"],
              {n: batch[n] for n in ("S1025.BIN", "S1.BIN")}, linux=batch, port=2, padded=False),
+        # The host's handler must get the byte when the UART or the mask
+        # raises the port's interrupt as it comes back, and the next one.
+        Case("/U, a byte left unread, the driver's IRQ masked", "/U", '"e"', None, {}),
+        Case("/U, a byte left unread, the driver's IRQ unmasked", "/U", '"f"', None, {}),
+        Case("/U on COM2, a byte left unread, the driver's IRQ masked", "/U", '"e"', None, {},
+             port=2),
         Case("XMDRV SX alone, no BRINDEXT: exit code 0, the port left the driver's", None, None,
              ["rx", "-c", "DATA.BIN"], {"DATA.BIN": one}, dos={"DATA.BIN": one},
              alone="XMDRV.COM SX -c1 -b115200 -l8N1 -t3 DATA.BIN"),
@@ -218,8 +233,11 @@ def run_case(build, case):
 def _run_case(build, case, linux):
     for name, content in case.linux.items():
         (linux / name).write_bytes(content)
-    receiver = case.lrzsz[0] in ("rx", "rb")
-    lrzsz = serial_line.Run(case.lrzsz, linux, kill_after=case.kill_after, receiver=receiver)
+    if case.lrzsz:
+        receiver = case.lrzsz[0] in ("rx", "rb")
+        lrzsz = serial_line.Run(case.lrzsz, linux, kill_after=case.kill_after, receiver=receiver)
+    else:
+        lrzsz = serial_line.Answer()
     line = serial_line.Line([serial_line.Answer(), lrzsz, serial_line.Answer()])
     port = "serial%d" % case.port
     other = "serial%d" % (3 - case.port)
@@ -247,9 +265,17 @@ def _run_case(build, case, linux):
     wrong = port_problem(case, before, after)
     if wrong:
         return wrong, r
+    changed = [path for path, _ in r.changes()]
+    if not case.lrzsz:
+        left = r.runner_dir / UNREAD_REPORT
+        if not left.is_file() or left.read_bytes() != b"\x01":
+            return "UNREAD.COM left no byte waiting in the UART", r
+        if changed:
+            return "C: changed: %r" % changed, r
+        print("  %s: the run %.1f s; after: %s" % (case.name, r.duration_s, after))
+        return None, r
     report = (r.runner_dir / REPORT).read_bytes() if (r.runner_dir / REPORT).is_file() else b""
     moved = sum(len(v) for v in case.sent.values())
-    changed = [path for path, _ in r.changes()]
     if case.result:
         if case.kill_after is not None and not lrzsz.killed:
             return "lrzsz ended before it could be killed", r
