@@ -5,7 +5,7 @@
 ;   PORTCHK 1|2 FILE
 ;
 ; Records the port's registers, the interrupt mask and the port's vector;
-; then sends "#PORTCHK#" on the line and waits, 2 seconds at most, for the
+; then sends "#PORTCHK#" on the line and waits, 5 seconds at most, for the
 ; other side's answer: a byte that the host's handler takes (its count,
 ; entry + 2, grows) or, when no handler takes it, one that waits in the
 ; UART. The port is left as it was found. FILE, 16 bytes:
@@ -96,7 +96,7 @@
         jnz     .unread
         mov     ax, [fs:6Ch]
         sub     ax, cx
-        cmp     ax, 2 * 18
+        cmp     ax, 5 * 18
         jb      .poll
         jmp     .drain
 .taken: mov     byte [record + 15], 1

@@ -165,6 +165,10 @@ def relay(conn, step, heard=None, ending=lambda: False):
     # lrzsz's receivers throw away what came before they first speak: what
     # DOS says before then waits, as if they had been listening.
     held, said = b"", False
+    # PORTCHK's request means the DOS side's program has ended: what the
+    # program says after it (a receiver's late 'C', its cancel reply) is
+    # not passed on, so that PORTCHK hears only its answer.
+    tail, dos_done = b"", False
     while True:
         if time.monotonic() - start > STEP_S or ending():
             problem = "%s did not end" % step.command[0]
@@ -180,6 +184,8 @@ def relay(conn, step, heard=None, ending=lambda: False):
                 problem = "the world hung up during %s" % step.command[0]
                 break
             step.from_dos += len(data)
+            tail = (tail + data)[-2 * len(TOKEN):]
+            dos_done = dos_done or TOKEN in tail
             if heard:
                 heard(data)
             if step.receiver and not said:
@@ -198,12 +204,13 @@ def relay(conn, step, heard=None, ending=lambda: False):
             if step.from_dos == 0:
                 first += data
             step.to_dos += len(data)
-            conn.sendall(data)
+            if not dos_done:
+                conn.sendall(data)
             if held:
                 _give(proc, held)
                 held = b""
         now = time.monotonic()
-        if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S:
+        if step.receiver and step.from_dos == 0 and first and now - said_at >= REPEAT_S and not dos_done:
             conn.sendall(first)
             said_at = now
         if step.kill_after is not None and not step.killed \
